@@ -1,0 +1,15 @@
+# Flags shared by every target of both trees: warnings are errors, and the
+# arithmetic keeps the written order of operations (no contraction into fused
+# multiply-add, no fast-math), so native and cross builds give the same bits.
+add_compile_options(
+  -Wall -Wextra -Wpedantic -Wshadow -Wconversion -Wno-sign-conversion
+  -Werror -ffp-contract=off -fno-fast-math)
+
+if(VELMORA_SANITIZE)
+  add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=address,undefined)
+endif()
+if(VELMORA_TSAN)
+  add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=thread)
+endif()

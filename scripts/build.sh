@@ -1,0 +1,34 @@
+#!/usr/bin/env bash
+# Configures and builds the two trees: build/native (g++, the CLI, tests and
+# benchmarks) and build/cross (mingw-w64, the Windows modules and the test
+# programs that run under Wine). Extra arguments go to CMake for both.
+#   VELMORA_SANITIZE=1 adds build/sanitize (AddressSanitizer and
+#   UndefinedBehaviorSanitizer) and build/tsan (ThreadSanitizer) for the
+#   core's tests.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+cd "$root"
+
+configure() {
+  local dir=$1
+  shift
+  if [ ! -f "$dir/build.ninja" ]; then
+    cmake -S . -B "$dir" -G Ninja "$@" >/dev/null
+  fi
+}
+
+configure build/native -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@"
+ninja -C build/native
+
+if [ "${VELMORA_SKIP_CROSS:-0}" != 1 ]; then
+  configure build/cross -DCMAKE_BUILD_TYPE=Release \
+    -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" "$@"
+  ninja -C build/cross
+fi
+
+if [ "${VELMORA_SANITIZE:-0}" = 1 ]; then
+  configure build/sanitize -DCMAKE_BUILD_TYPE=Debug -DVELMORA_SANITIZE=ON "$@"
+  ninja -C build/sanitize velmora_tests
+  configure build/tsan -DCMAKE_BUILD_TYPE=Debug -DVELMORA_TSAN=ON "$@"
+  ninja -C build/tsan velmora_tests
+fi

@@ -1,0 +1,28 @@
+#!/usr/bin/env bash
+# Sets up, builds both trees and the sanitizer tree, and runs every test:
+# the native suites, the command-line end-to-end tests, the same core suites
+# under AddressSanitizer and UndefinedBehaviorSanitizer, and the cross-built
+# suites under Wine. Exits non-zero when any test fails.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+cd "$root"
+
+bash scripts/setup.sh
+VELMORA_SANITIZE=1 bash scripts/build.sh
+
+jobs=$(nproc)
+status=0
+echo "== native tests"
+ctest --test-dir build/native --output-on-failure -j "$jobs" || status=1
+echo "== sanitizer tests (address, undefined)"
+ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+  build/sanitize/tests/native/velmora_tests --gtest_brief=1 || status=1
+echo "== thread sanitizer (locks and snapshots)"
+TSAN_OPTIONS=halt_on_error=1 build/tsan/tests/native/velmora_tests --gtest_brief=1 || status=1
+echo "== cross-built tests under Wine"
+ctest --test-dir build/cross --output-on-failure || status=1
+
+if [ "$status" -ne 0 ]; then
+  echo "test.sh: some tests FAILED" >&2
+fi
+exit "$status"

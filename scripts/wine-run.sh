@@ -1,0 +1,29 @@
+#!/usr/bin/env bash
+# Runs a cross-built program under Wine with the build tree's own prefix,
+# preparing that prefix once. Used as the cross tree's test emulator:
+#   wine-run.sh --prefix DIR PROGRAM [ARGS...]
+set -euo pipefail
+
+prefix=${WINEPREFIX:-$(pwd)/wineprefix}
+if [ "${1:-}" = "--prefix" ]; then
+  prefix=$2
+  shift 2
+fi
+
+wine=/usr/lib/wine/wine64
+[ -x "$wine" ] || wine=$(command -v wine64 || command -v wine)
+wineserver=$(dirname "$wine")/wineserver
+[ -x "$wineserver" ] || wineserver=$(command -v wineserver)
+export WINEPREFIX=$prefix WINEDEBUG=${WINEDEBUG:--all} WINEDLLOVERRIDES=${WINEDLLOVERRIDES:-mscoree,mshtml=}
+
+mkdir -p "$(dirname "$prefix")"
+(
+  flock 9
+  if [ ! -f "$prefix/.velmora-ready" ]; then
+    "$wine" wineboot -i >/dev/null 2>&1 || true
+    "$wineserver" -w || true
+    touch "$prefix/.velmora-ready"
+  fi
+) 9>"$prefix.lock"
+
+exec "$wine" "$@"
