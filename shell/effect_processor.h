@@ -1,0 +1,22 @@
+// A plug-in's streaming side as the hosts drive it: the engine call plus the
+// start and stop of streaming.
+#pragma once
+
+#include "engine_call.h"
+
+namespace velmora {
+
+// How a plug-in moves samples from input to output.
+enum class ReceiveModel {
+  kSeparateWithTail,  // own output samples, one input spread over several; tail drained
+};
+
+class IEffectProcessor : public IEngineCall {
+ public:
+  virtual ~IEffectProcessor() = default;
+  // Prepares the engine from the parameters and the connected formats.
+  virtual HRESULT StartStreaming() = 0;
+  virtual void StopStreaming() = 0;
+};
+
+}  // namespace velmora
