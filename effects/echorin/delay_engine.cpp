@@ -1,0 +1,346 @@
+#include "effects/echorin/delay_engine.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstddef>
+#include <limits>
+#include <new>
+#include <utility>
+
+#include "effects/echorin/echorin_fields.h"
+
+namespace velmora::echorin {
+namespace {
+
+// Below this magnitude the mono path stores a line value as exactly 0, so a
+// dying tail never reaches denormal arithmetic.
+constexpr double kMonoFlush = 9.313225746154785e-10;  // 2^-30
+static_assert(kMonoFlush == 1.0 / 1073741824.0);
+
+// A stored value this small (or not finite) no longer counts as tail.
+constexpr double kTailThreshold = 0.00001;
+
+constexpr std::int32_t kGainFloor = -960;
+constexpr std::int32_t kLevelFloor = -600;
+constexpr std::int32_t kToneOff = 100;
+constexpr std::int64_t kTenthsOfMsPerSecond = 10000;
+
+// a × b / d rounded to nearest, halves away from zero. Caller keeps d != 0
+// and |a × b| within 63 bits.
+std::int64_t RoundedMulDiv(std::int64_t a, std::int64_t b, std::int64_t d) {
+  const std::int64_t product = a * b;
+  const bool negative = (product < 0) != (d < 0);
+  const std::uint64_t magnitude =
+      product < 0 ? 0 - static_cast<std::uint64_t>(product) : static_cast<std::uint64_t>(product);
+  const std::uint64_t divisor =
+      d < 0 ? 0 - static_cast<std::uint64_t>(d) : static_cast<std::uint64_t>(d);
+  const std::uint64_t quotient = (magnitude + divisor / 2) / divisor;
+  // |quotient| <= 2^62 here, so the signed conversion is exact.
+  const auto signedQuotient = static_cast<std::int64_t>(quotient);
+  return negative ? -signedQuotient : signedQuotient;
+}
+
+std::uint32_t LineLength(std::int32_t effectiveTime, std::uint32_t sampleRate) {
+  const std::int64_t length = RoundedMulDiv(effectiveTime, sampleRate, kTenthsOfMsPerSecond);
+  // A line always holds at least one sample, even at absurdly low rates.
+  const std::int64_t limited =
+      std::clamp<std::int64_t>(length, 1, std::numeric_limits<std::uint32_t>::max());
+  return static_cast<std::uint32_t>(limited);
+}
+
+bool AllocateLine(DelayLine& line, std::uint32_t length) {
+  line.buffer.reset(new (std::nothrow) double[length]());
+  line.length = line.buffer ? length : 0;
+  return line.buffer != nullptr;
+}
+
+void ZeroLine(DelayLine& line) {
+  if (line.buffer) std::fill_n(line.buffer.get(), line.length, 0.0);
+}
+
+void ReleaseLine(DelayLine& line) {
+  line.buffer.reset();
+  line.length = 0;
+}
+
+bool LineTailFinished(const DelayLine& line) {
+  const double* values = line.buffer.get();
+  if (values == nullptr) return true;
+  for (std::uint32_t i = 0; i < line.length; ++i) {
+    const double v = values[i];
+    if (std::isfinite(v) && std::fabs(v) > kTailThreshold) return false;
+  }
+  return true;
+}
+
+// Everything the frame loop reads, copied out of the engine so the loop keeps
+// it in registers; the loop's own state is written back once per call.
+struct LoopContext {
+  double directGain;
+  double leftSend;
+  double rightSend;
+  double leftFeedback;
+  double rightFeedback;
+  double leftToneCoefficient;
+  double rightToneCoefficient;
+  double leftToneState;
+  double rightToneState;
+  double* leftLine;
+  double* rightLine;
+  std::uint32_t leftLength;
+  std::uint32_t rightLength;
+  std::uint32_t leftPosition;
+  std::uint32_t rightPosition;
+};
+
+// Loop variants, chosen once per call.
+enum LoopFlags : unsigned {
+  kLoopMono = 1u,
+  kLoopLeftTone = 2u,
+  kLoopRightTone = 4u,
+  kLoopTaps = 8u,
+  kLoopVariants = 16u,
+};
+
+// One stretch of frames over which neither line wraps, so the loop runs
+// straight through both buffers. The per-frame arithmetic is exactly the plain
+// formula, in the same order, for every variant.
+template <unsigned kFlags>
+void RunStretch(const float* in, float* out, float* taps, double* __restrict left,
+                double* __restrict right, std::uint32_t count, const LoopContext& context,
+                double& leftToneStateOut, double& rightToneStateOut) {
+  constexpr bool kMono = (kFlags & kLoopMono) != 0;
+  constexpr bool kToneL = (kFlags & kLoopLeftTone) != 0;
+  constexpr bool kToneR = (kFlags & kLoopRightTone) != 0;
+  constexpr bool kTaps = (kFlags & kLoopTaps) != 0;
+
+  const double direct = context.directGain;
+  const double leftSend = context.leftSend;
+  const double rightSend = context.rightSend;
+  const double leftFeedback = context.leftFeedback;
+  const double rightFeedback = context.rightFeedback;
+  const double leftCoefficient = context.leftToneCoefficient;
+  const double rightCoefficient = context.rightToneCoefficient;
+  double leftState = leftToneStateOut;
+  double rightState = rightToneStateOut;
+
+  for (std::uint32_t i = 0; i < count; ++i) {
+    double inL;
+    double inR;
+    if constexpr (kMono) {
+      inL = static_cast<double>(in[i]);
+      inR = inL;
+    } else {
+      inL = static_cast<double>(in[2 * i]);
+      inR = static_cast<double>(in[2 * i + 1]);
+    }
+    double ld = left[i];
+    double rd = right[i];
+    if constexpr (kTaps) {
+      taps[2 * i] = static_cast<float>(ld);
+      taps[2 * i + 1] = static_cast<float>(rd);
+    }
+    if constexpr (kToneL) {
+      leftState = leftState + (ld - leftState) * leftCoefficient;
+      ld = leftState;
+    }
+    if constexpr (kToneR) {
+      rightState = rightState + (rd - rightState) * rightCoefficient;
+      rd = rightState;
+    }
+    double newL = inL * leftSend + ld * leftFeedback;
+    double newR = inR * rightSend + rd * rightFeedback;
+    if constexpr (kMono) {
+      newL = std::fabs(newL) < kMonoFlush ? 0.0 : newL;
+      newR = std::fabs(newR) < kMonoFlush ? 0.0 : newR;
+    }
+    out[2 * i] = static_cast<float>(inL * direct + ld);
+    out[2 * i + 1] = static_cast<float>(inR * direct + rd);
+    left[i] = newL;
+    right[i] = newR;
+  }
+
+  if constexpr (kToneL) leftToneStateOut = leftState;
+  if constexpr (kToneR) rightToneStateOut = rightState;
+}
+
+// Splits the block at every point where either line wraps.
+template <unsigned kFlags>
+void RunFrames(LoopContext& context, const float* in, float* out, std::uint32_t frames,
+               float* taps) {
+  constexpr std::uint32_t kInChannels = (kFlags & kLoopMono) != 0 ? 1 : 2;
+  constexpr bool kTaps = (kFlags & kLoopTaps) != 0;
+
+  double* const leftLine = context.leftLine;
+  double* const rightLine = context.rightLine;
+  const std::uint32_t leftLength = context.leftLength;
+  const std::uint32_t rightLength = context.rightLength;
+  std::uint32_t leftPosition = context.leftPosition;
+  std::uint32_t rightPosition = context.rightPosition;
+
+  while (frames > 0) {
+    const std::uint32_t count =
+        std::min({frames, leftLength - leftPosition, rightLength - rightPosition});
+    RunStretch<kFlags>(in, out, taps, leftLine + leftPosition, rightLine + rightPosition, count,
+                       context, context.leftToneState, context.rightToneState);
+    in += static_cast<std::size_t>(count) * kInChannels;
+    out += static_cast<std::size_t>(count) * 2;
+    if constexpr (kTaps) taps += static_cast<std::size_t>(count) * 2;
+    frames -= count;
+    leftPosition += count;
+    if (leftPosition == leftLength) leftPosition = 0;
+    rightPosition += count;
+    if (rightPosition == rightLength) rightPosition = 0;
+  }
+
+  context.leftPosition = leftPosition;
+  context.rightPosition = rightPosition;
+}
+
+using RunFn = void (*)(LoopContext&, const float*, float*, std::uint32_t, float*);
+
+template <std::size_t... kIndex>
+constexpr std::array<RunFn, sizeof...(kIndex)> MakeRunTable(std::index_sequence<kIndex...>) {
+  return {&RunFrames<static_cast<unsigned>(kIndex)>...};
+}
+
+constexpr std::array<RunFn, kLoopVariants> kRunTable =
+    MakeRunTable(std::make_index_sequence<kLoopVariants>{});
+
+}  // namespace
+
+double LevelFactor(std::int32_t tenthsDb, std::int32_t floor) {
+  if (tenthsDb <= floor) return 0.0;
+  return std::pow(10.0, static_cast<double>(tenthsDb) * 0.005);
+}
+
+std::int32_t EffectiveTime(std::int32_t rawTime, std::int32_t range) {
+  std::int32_t time;
+  switch (range) {
+    case 0:
+      time = rawTime / 3;
+      break;
+    case 1:
+      time = static_cast<std::int32_t>(static_cast<std::int64_t>(rawTime) * 2 / 3);
+      break;
+    default:
+      time = rawTime;
+      break;
+  }
+  return time < 1 ? 1 : time;
+}
+
+std::int32_t MulDiv(std::int32_t value, std::int32_t numerator, std::int32_t denominator) {
+  if (denominator == 0) return -1;
+  const std::int64_t result = RoundedMulDiv(value, numerator, denominator);
+  // Like the platform call, a result that does not fit gives -1.
+  if (result > std::numeric_limits<std::int32_t>::max() ||
+      result < -std::numeric_limits<std::int32_t>::max()) {
+    return -1;
+  }
+  return static_cast<std::int32_t>(result);
+}
+
+HRESULT DelayEngine::Prepare(const std::int32_t* block, ProcessMode mode,
+                             std::uint32_t sampleRate) {
+  bypass_ = block[kBypass] != 0;
+
+  const double gain = LevelFactor(block[kGain], kGainFloor);
+  directGain_ = LevelFactor(block[kMix], kLevelFloor) * gain;
+  leftSend_ = gain * LevelFactor(block[kLeftDelayLevel], kLevelFloor);
+  rightSend_ = gain * LevelFactor(block[kRightDelayLevel], kLevelFloor);
+
+  leftFeedback_ = static_cast<double>(block[kLeftSpin]) * 0.01;
+  rightFeedback_ = static_cast<double>(block[kRightSpin]) * 0.01;
+
+  leftToneCoefficient_ = static_cast<double>(block[kLeftTone]) * 0.01;
+  rightToneCoefficient_ = static_cast<double>(block[kRightTone]) * 0.01;
+  leftToneOn_ = block[kLeftTone] != kToneOff;
+  rightToneOn_ = block[kRightTone] != kToneOff;
+
+  const std::uint32_t leftLength =
+      LineLength(EffectiveTime(block[kLeftTime], block[kLeftRange]), sampleRate);
+  const std::uint32_t rightLength =
+      LineLength(EffectiveTime(block[kRightTime], block[kRightRange]), sampleRate);
+
+  if (left_.buffer && right_.buffer && left_.length == leftLength && right_.length == rightLength) {
+    if (mode == kProcessFirst) Clear();
+    ready_ = true;
+    return S_OK;
+  }
+
+  // A new length empties both lines, whichever side changed.
+  ReleaseLine(left_);
+  ReleaseLine(right_);
+  if (!AllocateLine(left_, leftLength) || !AllocateLine(right_, rightLength)) {
+    ReleaseLine(left_);
+    ReleaseLine(right_);
+    ready_ = false;
+    return E_OUTOFMEMORY;
+  }
+  left_.position = std::min(left_.position, left_.length - 1);
+  right_.position = std::min(right_.position, right_.length - 1);
+  ready_ = true;
+  return S_OK;
+}
+
+void DelayEngine::Process(const float* in, float* out, std::uint32_t frames,
+                          std::uint32_t inChannels, float* taps) {
+  const bool mono = inChannels == 1;
+
+  // Without lines (never prepared, freed, or a failed allocation) nothing can
+  // be read or stored: the block gets the direct signal as if both lines were
+  // silent, the taps read 0, and positions and tone states stay as they are.
+  if (!left_.buffer || !right_.buffer) {
+    for (std::uint32_t i = 0; i < frames; ++i) {
+      const double inL = static_cast<double>(mono ? in[i] : in[2 * i]);
+      const double inR = static_cast<double>(mono ? in[i] : in[2 * i + 1]);
+      out[2 * i] = static_cast<float>(inL * directGain_ + 0.0);
+      out[2 * i + 1] = static_cast<float>(inR * directGain_ + 0.0);
+      if (taps != nullptr) {
+        taps[2 * i] = 0.0f;
+        taps[2 * i + 1] = 0.0f;
+      }
+    }
+    return;
+  }
+
+  LoopContext context{directGain_,           leftSend_,           rightSend_,
+                      leftFeedback_,         rightFeedback_,      leftToneCoefficient_,
+                      rightToneCoefficient_, leftToneState_,      rightToneState_,
+                      left_.buffer.get(),    right_.buffer.get(), left_.length,
+                      right_.length,         left_.position,      right_.position};
+
+  const unsigned flags = (mono ? kLoopMono : 0u) | (leftToneOn_ ? kLoopLeftTone : 0u) |
+                         (rightToneOn_ ? kLoopRightTone : 0u) | (taps != nullptr ? kLoopTaps : 0u);
+  kRunTable[flags](context, in, out, frames, taps);
+
+  left_.position = context.leftPosition;
+  right_.position = context.rightPosition;
+  leftToneState_ = context.leftToneState;
+  rightToneState_ = context.rightToneState;
+}
+
+void DelayEngine::Clear() {
+  ZeroLine(left_);
+  ZeroLine(right_);
+}
+
+void DelayEngine::Free() {
+  // Positions stay: the next allocation limits them to its lengths.
+  ReleaseLine(left_);
+  ReleaseLine(right_);
+  ready_ = false;
+}
+
+void DelayEngine::ResetToneStates() {
+  leftToneState_ = 0;
+  rightToneState_ = 0;
+}
+
+bool DelayEngine::TailFinished() const {
+  return LineTailFinished(left_) && LineTailFinished(right_);
+}
+
+}  // namespace velmora::echorin

@@ -1,0 +1,142 @@
+#include "echorin_processor.h"
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+
+#include "echorin_fields.h"
+
+namespace velmora::echorin {
+
+namespace {
+
+std::uint32_t Channels(const ConnectedFormat* format, std::uint32_t fallback) {
+  return format != nullptr && (format->channels == 1 || format->channels == 2) ? format->channels
+                                                                               : fallback;
+}
+
+// Copies the input into stereo output (a mono sample goes to both channels).
+void CopyToStereo(const float* in, float* out, std::uint32_t frames, std::uint32_t inChannels) {
+  if (inChannels == 2) {
+    std::memcpy(out, in, sizeof(float) * 2 * frames);
+    return;
+  }
+  for (std::uint32_t i = 0; i < frames; ++i) out[2 * i] = out[2 * i + 1] = in[i];
+}
+
+// Peak of the input times the direct gain, as the stereo block it feeds.
+float ScaledPeak(const float* in, std::size_t count, double gain) {
+  float maximum = 0;
+  float minimum = 0;
+  for (std::size_t i = 0; i < count; ++i) {
+    const auto v = static_cast<float>(in[i] * gain);
+    maximum = v > maximum ? v : maximum;
+    minimum = v < minimum ? v : minimum;
+  }
+  const float pair[2] = {maximum, minimum};
+  return MeasurePeak(pair, 2);
+}
+
+}  // namespace
+
+HRESULT EchorinProcessor::Prepare(const std::int32_t* block, ProcessMode mode) {
+  const ConnectedFormat* input = core_.Format(0);
+  return engine_.Prepare(block, mode, input != nullptr ? input->sampleRate : 0);
+}
+
+HRESULT EchorinProcessor::StartStreaming() {
+  const ParameterSnapshot snapshot = core_.TakeSnapshot();
+  const HRESULT hr = Prepare(snapshot.values.data(), kProcessFirst);
+  core_.NotifyWindows(kStreamNotification);
+  engine_.ResetToneStates();
+  const ConnectedFormat* input = core_.Format(0);
+  meter_.Start(input != nullptr ? input->sampleRate : 0);
+  linesCleared_ = false;
+  return hr;
+}
+
+void EchorinProcessor::StopStreaming() {
+  core_.NotifyWindows(kStreamNotification);
+  engine_.Free();
+}
+
+HRESULT EchorinProcessor::ProcessFloat(ProcessMode mode, const float* in, std::uint32_t* inFrames,
+                                       float* out, std::uint32_t* outFrames) {
+  if (out == nullptr || outFrames == nullptr) return E_POINTER;
+  if (mode == kProcessFirst) linesCleared_ = false;
+
+  const ParameterSnapshot snapshot = core_.TakeSnapshot();
+  if (snapshot.changed || !engine_.Ready()) {
+    const HRESULT hr = Prepare(snapshot.values.data(), mode);
+    if (FAILED(hr)) return hr;
+  }
+
+  const bool bypass = engine_.Bypass();
+  if (bypass && mode == kProcessDrain) {
+    *outFrames = 0;
+    return kEngineTailEnded;
+  }
+
+  const bool hasInput = in != nullptr && inFrames != nullptr;
+  const std::uint32_t frames = hasInput ? std::min(*inFrames, *outFrames) : *outFrames;
+  const std::uint32_t inChannels = Channels(core_.Format(0), 2);
+
+  // Draining reads silence.
+  std::unique_ptr<float[]> silence;
+  const float* source = in;
+  if (!hasInput) {
+    silence.reset(new (std::nothrow) float[std::size_t{frames} * inChannels]());
+    if (!silence) return E_OUTOFMEMORY;
+    source = silence.get();
+  }
+
+  // Meters run only while a panel window is alive to see them.
+  const WindowHandle window = core_.LiveMeterWindow(snapshot);
+  const std::int32_t meterSource = window != 0 ? core_.MeterSource() : -1;
+  bool post = false;
+  std::unique_ptr<float[]> taps;
+  if (window != 0) {
+    post = meter_.Count(frames);
+    if (meterSource == kMeterIn) {
+      const float peak =
+          ScaledPeak(source, std::size_t{frames} * inChannels, engine_.DirectGain());
+      meter_.HoldAndPost(peak, post, core_.Port(), window);
+    } else if (meterSource == kMeterDelay) {
+      taps.reset(new (std::nothrow) float[std::size_t{frames} * 2]());
+      if (!taps) return E_OUTOFMEMORY;
+    }
+  }
+
+  if (bypass) {
+    CopyToStereo(source, out, frames, inChannels);
+    if (!linesCleared_) {
+      engine_.Clear();
+      linesCleared_ = true;
+    }
+  } else {
+    linesCleared_ = false;
+    engine_.Process(source, out, frames, inChannels, taps.get());
+  }
+
+  if (meterSource == kMeterDelay) {
+    meter_.HoldAndPost(MeasurePeak(taps.get(), std::size_t{frames} * 2), post, core_.Port(),
+                       window);
+  }
+
+  HRESULT result = kEngineDone;
+  if (mode == kProcessDrain && engine_.TailFinished()) result = kEngineTailEnded;
+
+  if (meterSource == kMeterOut) {
+    meter_.HoldAndPost(MeasurePeak(out, std::size_t{frames} * 2), post, core_.Port(), window);
+  }
+
+  *outFrames = frames;
+  if (hasInput) *inFrames = frames;
+  return result;
+}
+
+std::unique_ptr<IEffectProcessor> CreateProcessor(EffectCore& core) {
+  return std::make_unique<EchorinProcessor>(core);
+}
+
+}  // namespace velmora::echorin
