@@ -1,0 +1,173 @@
+#include "audio_file.h"
+
+#include <algorithm>
+#include <cctype>
+#include <system_error>
+#include <utility>
+
+#include "cli_error.h"
+
+namespace velmora::cli {
+
+namespace {
+
+std::string Shown(const std::filesystem::path& path) {
+  return path.string();
+}
+
+}  // namespace
+
+AudioFile AudioFile::OpenRead(const std::filesystem::path& path) {
+  std::error_code ec;
+  const auto status = std::filesystem::status(path, ec);
+  if (!std::filesystem::exists(status)) {
+    throw RuntimeError(Shown(path) + ": no such file");
+  }
+  if (std::filesystem::is_directory(status)) {
+    throw RuntimeError(Shown(path) + ": is a directory, not a sound file");
+  }
+  SF_INFO info{};
+  SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
+  if (file == nullptr) {
+    throw RuntimeError(Shown(path) + ": cannot read as a sound file: " + sf_strerror(nullptr));
+  }
+  return AudioFile(file, info, path);
+}
+
+AudioFile AudioFile::Create(const std::filesystem::path& path, int format, std::uint32_t sampleRate,
+                            std::uint16_t channels, const std::filesystem::path& shownName) {
+  SF_INFO info{};
+  info.samplerate = static_cast<int>(sampleRate);
+  info.channels = channels;
+  info.format = format;
+  if (!sf_format_check(&info)) {
+    throw RuntimeError(Shown(shownName) + ": a " + ContainerName(format) + " file cannot hold " +
+                       std::to_string(channels) + "-channel " + SampleFormatName(format) + " at " +
+                       std::to_string(sampleRate) +
+                       " Hz; choose another extension (.wav, .caf, .aiff)");
+  }
+  SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
+  if (file == nullptr) {
+    throw RuntimeError(Shown(shownName) + ": cannot write: " + sf_strerror(nullptr));
+  }
+  return AudioFile(file, info, shownName);
+}
+
+AudioFile::AudioFile(AudioFile&& other) noexcept
+    : file_(std::exchange(other.file_, nullptr)),
+      info_(other.info_),
+      shownName_(std::move(other.shownName_)) {}
+
+AudioFile& AudioFile::operator=(AudioFile&& other) noexcept {
+  if (this != &other) {
+    if (file_ != nullptr) sf_close(file_);
+    file_ = std::exchange(other.file_, nullptr);
+    info_ = other.info_;
+    shownName_ = std::move(other.shownName_);
+  }
+  return *this;
+}
+
+AudioFile::~AudioFile() {
+  if (file_ != nullptr) sf_close(file_);
+}
+
+std::size_t AudioFile::ReadFrames(std::int16_t* out, std::size_t frames) {
+  const sf_count_t read = sf_readf_short(file_, out, static_cast<sf_count_t>(frames));
+  return read > 0 ? static_cast<std::size_t>(read) : 0;
+}
+
+std::size_t AudioFile::ReadFrames(float* out, std::size_t frames) {
+  const sf_count_t read = sf_readf_float(file_, out, static_cast<sf_count_t>(frames));
+  return read > 0 ? static_cast<std::size_t>(read) : 0;
+}
+
+bool AudioFile::WriteFrames(const std::int16_t* in, std::size_t frames) {
+  return sf_writef_short(file_, in, static_cast<sf_count_t>(frames)) ==
+         static_cast<sf_count_t>(frames);
+}
+
+bool AudioFile::WriteFrames(const float* in, std::size_t frames) {
+  return sf_writef_float(file_, in, static_cast<sf_count_t>(frames)) ==
+         static_cast<sf_count_t>(frames);
+}
+
+void AudioFile::Close() {
+  if (file_ == nullptr) return;
+  const int error = sf_close(std::exchange(file_, nullptr));
+  if (error != SF_ERR_NO_ERROR) {
+    throw RuntimeError(Shown(shownName_) + ": cannot finish writing: " + sf_error_number(error));
+  }
+}
+
+std::string AudioFile::Error() const {
+  if (file_ == nullptr || sf_error(file_) == SF_ERR_NO_ERROR) return {};
+  return sf_strerror(file_);
+}
+
+int ContainerForPath(const std::filesystem::path& path) {
+  std::string ext = path.extension().string();
+  std::transform(ext.begin(), ext.end(), ext.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  if (ext == ".wav") return SF_FORMAT_WAV;
+  if (ext == ".aiff" || ext == ".aif") return SF_FORMAT_AIFF;
+  if (ext == ".flac") return SF_FORMAT_FLAC;
+  if (ext == ".caf") return SF_FORMAT_CAF;
+  if (ext == ".au" || ext == ".snd") return SF_FORMAT_AU;
+  return 0;
+}
+
+std::string ContainerName(int format) {
+  switch (format & SF_FORMAT_TYPEMASK) {
+    case SF_FORMAT_WAV:
+      return "WAV";
+    case SF_FORMAT_AIFF:
+      return "AIFF";
+    case SF_FORMAT_AU:
+      return "AU";
+    case SF_FORMAT_FLAC:
+      return "FLAC";
+    case SF_FORMAT_CAF:
+      return "CAF";
+    case SF_FORMAT_W64:
+      return "W64";
+    case SF_FORMAT_RF64:
+      return "RF64";
+    default:
+      break;
+  }
+  SF_FORMAT_INFO info{};
+  info.format = format & SF_FORMAT_TYPEMASK;
+  if (sf_command(nullptr, SFC_GET_FORMAT_INFO, &info, sizeof info) == 0 && info.name != nullptr) {
+    return info.name;
+  }
+  return "unknown container";
+}
+
+std::string SampleFormatName(int format) {
+  switch (format & SF_FORMAT_SUBMASK) {
+    case SF_FORMAT_PCM_S8:
+    case SF_FORMAT_PCM_U8:
+      return "8-bit PCM";
+    case SF_FORMAT_PCM_16:
+      return "16-bit PCM";
+    case SF_FORMAT_PCM_24:
+      return "24-bit PCM";
+    case SF_FORMAT_PCM_32:
+      return "32-bit PCM";
+    case SF_FORMAT_FLOAT:
+      return "32-bit float";
+    case SF_FORMAT_DOUBLE:
+      return "64-bit float";
+    default:
+      break;
+  }
+  SF_FORMAT_INFO info{};
+  info.format = format & SF_FORMAT_SUBMASK;
+  if (sf_command(nullptr, SFC_GET_FORMAT_INFO, &info, sizeof info) == 0 && info.name != nullptr) {
+    return info.name;
+  }
+  return "an unknown sample encoding";
+}
+
+}  // namespace velmora::cli

@@ -1,0 +1,64 @@
+// A sound file opened through libsndfile, closed when the object goes. Reads
+// and writes interleaved frames as 16-bit integers or 32-bit floats exactly
+// as stored, without scaling.
+#pragma once
+
+#include <sndfile.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+
+namespace velmora::cli {
+
+class AudioFile {
+ public:
+  // Throws RuntimeError naming the file when it cannot be opened.
+  static AudioFile OpenRead(const std::filesystem::path& path);
+  // Creates path with the given libsndfile format (major | subtype). Errors
+  // name shownName, the file the user asked for, which may differ from the
+  // temporary file actually written.
+  static AudioFile Create(const std::filesystem::path& path, int format, std::uint32_t sampleRate,
+                          std::uint16_t channels, const std::filesystem::path& shownName);
+
+  AudioFile(AudioFile&& other) noexcept;
+  AudioFile& operator=(AudioFile&& other) noexcept;
+  AudioFile(const AudioFile&) = delete;
+  AudioFile& operator=(const AudioFile&) = delete;
+  ~AudioFile();
+
+  std::int64_t Frames() const { return info_.frames; }
+  std::uint32_t SampleRate() const { return static_cast<std::uint32_t>(info_.samplerate); }
+  int Channels() const { return info_.channels; }
+  int Format() const { return info_.format; }
+
+  // Frames actually read; fewer than asked only at the end of the file or on
+  // an error, which Error() then reports.
+  std::size_t ReadFrames(std::int16_t* out, std::size_t frames);
+  std::size_t ReadFrames(float* out, std::size_t frames);
+  bool WriteFrames(const std::int16_t* in, std::size_t frames);
+  bool WriteFrames(const float* in, std::size_t frames);
+
+  // Finishes the header and closes; throws RuntimeError when that fails.
+  void Close();
+  // The library's description of the last error, empty when there was none.
+  std::string Error() const;
+
+ private:
+  AudioFile(SNDFILE* file, const SF_INFO& info, std::filesystem::path shownName)
+      : file_(file), info_(info), shownName_(std::move(shownName)) {}
+
+  SNDFILE* file_ = nullptr;
+  SF_INFO info_{};
+  std::filesystem::path shownName_;
+};
+
+// The container an output file name asks for by its extension (.wav,
+// .aiff/.aif, .flac, .caf, .au/.snd, any letter case); 0 for anything else.
+int ContainerForPath(const std::filesystem::path& path);
+// "WAV", "AIFF", ... for a format's major type.
+std::string ContainerName(int format);
+// "16-bit PCM", "32-bit float", "24-bit PCM", ... for a format's subtype.
+std::string SampleFormatName(int format);
+
+}  // namespace velmora::cli

@@ -1,0 +1,161 @@
+#include "host_buffers.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace velmora::cli {
+
+namespace {
+
+// What a media sample answers when asked for times it does not carry.
+constexpr auto kSampleTimeNotSet = static_cast<HRESULT>(0x80040249u);
+constexpr auto kMediaTimeNotSet = static_cast<HRESULT>(0x80040251u);
+
+}  // namespace
+
+MemorySample::MemorySample(std::int32_t size)
+    : data_(std::make_unique<std::uint8_t[]>(static_cast<std::size_t>(std::max(size, 0)))),
+      size_(std::max(size, 0)) {}
+
+HRESULT MemorySample::GetTime(MediaTime* start, MediaTime* stop) {
+  if (start == nullptr || stop == nullptr) return E_POINTER;
+  if (!haveTime_) return kSampleTimeNotSet;
+  *start = start_;
+  *stop = stop_;
+  return S_OK;
+}
+
+HRESULT MemorySample::SetTime(const MediaTime* start, const MediaTime* stop) {
+  haveTime_ = start != nullptr && stop != nullptr;
+  start_ = haveTime_ ? *start : 0;
+  stop_ = haveTime_ ? *stop : 0;
+  return S_OK;
+}
+
+HRESULT MemorySample::GetMediaTime(MediaTime* start, MediaTime* stop) {
+  if (start == nullptr || stop == nullptr) return E_POINTER;
+  if (!haveMediaTime_) return kMediaTimeNotSet;
+  *start = mediaStart_;
+  *stop = mediaStop_;
+  return S_OK;
+}
+
+HRESULT MemorySample::SetMediaTime(const MediaTime* start, const MediaTime* stop) {
+  haveMediaTime_ = start != nullptr && stop != nullptr;
+  mediaStart_ = haveMediaTime_ ? *start : 0;
+  mediaStop_ = haveMediaTime_ ? *stop : 0;
+  return S_OK;
+}
+
+HRESULT MemorySample::SetSyncPoint(bool syncPoint) {
+  syncPoint_ = syncPoint;
+  return S_OK;
+}
+
+HRESULT MemorySample::SetDiscontinuity(bool discontinuity) {
+  discontinuity_ = discontinuity;
+  return S_OK;
+}
+
+HRESULT MemorySample::SetActualDataLength(std::int32_t length) {
+  if (length < 0 || length > size_) return E_INVALIDARG;
+  length_ = length;
+  return S_OK;
+}
+
+void MemorySample::Reset() {
+  length_ = 0;
+  haveTime_ = haveMediaTime_ = syncPoint_ = discontinuity_ = false;
+  start_ = stop_ = mediaStart_ = mediaStop_ = 0;
+}
+
+std::int32_t OutputSampleSize(std::uint32_t blockFrames, const ConnectedFormat& input,
+                              const ConnectedFormat& output) {
+  std::uint64_t size = std::uint64_t{blockFrames} * input.blockAlign;
+  if (input.channels == 1 && output.channels == 2) size *= 2;
+  constexpr std::uint64_t kSmallestSample = 512;
+  constexpr std::uint64_t kLargestSample = 0x7FFFFFFF;
+  return static_cast<std::int32_t>(std::clamp(size, kSmallestSample, kLargestSample));
+}
+
+OutputPort::OutputPort(std::int32_t sampleSize, const ConnectedFormat& format, ISampleSink& sink)
+    : sample_(sampleSize), blockAlign_(format.blockAlign), sink_(sink) {}
+
+void OutputPort::BeginTail(std::uint64_t limitFrames) {
+  inTail_ = true;
+  tailLimit_ = limitFrames;
+}
+
+HRESULT OutputPort::GetDeliveryBuffer(IMediaBuffer** sample, const MediaTime* start,
+                                      const MediaTime* stop) {
+  if (sample == nullptr) return E_POINTER;
+  *sample = nullptr;
+  if (endOfStream_) return kPortStopped;
+  // Once the tail has filled its allowance, the drain is asking for more than
+  // it may have: the tail is cut here.
+  if (inTail_ && tailDeliveries_ > 0 && tailFrames_ >= tailLimit_) {
+    tailCut_ = true;
+    return kPortStopped;
+  }
+  if (handedOut_) return E_UNEXPECTED;  // one sample only, and it is still out
+  sample_.Reset();
+  sample_.SetTime(start, stop);
+  handedOut_ = true;
+  *sample = &sample_;
+  return S_OK;
+}
+
+HRESULT OutputPort::Deliver(IMediaBuffer* sample) {
+  if (sample != &sample_ || !handedOut_) return E_INVALIDARG;
+  if (blockAlign_ == 0) return VFW_E_NOT_CONNECTED;
+  auto frames = static_cast<std::uint64_t>(std::max(sample_.ActualDataLength(), 0)) / blockAlign_;
+  if (inTail_) {
+    const std::uint64_t room = tailLimit_ - std::min(tailFrames_, tailLimit_);
+    if (frames > room) {
+      frames = room;
+      tailCut_ = true;
+    }
+    ++tailDeliveries_;
+    tailFrames_ += frames;
+  }
+  if (frames > 0 && !sink_.Write(sample_.Data(), static_cast<std::uint32_t>(frames))) {
+    sinkFailed_ = true;
+    return STG_E_WRITEFAULT;
+  }
+  framesDelivered_ += frames;
+  return S_OK;
+}
+
+void OutputPort::ReleaseBuffer(IMediaBuffer* sample) {
+  if (sample == &sample_) handedOut_ = false;
+}
+
+HRESULT OutputPort::DeliverEndOfStream() {
+  endOfStream_ = true;
+  return S_OK;
+}
+
+FileSink::FileSink(AudioFile& file, const ConnectedFormat& format)
+    : file_(file), format_(format), peaks_(format.channels, 0.0) {}
+
+bool FileSink::Write(const std::uint8_t* data, std::uint32_t frames) {
+  const std::size_t channels = format_.channels;
+  const std::size_t count = std::size_t{frames} * channels;
+  if (format_.formatTag == kFormatTagPcm) {
+    const auto* samples = reinterpret_cast<const std::int16_t*>(data);
+    for (std::size_t i = 0; i < count; ++i) {
+      double& peak = peaks_[i % channels];
+      peak = std::max(peak, std::abs(static_cast<double>(samples[i])) / 32768.0);
+    }
+    return file_.WriteFrames(samples, frames);
+  }
+  const auto* samples = reinterpret_cast<const float*>(data);
+  for (std::size_t i = 0; i < count; ++i) {
+    const double v = std::abs(static_cast<double>(samples[i]));
+    double& peak = peaks_[i % channels];
+    if (std::isfinite(v)) peak = std::max(peak, v);
+  }
+  return file_.WriteFrames(samples, frames);
+}
+
+}  // namespace velmora::cli

@@ -1,0 +1,126 @@
+// The renderer's side of the streaming loops: media samples over memory it
+// allocates once, and an output pin that hands out one such sample again and
+// again and passes what is delivered to a sink. While the tail is drained the
+// pin lets only a set number of frames through; after that it refuses to hand
+// out samples, as a stopped host does, and the drain ends.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "audio_file.h"
+#include "shell/format.h"
+#include "shell/media_sample.h"
+
+namespace velmora::cli {
+
+// The result GetDeliveryBuffer gives once the pin no longer hands out
+// samples (the allocator of a stopped graph is decommitted).
+inline constexpr HRESULT kPortStopped = static_cast<HRESULT>(0x80040211u);
+
+// A media sample over a fixed block of memory.
+class MemorySample final : public IMediaBuffer {
+ public:
+  explicit MemorySample(std::int32_t size);
+
+  HRESULT GetTime(MediaTime* start, MediaTime* stop) override;
+  HRESULT SetTime(const MediaTime* start, const MediaTime* stop) override;
+  HRESULT GetMediaTime(MediaTime* start, MediaTime* stop) override;
+  HRESULT SetMediaTime(const MediaTime* start, const MediaTime* stop) override;
+  bool IsSyncPoint() override { return syncPoint_; }
+  HRESULT SetSyncPoint(bool syncPoint) override;
+  bool IsDiscontinuity() override { return discontinuity_; }
+  HRESULT SetDiscontinuity(bool discontinuity) override;
+  std::uint8_t* Data() override { return data_.get(); }
+  std::int32_t Size() override { return size_; }
+  std::int32_t ActualDataLength() override { return length_; }
+  HRESULT SetActualDataLength(std::int32_t length) override;
+
+  // Back to an empty sample with no times and no flags.
+  void Reset();
+
+ private:
+  std::unique_ptr<std::uint8_t[]> data_;
+  std::int32_t size_;
+  std::int32_t length_ = 0;
+  bool haveTime_ = false;
+  bool haveMediaTime_ = false;
+  bool syncPoint_ = false;
+  bool discontinuity_ = false;
+  MediaTime start_ = 0;
+  MediaTime stop_ = 0;
+  MediaTime mediaStart_ = 0;
+  MediaTime mediaStop_ = 0;
+};
+
+// Where delivered frames go.
+class ISampleSink {
+ public:
+  // Interleaved frames in the output format; false when they could not be
+  // taken.
+  virtual bool Write(const std::uint8_t* data, std::uint32_t frames) = 0;
+
+ protected:
+  ~ISampleSink() = default;
+};
+
+// The output sample size a filter's allocator would grant: the input's
+// (frames x input block align), doubled when mono becomes stereo, and never
+// below the 512 bytes a filter insists on.
+std::int32_t OutputSampleSize(std::uint32_t blockFrames, const ConnectedFormat& input,
+                              const ConnectedFormat& output);
+
+class OutputPort final : public IOutputPort {
+ public:
+  OutputPort(std::int32_t sampleSize, const ConnectedFormat& format, ISampleSink& sink);
+
+  // From now on delivered frames count as tail, and at most limitFrames of
+  // them pass.
+  void BeginTail(std::uint64_t limitFrames);
+
+  HRESULT GetDeliveryBuffer(IMediaBuffer** sample, const MediaTime* start,
+                            const MediaTime* stop) override;
+  HRESULT Deliver(IMediaBuffer* sample) override;
+  void ReleaseBuffer(IMediaBuffer* sample) override;
+  HRESULT DeliverEndOfStream() override;
+
+  std::uint64_t FramesDelivered() const { return framesDelivered_; }
+  std::uint64_t TailFrames() const { return tailFrames_; }
+  // True when the tail went on past the limit and was cut there.
+  bool TailCut() const { return tailCut_; }
+  bool EndOfStreamSeen() const { return endOfStream_; }
+  bool SinkFailed() const { return sinkFailed_; }
+
+ private:
+  MemorySample sample_;
+  std::uint16_t blockAlign_;
+  ISampleSink& sink_;
+  bool handedOut_ = false;
+  bool inTail_ = false;
+  bool tailCut_ = false;
+  bool endOfStream_ = false;
+  bool sinkFailed_ = false;
+  std::uint64_t tailLimit_ = 0;
+  std::uint64_t tailDeliveries_ = 0;
+  std::uint64_t tailFrames_ = 0;
+  std::uint64_t framesDelivered_ = 0;
+};
+
+// Writes delivered frames to a sound file in the output format (16-bit
+// integers or floats, as they are) and keeps the peak of each channel.
+class FileSink final : public ISampleSink {
+ public:
+  FileSink(AudioFile& file, const ConnectedFormat& format);
+  bool Write(const std::uint8_t* data, std::uint32_t frames) override;
+
+  // Peak magnitude of each channel, full scale 1.0.
+  const std::vector<double>& Peaks() const { return peaks_; }
+
+ private:
+  AudioFile& file_;
+  ConnectedFormat format_;
+  std::vector<double> peaks_;
+};
+
+}  // namespace velmora::cli

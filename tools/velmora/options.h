@@ -1,0 +1,79 @@
+// The command line of the renderer: which command to run and its settings.
+// Parsing only checks the form of what was typed; whether an effect, a
+// program or a field of that name exists is decided against the registry
+// when the command runs.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace velmora::cli {
+
+enum class Command { kHelp, kVersion, kList, kParams, kPrograms, kRender, kGenerate, kDemo };
+
+inline constexpr std::uint32_t kDefaultBlockFrames = 4096;
+inline constexpr std::uint32_t kMaxBlockFrames = 1048576;
+inline constexpr double kDefaultMaxTailSeconds = 30.0;
+inline constexpr double kMaxTailLimitSeconds = 3600.0;
+inline constexpr double kMaxGenerateSeconds = 3600.0;
+inline constexpr std::uint32_t kMinSampleRate = 1000;
+inline constexpr std::uint32_t kMaxSampleRate = 768000;
+
+// One --set FIELD=VALUE, in the order given.
+struct FieldAssignment {
+  std::string field;
+  std::int32_t value = 0;
+
+  friend bool operator==(const FieldAssignment&, const FieldAssignment&) = default;
+};
+
+struct RenderOptions {
+  std::string effect;
+  std::filesystem::path input;
+  std::filesystem::path output;
+  std::optional<std::string> program;  // a name or a decimal index
+  std::vector<FieldAssignment> assignments;
+  std::optional<std::filesystem::path> preset;
+  std::optional<std::filesystem::path> savePreset;
+  std::uint32_t blockFrames = kDefaultBlockFrames;
+  double maxTailSeconds = kDefaultMaxTailSeconds;
+  // Output channels for a mono input where the effect lets the user choose.
+  std::uint16_t monoOutputChannels = 2;
+  bool quiet = false;
+};
+
+struct GenerateOptions {
+  std::filesystem::path output;
+  double seconds = 4.0;
+  std::uint32_t sampleRate = 44100;
+  std::uint16_t channels = 2;
+  bool floatSamples = false;
+};
+
+struct DemoOptions {
+  std::filesystem::path directory;
+  bool quiet = false;
+};
+
+struct CommandLine {
+  Command command = Command::kHelp;
+  std::string helpTopic;  // the command whose usage is asked for; empty for all
+  std::string effect;     // params, programs
+  bool verbose = false;   // programs: show the values too
+  RenderOptions render;
+  GenerateOptions generate;
+  DemoOptions demo;
+};
+
+// Parses the arguments after the program name. Throws UsageError.
+CommandLine ParseCommandLine(std::span<const std::string_view> args);
+
+// "NAME=INTEGER" with a 32-bit signed integer. Throws UsageError.
+FieldAssignment ParseAssignment(std::string_view text);
+
+}  // namespace velmora::cli

@@ -1,0 +1,220 @@
+#include "render.h"
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+
+#include "audio_file.h"
+#include "cli_error.h"
+#include "effect_setup.h"
+#include "host_buffers.h"
+#include "media_formats.h"
+#include "partial_output.h"
+#include "progress.h"
+#include "shell/transform_loop.h"
+#include "shell/window_port.h"
+
+namespace velmora::cli {
+
+namespace {
+
+constexpr MediaTime kUnitsPerSecond = 10'000'000;  // media time counts 100 ns
+
+std::string Hex(HRESULT hr) {
+  char text[16];
+  std::snprintf(text, sizeof text, "0x%08X", static_cast<unsigned>(hr));
+  return text;
+}
+
+std::string ChannelsName(int channels) {
+  if (channels == 1) return "mono";
+  if (channels == 2) return "stereo";
+  return std::to_string(channels) + " channels";
+}
+
+std::string Describe(int sndfileFormat, int channels, std::uint32_t sampleRate) {
+  return ContainerName(sndfileFormat) + ", " + SampleFormatName(sndfileFormat) + ", " +
+         ChannelsName(channels) + ", " + std::to_string(sampleRate) + " Hz";
+}
+
+// Passes delivered frames on to the file and keeps the progress line moving.
+class ProgressSink final : public ISampleSink {
+ public:
+  ProgressSink(ISampleSink& inner, ProgressLine& progress) : inner_(inner), progress_(progress) {}
+
+  bool Write(const std::uint8_t* data, std::uint32_t frames) override {
+    if (inTail_) {
+      tailFrames_ += frames;
+      progress_.Tail(tailFrames_);
+    }
+    return inner_.Write(data, frames);
+  }
+  void BeginTail() { inTail_ = true; }
+
+ private:
+  ISampleSink& inner_;
+  ProgressLine& progress_;
+  bool inTail_ = false;
+  std::uint64_t tailFrames_ = 0;
+};
+
+// Stops streaming however the render ends, as a graph that stops would.
+class StreamingScope {
+ public:
+  explicit StreamingScope(IEffectProcessor& processor) : processor_(processor) {}
+  StreamingScope(const StreamingScope&) = delete;
+  StreamingScope& operator=(const StreamingScope&) = delete;
+  ~StreamingScope() { Stop(); }
+  void Stop() {
+    if (running_) processor_.StopStreaming();
+    running_ = false;
+  }
+
+ private:
+  IEffectProcessor& processor_;
+  bool running_ = true;
+};
+
+struct StreamCounts {
+  std::uint64_t framesIn = 0;
+};
+
+// Reads the whole input into media samples of blockFrames frames and hands
+// each to the receive step; the first one is marked as a discontinuity.
+StreamCounts ReceiveAll(AudioFile& input, const std::string& inputName, MemorySample& sample,
+                        std::uint32_t blockFrames, OutputPort& port, IEffectProcessor& processor,
+                        const ConnectedFormat& inFormat, const ConnectedFormat& outFormat,
+                        const std::string& outputName, ProgressLine& progress) {
+  StreamCounts counts;
+  bool first = true;
+  for (;;) {
+    const std::size_t frames =
+        inFormat.formatTag == kFormatTagPcm
+            ? input.ReadFrames(reinterpret_cast<std::int16_t*>(sample.Data()), blockFrames)
+            : input.ReadFrames(reinterpret_cast<float*>(sample.Data()), blockFrames);
+    if (frames == 0) break;
+
+    sample.Reset();
+    sample.SetActualDataLength(static_cast<std::int32_t>(frames * inFormat.blockAlign));
+    const MediaTime start =
+        static_cast<MediaTime>(counts.framesIn) * kUnitsPerSecond / inFormat.sampleRate;
+    const MediaTime stop =
+        static_cast<MediaTime>(counts.framesIn + frames) * kUnitsPerSecond / inFormat.sampleRate;
+    sample.SetTime(&start, &stop);
+    sample.SetSyncPoint(true);
+    sample.SetDiscontinuity(first);
+    first = false;
+
+    const HRESULT hr = ReceiveSample(sample, port, processor, inFormat, outFormat);
+    if (port.SinkFailed()) throw RuntimeError(outputName + ": write failed");
+    if (FAILED(hr)) {
+      throw RuntimeError("processing failed at input frame " + std::to_string(counts.framesIn) +
+                         " (error " + Hex(hr) + ")");
+    }
+    counts.framesIn += frames;
+    progress.Input(counts.framesIn);
+  }
+  if (const std::string error = input.Error(); !error.empty()) {
+    throw RuntimeError(inputName + ": read failed after frame " + std::to_string(counts.framesIn) +
+                       ": " + error);
+  }
+  return counts;
+}
+
+}  // namespace
+
+RenderSummary RenderFile(const RenderOptions& options, std::ostream& notes) {
+  const std::string inputName = options.input.string();
+  const std::string outputName = options.output.string();
+  const EffectPlugin& plugin = RequireEffect(options.effect);
+  const EffectDescriptor& effect = plugin.descriptor;
+
+  NoWindows windows;
+  EffectCore core(effect, windows);
+  const AppliedSettings applied = ApplySettings(core, options, notes);
+
+  AudioFile input = AudioFile::OpenRead(options.input);
+  const WaveFormatBlock inputBlock =
+      BlockForSoundFile(input.Format(), input.SampleRate(), input.Channels());
+  const NegotiatedFormats formats = NegotiateFormats(effect, inputBlock, options.monoOutputChannels,
+                                                     inputName, SampleFormatName(input.Format()));
+  const ConnectedFormat& inFormat = formats.input;
+  const ConnectedFormat& outFormat = formats.output;
+
+  int container = ContainerForPath(options.output);
+  if (container == 0) container = input.Format() & SF_FORMAT_TYPEMASK;
+  const int outputFileFormat =
+      container | (inFormat.formatTag == kFormatTagPcm ? SF_FORMAT_PCM_16 : SF_FORMAT_FLOAT);
+
+  core.SetFormat(0, inFormat);
+  core.SetFormat(1, outFormat);
+  std::unique_ptr<IEffectProcessor> processor = plugin.createProcessor(core);
+  if (!processor) throw RuntimeError(std::string(effect.name) + ": cannot create the processor");
+
+  PartialOutput partial(options.output);
+  AudioFile output = AudioFile::Create(partial.TemporaryPath(), outputFileFormat,
+                                       outFormat.sampleRate, outFormat.channels, options.output);
+
+  // Every buffer of the stream, allocated once before it starts.
+  MemorySample inputSample(static_cast<std::int32_t>(options.blockFrames * inFormat.blockAlign));
+  FileSink fileSink(output, outFormat);
+  ProgressLine progress(!options.quiet, effect.name, static_cast<std::uint64_t>(input.Frames()),
+                        inFormat.sampleRate);
+  ProgressSink sink(fileSink, progress);
+  OutputPort port(OutputSampleSize(options.blockFrames, inFormat, outFormat), outFormat, sink);
+
+  const auto started = std::chrono::steady_clock::now();
+  const HRESULT startResult = processor->StartStreaming();
+  StreamingScope streaming(*processor);
+  if (FAILED(startResult)) {
+    throw RuntimeError(std::string(effect.name) + ": cannot start streaming (error " +
+                       Hex(startResult) + ")");
+  }
+
+  StreamCounts counts;
+  switch (plugin.receiveModel) {
+    case ReceiveModel::kSeparateWithTail: {
+      counts = ReceiveAll(input, inputName, inputSample, options.blockFrames, port, *processor,
+                          inFormat, outFormat, outputName, progress);
+      const auto limit =
+          static_cast<std::uint64_t>(std::llround(options.maxTailSeconds * inFormat.sampleRate));
+      port.BeginTail(limit);
+      sink.BeginTail();
+      const HRESULT hr = DrainToEndOfStream(port, *processor, inFormat, outFormat);
+      if (port.SinkFailed()) throw RuntimeError(outputName + ": write failed");
+      const bool stoppedAtLimit = hr == kPortStopped && port.TailCut();
+      if (FAILED(hr) && !stoppedAtLimit) {
+        throw RuntimeError("draining the tail failed (error " + Hex(hr) + ")");
+      }
+      break;
+    }
+  }
+  streaming.Stop();
+  progress.Finish();
+  output.Close();
+  const double wallSeconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+
+  if (options.savePreset) SavePreset(core, *options.savePreset);
+  partial.Commit();
+
+  RenderSummary summary;
+  summary.effect = effect.name;
+  summary.displayName = effect.displayName;
+  summary.settings = applied.description;
+  summary.input = inputName;
+  summary.output = outputName;
+  summary.inputFormat = Describe(input.Format(), inFormat.channels, inFormat.sampleRate);
+  summary.outputFormat = Describe(outputFileFormat, outFormat.channels, outFormat.sampleRate);
+  summary.sampleRate = inFormat.sampleRate;
+  summary.framesIn = counts.framesIn;
+  summary.framesOut = port.FramesDelivered();
+  summary.tailFrames = port.TailFrames();
+  summary.tailCut = port.TailCut();
+  summary.maxTailSeconds = options.maxTailSeconds;
+  summary.peaks = fileSink.Peaks();
+  summary.wallSeconds = wallSeconds;
+  return summary;
+}
+
+}  // namespace velmora::cli

@@ -1,0 +1,38 @@
+// Renders one sound file through one effect, hosting it exactly as a filter
+// does: the same format checks, the same receive step per media sample, the
+// same drain of the tail at the end of the stream.
+#pragma once
+
+#include <cstdint>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "options.h"
+
+namespace velmora::cli {
+
+struct RenderSummary {
+  std::string effect;       // "echorin"
+  std::string displayName;  // "Velmora Echorin"
+  std::string settings;     // what was applied, e.g. 0 "(Default)", then LeftSpin=10
+  std::string input;
+  std::string output;
+  std::string inputFormat;  // e.g. "WAV, 16-bit PCM, mono, 44100 Hz"
+  std::string outputFormat;
+  std::uint32_t sampleRate = 0;
+  std::uint64_t framesIn = 0;
+  std::uint64_t framesOut = 0;
+  std::uint64_t tailFrames = 0;
+  bool tailCut = false;
+  double maxTailSeconds = 0;
+  std::vector<double> peaks;  // per output channel, full scale 1.0
+  double wallSeconds = 0;
+};
+
+// Renders options.input into options.output (through a temporary file that is
+// renamed when complete) and writes --save-preset when asked. Notes about
+// clamped values go to notes. Throws CliError; no output file is left then.
+RenderSummary RenderFile(const RenderOptions& options, std::ostream& notes);
+
+}  // namespace velmora::cli

@@ -1,0 +1,129 @@
+#include "report.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <vector>
+
+#include "effects/registry.h"
+
+namespace velmora::cli {
+
+namespace {
+
+std::string Format(const char* format, double value) {
+  char text[64];
+  std::snprintf(text, sizeof text, format, value);
+  return text;
+}
+
+std::string Seconds(std::uint64_t frames, std::uint32_t sampleRate) {
+  return Format("%.3f s", sampleRate > 0 ? static_cast<double>(frames) / sampleRate : 0.0);
+}
+
+std::string ChannelLabel(std::size_t channel, std::size_t channels) {
+  if (channels == 1) return "mono";
+  if (channels == 2) return channel == 0 ? "L" : "R";
+  return std::to_string(channel + 1);
+}
+
+// Left-aligned columns separated by two spaces; columns listed in
+// rightAligned are aligned to the right.
+void PrintTable(std::ostream& out, const std::vector<std::vector<std::string>>& rows,
+                const std::vector<bool>& rightAligned) {
+  std::vector<std::size_t> widths;
+  for (const auto& row : rows) {
+    widths.resize(std::max(widths.size(), row.size()), 0);
+    for (std::size_t c = 0; c < row.size(); ++c) widths[c] = std::max(widths[c], row[c].size());
+  }
+  for (const auto& row : rows) {
+    std::string line;
+    for (std::size_t c = 0; c < row.size(); ++c) {
+      const std::string pad(widths[c] - row[c].size(), ' ');
+      const bool right = c < rightAligned.size() && rightAligned[c];
+      if (c > 0) line += "  ";
+      line += right ? pad + row[c] : row[c] + pad;
+    }
+    while (!line.empty() && line.back() == ' ') line.pop_back();
+    out << line << '\n';
+  }
+}
+
+}  // namespace
+
+std::string PeakText(double peak) {
+  if (!(peak > 0.0)) return "-inf dBFS";
+  return Format("%.2f dBFS", 20.0 * std::log10(peak));
+}
+
+void PrintSummary(std::ostream& out, const RenderSummary& s) {
+  out << "effect:     " << s.effect << " (" << s.displayName << ")\n";
+  out << "program:    " << s.settings << '\n';
+  out << "input:      " << s.input << " (" << s.inputFormat << ")\n";
+  out << "output:     " << s.output << " (" << s.outputFormat << ")\n";
+  out << "frames in:  " << s.framesIn << " (" << Seconds(s.framesIn, s.sampleRate) << ")\n";
+  out << "frames out: " << s.framesOut << " (" << Seconds(s.framesOut, s.sampleRate) << ")\n";
+  out << "tail:       " << s.tailFrames << " frames (" << Seconds(s.tailFrames, s.sampleRate)
+      << ")";
+  if (s.tailCut) out << ", cut at the limit of " << Format("%g", s.maxTailSeconds) << " s";
+  out << '\n';
+  out << "peak:       ";
+  for (std::size_t c = 0; c < s.peaks.size(); ++c) {
+    if (c > 0) out << ", ";
+    out << ChannelLabel(c, s.peaks.size()) << ' ' << PeakText(s.peaks[c]);
+  }
+  out << '\n';
+  const double audioSeconds =
+      s.sampleRate > 0 ? static_cast<double>(s.framesOut) / s.sampleRate : 0.0;
+  out << "time:       " << Format("%.3f s", s.wallSeconds);
+  if (s.wallSeconds > 0)
+    out << " (" << Format("%.1fx", audioSeconds / s.wallSeconds) << " real time)";
+  out << '\n';
+}
+
+void PrintEffects(std::ostream& out) {
+  std::vector<std::vector<std::string>> rows = {{"EFFECT", "NAME", "FIELDS", "PROGRAMS"}};
+  for (const EffectPlugin& plugin : AllEffects()) {
+    const EffectDescriptor& d = plugin.descriptor;
+    rows.push_back({d.name, d.displayName, std::to_string(d.fields.size()),
+                    std::to_string(d.programs.size())});
+  }
+  PrintTable(out, rows, {false, false, true, true});
+}
+
+void PrintFields(std::ostream& out, const EffectDescriptor& effect) {
+  out << effect.displayName << " (" << effect.name << "): " << effect.fields.size() << " fields\n";
+  std::vector<std::int32_t> defaults(kMaxFields, 0);
+  for (std::size_t i = 0; i < effect.fields.size(); ++i)
+    defaults[i] = effect.fields[i].defaultValue;
+  std::vector<std::vector<std::string>> rows = {
+      {"#", "FIELD", "MIN", "MAX", "DEFAULT", "UNIT", "SHOWN"}};
+  for (std::size_t i = 0; i < effect.fields.size(); ++i) {
+    const FieldSpec& f = effect.fields[i];
+    rows.push_back({std::to_string(i), f.name, std::to_string(f.minimum), std::to_string(f.maximum),
+                    std::to_string(f.defaultValue), f.unit,
+                    f.text != nullptr ? f.text(defaults.data()) : ""});
+  }
+  PrintTable(out, rows, {true, false, true, true, true, false, false});
+}
+
+void PrintPrograms(std::ostream& out, const EffectDescriptor& effect, bool withValues) {
+  for (std::size_t p = 0; p < effect.programs.size(); ++p) {
+    const Program& program = effect.programs[p];
+    out << p << "  " << program.name << '\n';
+    if (!withValues) continue;
+    std::string line = "     ";
+    for (std::size_t i = 0; i < effect.fields.size() && i < program.values.size(); ++i) {
+      const std::string item =
+          std::string(effect.fields[i].name) + '=' + std::to_string(program.values[i]);
+      if (line.size() > 5 && line.size() + 1 + item.size() > 78) {
+        out << line << '\n';
+        line = "     ";
+      }
+      line += (line.size() > 5 ? " " : "") + item;
+    }
+    out << line << '\n';
+  }
+}
+
+}  // namespace velmora::cli

@@ -1,0 +1,106 @@
+#include "usage.h"
+
+namespace velmora::cli {
+
+namespace {
+
+constexpr std::string_view kOverview =
+    "usage: velmora COMMAND [ARGS]\n"
+    "\n"
+    "Runs the Velmora effects over audio files, through the same processing\n"
+    "the plug-ins use.\n"
+    "\n"
+    "commands:\n"
+    "  list                         the effects, with their fields and programs\n"
+    "  params EFFECT                an effect's fields: range, default, unit\n"
+    "  programs EFFECT [-v]         an effect's built-in programs\n"
+    "  render EFFECT INPUT OUTPUT   process a file (see 'velmora render --help')\n"
+    "  generate OUTPUT              write the built-in test signal\n"
+    "  demo OUTDIR                  render the test signal through every program\n"
+    "  help [COMMAND]               this text, or a command's\n"
+    "\n"
+    "options:\n"
+    "  -h, --help                   show help and exit\n"
+    "  --version                    show the version and exit\n";
+
+constexpr std::string_view kList =
+    "usage: velmora list\n"
+    "\n"
+    "Lists every effect: its name (as the other commands take it), its display\n"
+    "name, and how many fields and built-in programs it has.\n";
+
+constexpr std::string_view kParams =
+    "usage: velmora params EFFECT\n"
+    "\n"
+    "Shows the effect's fields in stored order: index, name (as --set takes it),\n"
+    "minimum, maximum, default, unit, and how the panel shows the default.\n"
+    "Values are the stored integers.\n";
+
+constexpr std::string_view kPrograms =
+    "usage: velmora programs EFFECT [-v]\n"
+    "\n"
+    "Shows the index and name of each built-in program.\n"
+    "\n"
+    "options:\n"
+    "  -v, --verbose   also show every field's value\n";
+
+constexpr std::string_view kRender =
+    "usage: velmora render EFFECT INPUT OUTPUT [options]\n"
+    "\n"
+    "Processes INPUT through EFFECT into OUTPUT. INPUT must be mono or stereo,\n"
+    "16-bit PCM or 32-bit float; OUTPUT keeps the sample format. The container\n"
+    "follows OUTPUT's extension (.wav .aiff .aif .flac .caf .au), else INPUT's.\n"
+    "After the input ends, the effect's tail is appended until it dies away.\n"
+    "\n"
+    "Settings are applied in this order: the effect's first program, --program,\n"
+    "--preset, then each --set in the order given.\n"
+    "\n"
+    "options:\n"
+    "  --program NAME|INDEX    start from this built-in program\n"
+    "  --preset FILE.stp       load a preset file\n"
+    "  --set FIELD=VALUE       set a field to a stored integer (repeatable);\n"
+    "                          out-of-range values are clamped, with a note\n"
+    "  --save-preset FILE.stp  save the settings used as a preset file\n"
+    "  --block FRAMES          frames per media sample, 1..1048576 (default 4096)\n"
+    "  --max-tail SECONDS      longest tail to append (default 30); a longer tail\n"
+    "                          is cut, and the summary says so\n"
+    "  --mono-out 1|2          output channels for a mono input, for effects that\n"
+    "                          let the user choose (default 2)\n"
+    "  -q, --quiet             no summary\n";
+
+constexpr std::string_view kGenerate =
+    "usage: velmora generate OUTPUT [options]\n"
+    "\n"
+    "Writes the built-in test signal: clicks, an A minor arpeggio, a burst of\n"
+    "noise, then silence for the effects' tails. Always the same for the same\n"
+    "options; peaks around -6 dBFS.\n"
+    "\n"
+    "options:\n"
+    "  --seconds S     length (default 4)\n"
+    "  --rate R        sample rate in Hz (default 44100)\n"
+    "  --channels C    1 or 2 (default 2)\n"
+    "  --float         32-bit float samples instead of 16-bit PCM\n";
+
+constexpr std::string_view kDemo =
+    "usage: velmora demo OUTDIR [-q]\n"
+    "\n"
+    "Writes the test signal to OUTDIR/input.wav and renders it through every\n"
+    "program of every effect into OUTDIR/EFFECT-INDEX-NAME.wav.\n"
+    "\n"
+    "options:\n"
+    "  -q, --quiet     no summaries\n";
+
+}  // namespace
+
+std::optional<std::string_view> UsageText(std::string_view topic) {
+  if (topic.empty() || topic == "help") return kOverview;
+  if (topic == "list") return kList;
+  if (topic == "params") return kParams;
+  if (topic == "programs") return kPrograms;
+  if (topic == "render") return kRender;
+  if (topic == "generate") return kGenerate;
+  if (topic == "demo") return kDemo;
+  return std::nullopt;
+}
+
+}  // namespace velmora::cli
