@@ -9,6 +9,8 @@ namespace velmora {
 // How a plug-in moves samples from input to output.
 enum class ReceiveModel {
   kSeparateWithTail,  // own output samples, one input spread over several; tail drained
+  kSeparateNoTail,    // own output samples; end of stream passes at once
+  kInPlace,           // the input sample is processed and delivered itself
 };
 
 class IEffectProcessor : public IEngineCall {

@@ -24,7 +24,8 @@ std::uint32_t CapacityFrames(IMediaBuffer& sample, const ConnectedFormat& format
 }  // namespace
 
 HRESULT ReceiveSample(IMediaBuffer& input, IOutputPort& output, IEngineCall& engine,
-                      const ConnectedFormat& inFormat, const ConnectedFormat& outFormat) {
+                      const ConnectedFormat& inFormat, const ConnectedFormat& outFormat,
+                      IFirstOutputHook* firstOutputHook) {
   if (inFormat.blockAlign == 0 || outFormat.blockAlign == 0) return VFW_E_NOT_CONNECTED;
 
   MediaTime start = 0;
@@ -36,6 +37,13 @@ HRESULT ReceiveSample(IMediaBuffer& input, IOutputPort& output, IEngineCall& eng
   if (FAILED(hr)) return hr;
 
   CopySampleProperties(input, *out, haveTimes, start, stop);
+  if (firstOutputHook != nullptr) {
+    hr = firstOutputHook->OnFirstOutput(*out);
+    if (FAILED(hr)) {
+      output.ReleaseBuffer(out);
+      return hr;
+    }
+  }
   ProcessMode mode = input.IsDiscontinuity() ? kProcessFirst : kProcessContinue;
 
   const std::int32_t length = input.ActualDataLength();
@@ -78,6 +86,24 @@ HRESULT ReceiveSample(IMediaBuffer& input, IOutputPort& output, IEngineCall& eng
   }
   output.ReleaseBuffer(out);
   return hr;
+}
+
+HRESULT ReceiveInPlace(IMediaBuffer& sample, IOutputPort& output, IEngineCall& engine,
+                       const ConnectedFormat& format) {
+  if (format.blockAlign == 0) return VFW_E_NOT_CONNECTED;
+  const std::int32_t length = sample.ActualDataLength();
+  std::uint8_t* data = sample.Data();
+  std::uint32_t frames =
+      length > 0 && data != nullptr ? static_cast<std::uint32_t>(length) / format.blockAlign : 0;
+  if (frames > 0) {
+    std::uint32_t outFrames = frames;
+    const ProcessMode mode = sample.IsDiscontinuity() ? kProcessFirst : kProcessContinue;
+    const HRESULT hr =
+        ProcessMediaBytes(engine, mode, data, &frames, data, &outFrames, format, format);
+    if (FAILED(hr)) return hr;
+  }
+  sample.SetActualDataLength(static_cast<std::int32_t>(frames * format.blockAlign));
+  return output.Deliver(&sample);
 }
 
 HRESULT DrainToEndOfStream(IOutputPort& output, IEngineCall& engine,

@@ -13,8 +13,25 @@ namespace velmora {
 // repeats for ever cannot hold the streaming thread.
 inline constexpr int kMaxDrainFailures = 8;
 
+// Called once per input sample with its first output sample, before that is
+// filled: a plug-in whose output layout can change while streaming marks the
+// sample with its new type here.
+class IFirstOutputHook {
+ public:
+  virtual HRESULT OnFirstOutput(IMediaBuffer& output) = 0;
+
+ protected:
+  ~IFirstOutputHook() = default;
+};
+
 HRESULT ReceiveSample(IMediaBuffer& input, IOutputPort& output, IEngineCall& engine,
-                      const ConnectedFormat& inFormat, const ConnectedFormat& outFormat);
+                      const ConnectedFormat& inFormat, const ConnectedFormat& outFormat,
+                      IFirstOutputHook* firstOutputHook = nullptr);
+
+// The in-place step: the engine works on the input sample's own buffer, which
+// is then delivered as the output sample. No tail.
+HRESULT ReceiveInPlace(IMediaBuffer& sample, IOutputPort& output, IEngineCall& engine,
+                       const ConnectedFormat& format);
 
 HRESULT DrainToEndOfStream(IOutputPort& output, IEngineCall& engine,
                            const ConnectedFormat& inFormat, const ConnectedFormat& outFormat);

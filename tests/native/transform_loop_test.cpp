@@ -232,3 +232,95 @@ TEST(DrainToEndOfStream, AFailedDeliveryPassesEndOfStreamAndReturnsItsError) {
 
 }  // namespace
 }  // namespace velmora
+
+namespace velmora {
+namespace {
+
+using testing::MemorySample;
+using testing::RecordingOutput;
+using testing::Wave;
+
+// Halves every sample of its buffer; in and out may be the same memory.
+class HalvingEngine final : public IEngineCall {
+ public:
+  std::uint32_t channels = 2;
+  std::vector<ProcessMode> modes;
+  HRESULT ProcessFloat(ProcessMode mode, const float* in, std::uint32_t* inFrames, float* out,
+                       std::uint32_t* outFrames) override {
+    modes.push_back(mode);
+    const std::uint32_t frames = std::min(*inFrames, *outFrames);
+    for (std::uint32_t i = 0; i < frames * channels; ++i) out[i] = in[i] * 0.5f;
+    *inFrames = *outFrames = frames;
+    return S_OK;
+  }
+};
+
+TEST(ReceiveInPlace, ProcessesAndDeliversTheSameSample) {
+  HalvingEngine engine;
+  RecordingOutput output(16);
+  const ConnectedFormat pcm = Wave(kFormatTagPcm, 2, 48000);
+  MemorySample sample(4 * 3 + 2);
+  sample.length = 4 * 3 + 2;  // three frames and half of one more
+  const std::int16_t values[] = {1000, -1000, 32767, -32768, 3, -3, 77};
+  std::memcpy(sample.bytes.data(), values, sizeof values);
+  sample.discontinuity = true;
+  ASSERT_EQ(ReceiveInPlace(sample, output, engine, pcm), S_OK);
+  EXPECT_EQ(sample.length, 12);
+  ASSERT_EQ(output.delivered.size(), 1u);
+  const std::vector<std::int16_t> expected = {500, -500, 16383, -16384, 1, -1};
+  EXPECT_EQ(output.Samples<std::int16_t>(), expected);
+  EXPECT_EQ(engine.modes, std::vector<ProcessMode>{kProcessFirst});
+  EXPECT_EQ(output.outstanding, 0);  // no buffer of the pin's was taken
+}
+
+TEST(ReceiveInPlace, EmptySamplesPassAndEngineErrorsAreNotDelivered) {
+  HalvingEngine engine;
+  RecordingOutput output(16);
+  const ConnectedFormat f = Wave(kFormatTagFloat, 2, 48000);
+  MemorySample empty(0);
+  ASSERT_EQ(ReceiveInPlace(empty, output, engine, f), S_OK);
+  EXPECT_EQ(output.delivered.size(), 1u);
+  EXPECT_TRUE(engine.modes.empty());
+
+  class Failing final : public IEngineCall {
+    HRESULT ProcessFloat(ProcessMode, const float*, std::uint32_t*, float*,
+                         std::uint32_t*) override {
+      return E_OUTOFMEMORY;
+    }
+  } failing;
+  MemorySample sample(64);
+  sample.length = 64;
+  EXPECT_EQ(ReceiveInPlace(sample, output, failing, f), E_OUTOFMEMORY);
+  EXPECT_EQ(output.delivered.size(), 1u);
+}
+
+TEST(ReceiveSample, TheFirstOutputHookSeesOnlyTheFirstSampleAndCanRefuse) {
+  struct Hook final : IFirstOutputHook {
+    int calls = 0;
+    HRESULT result = S_OK;
+    HRESULT OnFirstOutput(IMediaBuffer& out) override {
+      ++calls;
+      out.SetSyncPoint(false);  // visible in what is delivered
+      return result;
+    }
+  } hook;
+  HalvingEngine engine;
+  engine.channels = 2;
+  const ConnectedFormat f = Wave(kFormatTagFloat, 2, 44100);
+  RecordingOutput output(100 * 8);
+  MemorySample input(250 * 8);
+  input.length = 250 * 8;
+  input.syncPoint = true;
+  ASSERT_EQ(ReceiveSample(input, output, engine, f, f, &hook), S_OK);
+  EXPECT_EQ(hook.calls, 1);
+  ASSERT_EQ(output.delivered.size(), 3u);
+  EXPECT_FALSE(output.delivered[0].syncPoint);
+
+  hook.result = E_FAIL;
+  EXPECT_EQ(ReceiveSample(input, output, engine, f, f, &hook), E_FAIL);
+  EXPECT_EQ(output.delivered.size(), 3u);
+  EXPECT_EQ(output.outstanding, 0);
+}
+
+}  // namespace
+}  // namespace velmora

@@ -106,9 +106,11 @@ HRESULT OutputPort::GetDeliveryBuffer(IMediaBuffer** sample, const MediaTime* st
 }
 
 HRESULT OutputPort::Deliver(IMediaBuffer* sample) {
-  if (sample != &sample_ || !handedOut_) return E_INVALIDARG;
+  // Our own output sample, or an input sample processed in place.
+  if (sample == nullptr) return E_POINTER;
+  if (sample == &sample_ && !handedOut_) return E_INVALIDARG;
   if (blockAlign_ == 0) return VFW_E_NOT_CONNECTED;
-  auto frames = static_cast<std::uint64_t>(std::max(sample_.ActualDataLength(), 0)) / blockAlign_;
+  auto frames = static_cast<std::uint64_t>(std::max(sample->ActualDataLength(), 0)) / blockAlign_;
   if (inTail_) {
     const std::uint64_t room = tailLimit_ - std::min(tailFrames_, tailLimit_);
     if (frames > room) {
@@ -118,7 +120,7 @@ HRESULT OutputPort::Deliver(IMediaBuffer* sample) {
     ++tailDeliveries_;
     tailFrames_ += frames;
   }
-  if (frames > 0 && !sink_.Write(sample_.Data(), static_cast<std::uint32_t>(frames))) {
+  if (frames > 0 && !sink_.Write(sample->Data(), static_cast<std::uint32_t>(frames))) {
     sinkFailed_ = true;
     return STG_E_WRITEFAULT;
   }

@@ -83,8 +83,9 @@ struct StreamCounts {
 // each to the receive step; the first one is marked as a discontinuity.
 StreamCounts ReceiveAll(AudioFile& input, const std::string& inputName, MemorySample& sample,
                         std::uint32_t blockFrames, OutputPort& port, IEffectProcessor& processor,
-                        const ConnectedFormat& inFormat, const ConnectedFormat& outFormat,
-                        const std::string& outputName, ProgressLine& progress) {
+                        ReceiveModel model, const ConnectedFormat& inFormat,
+                        const ConnectedFormat& outFormat, const std::string& outputName,
+                        ProgressLine& progress) {
   StreamCounts counts;
   bool first = true;
   for (;;) {
@@ -105,7 +106,9 @@ StreamCounts ReceiveAll(AudioFile& input, const std::string& inputName, MemorySa
     sample.SetDiscontinuity(first);
     first = false;
 
-    const HRESULT hr = ReceiveSample(sample, port, processor, inFormat, outFormat);
+    const HRESULT hr = model == ReceiveModel::kInPlace
+                           ? ReceiveInPlace(sample, port, processor, inFormat)
+                           : ReceiveSample(sample, port, processor, inFormat, outFormat);
     if (port.SinkFailed()) throw RuntimeError(outputName + ": write failed");
     if (FAILED(hr)) {
       throw RuntimeError("processing failed at input frame " + std::to_string(counts.framesIn) +
@@ -172,10 +175,10 @@ RenderSummary RenderFile(const RenderOptions& options, std::ostream& notes) {
   }
 
   StreamCounts counts;
+  counts = ReceiveAll(input, inputName, inputSample, options.blockFrames, port, *processor,
+                      plugin.receiveModel, inFormat, outFormat, outputName, progress);
   switch (plugin.receiveModel) {
     case ReceiveModel::kSeparateWithTail: {
-      counts = ReceiveAll(input, inputName, inputSample, options.blockFrames, port, *processor,
-                          inFormat, outFormat, outputName, progress);
       const auto limit =
           static_cast<std::uint64_t>(std::llround(options.maxTailSeconds * inFormat.sampleRate));
       port.BeginTail(limit);
@@ -188,6 +191,9 @@ RenderSummary RenderFile(const RenderOptions& options, std::ostream& notes) {
       }
       break;
     }
+    case ReceiveModel::kSeparateNoTail:
+    case ReceiveModel::kInPlace:
+      break;  // no tail: the end of the stream passes straight on
   }
   streaming.Stop();
   progress.Finish();
