@@ -2,9 +2,9 @@
 # Configures and builds the two trees: build/native (g++, the CLI, tests and
 # benchmarks) and build/cross (mingw-w64, the Windows modules and the test
 # programs that run under Wine). Extra arguments go to CMake for both.
-#   VELMORA_SANITIZE=1 adds build/sanitize (AddressSanitizer and
-#   UndefinedBehaviorSanitizer) and build/tsan (ThreadSanitizer) for the
-#   core's tests.
+#   VELMORA_SANITIZE=1 adds build/sanitize (the native tree under
+#   AddressSanitizer and UndefinedBehaviorSanitizer) and build/tsan (the
+#   core's tests under ThreadSanitizer).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
@@ -28,7 +28,7 @@ fi
 
 if [ "${VELMORA_SANITIZE:-0}" = 1 ]; then
   configure build/sanitize -DCMAKE_BUILD_TYPE=Debug -DVELMORA_SANITIZE=ON "$@"
-  ninja -C build/sanitize velmora_tests
+  ninja -C build/sanitize
   configure build/tsan -DCMAKE_BUILD_TYPE=Debug -DVELMORA_TSAN=ON "$@"
   ninja -C build/tsan velmora_tests
 fi

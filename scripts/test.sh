@@ -14,9 +14,9 @@ jobs=$(nproc)
 status=0
 echo "== native tests"
 ctest --test-dir build/native --output-on-failure -j "$jobs" || status=1
-echo "== sanitizer tests (address, undefined)"
+echo "== native tests under AddressSanitizer and UndefinedBehaviorSanitizer"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-  build/sanitize/tests/native/velmora_tests --gtest_brief=1 || status=1
+  ctest --test-dir build/sanitize --output-on-failure -j "$jobs" || status=1
 echo "== thread sanitizer (locks and snapshots)"
 TSAN_OPTIONS=halt_on_error=1 build/tsan/tests/native/velmora_tests --gtest_brief=1 || status=1
 echo "== cross-built tests under Wine"
