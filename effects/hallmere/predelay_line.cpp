@@ -1,0 +1,52 @@
+#include "effects/hallmere/predelay_line.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <cstring>
+#include <new>
+
+namespace velmora::hallmere {
+
+HRESULT PredelayLine::SetLength(std::int32_t frames, std::uint32_t channels) {
+  if (frames < 0) frames = 0;
+  if (frames == length_ && channels == channels_) return S_OK;
+  store_.reset();
+  length_ = frames;
+  channels_ = channels;
+  if (frames == 0) return S_OK;
+  store_.reset(new (std::nothrow) float[static_cast<std::size_t>(frames) * channels]());
+  if (!store_) {
+    length_ = -1;
+    return E_OUTOFMEMORY;
+  }
+  return S_OK;
+}
+
+bool PredelayLine::IsSilent() const {
+  const float* values = store_.get();
+  const std::size_t count = static_cast<std::size_t>(Length()) * channels_;
+  for (std::size_t i = 0; i < count; ++i) {
+    if (values[i] < 0.0f || values[i] > 0.0f) return false;
+  }
+  return true;
+}
+
+void PredelayLine::Clear() {
+  if (store_) std::fill_n(store_.get(), static_cast<std::size_t>(Length()) * channels_, 0.0f);
+}
+
+void PredelayLine::Push(const float* in, std::uint32_t frames) {
+  if (!store_) return;
+  const auto length = static_cast<std::size_t>(length_);
+  const std::size_t stride = channels_;
+  if (frames < length) {
+    // Shift the older frames to the front, then append the whole input.
+    const std::size_t keep = length - frames;
+    std::memmove(store_.get(), store_.get() + frames * stride, keep * stride * sizeof(float));
+    std::memcpy(store_.get() + keep * stride, in, frames * stride * sizeof(float));
+  } else {
+    std::memcpy(store_.get(), in + (frames - length) * stride, length * stride * sizeof(float));
+  }
+}
+
+}  // namespace velmora::hallmere

@@ -1,0 +1,498 @@
+#include "effects/hallmere/reverb_engine.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <limits>
+#include <new>
+#include <type_traits>
+
+#include "effects/hallmere/hallmere_fields.h"
+
+namespace velmora::hallmere {
+namespace {
+
+constexpr std::int32_t kLevelFloor = -600;
+
+// Base lengths in samples at the reference rate of 29761 Hz and room size 50.
+constexpr std::array<std::int32_t, kElementCount> kBaseLengths = {
+    142, 107, 379, 277, 672, 4453, 1800, 3720, 908, 4217, 2656, 3163};
+constexpr double kReferenceRate = 29761.0;
+constexpr double kInverseReferenceRate = 0.00003360102147105272;  // 1 / 29761
+
+// All-pass coefficients in the precision of the network.
+template <typename T>
+struct AllPass;
+template <>
+struct AllPass<float> {
+  static constexpr float kDiffuse1 = 0.81f;
+  static constexpr float kDiffuse2 = 0.71f;
+  static constexpr float kTankIn = 0.7f;
+  static constexpr float kTankOut = 0.5f;
+};
+template <>
+struct AllPass<double> {
+  static constexpr double kDiffuse1 = 0.81;
+  static constexpr double kDiffuse2 = 0.71;
+  static constexpr double kTankIn = 0.7;
+  static constexpr double kTankOut = 0.5;
+};
+
+template <typename T>
+bool AllocateZeroed(std::unique_ptr<T[]>& buffer, std::int32_t length) {
+  buffer.reset(new (std::nothrow) T[static_cast<std::size_t>(length)]());
+  return buffer != nullptr;
+}
+
+template <typename T>
+bool AllWithin(const T* values, std::int32_t count, double level) {
+  const auto bound = static_cast<T>(level);
+  for (std::int32_t i = 0; i < count; ++i) {
+    if (!(values[i] > -bound && values[i] < bound)) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+double LevelFactor(std::int32_t tenthsDb) {
+  if (tenthsDb <= kLevelFloor) return 0.0;
+  return std::pow(10.0, static_cast<double>(tenthsDb) * 0.005);
+}
+
+std::array<std::int32_t, kElementCount> ElementLengths(std::uint32_t sampleRate,
+                                                       std::int32_t roomSize) {
+  const double f =
+      ((static_cast<double>(sampleRate) - kReferenceRate) * kInverseReferenceRate + 1) *
+      static_cast<double>(roomSize) * 0.02;
+  std::array<std::int32_t, kElementCount> lengths{};
+  for (int i = 0; i < kElementCount; ++i) {
+    const double length = static_cast<double>(kBaseLengths[i]) * f;
+    // Truncated toward zero; at least one sample, and never past what a
+    // 32-bit length holds (no real rate comes near).
+    if (!(length >= 1.0)) {
+      lengths[i] = 1;
+    } else if (length >= static_cast<double>(std::numeric_limits<std::int32_t>::max())) {
+      lengths[i] = std::numeric_limits<std::int32_t>::max();
+    } else {
+      lengths[i] = static_cast<std::int32_t>(length);
+    }
+  }
+  return lengths;
+}
+
+ReverbEngine::ReverbEngine() = default;
+ReverbEngine::~ReverbEngine() = default;
+
+void ReverbEngine::SetParameters(const std::int32_t* block) {
+  inputGain_ = LevelFactor(block[kInput]);
+  dryGain_ = LevelFactor(block[kDry]);
+  wetGain_ = LevelFactor(block[kVerb]) * 0.6;
+  decay_ = static_cast<double>(block[kDecay]) * 0.008;
+  bandwidth_ = static_cast<double>(block[kColour]) * 0.01;
+  damping_ = static_cast<double>(block[kDamping]) * 0.01;
+  decayFloat_ = static_cast<float>(decay_);
+  bandwidthFloat_ = static_cast<float>(bandwidth_);
+  dampingFloat_ = static_cast<float>(damping_);
+}
+
+bool ReverbEngine::Built() const {
+  if (precision_ != kPrecision32 && precision_ != kPrecision64) return false;
+  for (int i = 0; i < kElementCount; ++i) {
+    const bool present =
+        precision_ == kPrecision64 ? doubleBuffers_[i] != nullptr : floatBuffers_[i] != nullptr;
+    if (!present) return false;
+  }
+  return true;
+}
+
+bool ReverbEngine::Quiet(double level) const {
+  if (cleared_) return true;
+  for (int i = 0; i < kElementCount; ++i) {
+    if (doubleBuffers_[i] && !AllWithin(doubleBuffers_[i].get(), lengths_[i], level)) return false;
+    if (floatBuffers_[i] && !AllWithin(floatBuffers_[i].get(), lengths_[i], level)) return false;
+  }
+  return true;
+}
+
+HRESULT ReverbEngine::RebuildNetwork(std::int32_t bits, std::int32_t roomSize, ProcessMode mode,
+                                     std::uint32_t sampleRate) {
+  std::int32_t precision = precision_;
+  if (bits == 0) precision = kPrecision32;
+  if (bits == 1) precision = kPrecision64;
+
+  if (mode != kProcessFirst && precision == precision_ && roomSize == roomSize_ &&
+      sampleRate == sampleRate_ && Built()) {
+    return S_OK;
+  }
+
+  ResetStates();
+  lengths_ = ElementLengths(sampleRate, roomSize);
+  ReleaseBuffers();
+  precision_ = precision;
+  roomSize_ = roomSize;
+  sampleRate_ = sampleRate;
+  ResetPositions();
+  cleared_ = true;
+  if (precision != kPrecision32 && precision != kPrecision64) return S_OK;  // never built
+
+  bool allocated = true;
+  for (int i = 0; i < kElementCount && allocated; ++i) {
+    allocated = precision == kPrecision64 ? AllocateZeroed(doubleBuffers_[i], lengths_[i])
+                                          : AllocateZeroed(floatBuffers_[i], lengths_[i]);
+  }
+  if (!allocated) {
+    // Nothing half-built is kept; the next block tries again.
+    ReleaseBuffers();
+    roomSize_ = -1;
+    return E_OUTOFMEMORY;
+  }
+  return S_OK;
+}
+
+void ReverbEngine::ClearNetwork() {
+  if (cleared_) return;  // nothing has run since: positions, buffers and states are still clear
+  ResetPositions();
+  ResetStates();
+  for (int i = 0; i < kElementCount; ++i) {
+    const auto n = static_cast<std::size_t>(lengths_[i]);
+    if (doubleBuffers_[i]) std::fill_n(doubleBuffers_[i].get(), n, 0.0);
+    if (floatBuffers_[i]) std::fill_n(floatBuffers_[i].get(), n, 0.0f);
+  }
+  cleared_ = true;
+}
+
+void ReverbEngine::FreeNetwork() {
+  ReleaseBuffers();
+}
+
+void ReverbEngine::ReleaseBuffers() {
+  for (auto& b : doubleBuffers_) b.reset();
+  for (auto& b : floatBuffers_) b.reset();
+}
+
+void ReverbEngine::ResetStates() {
+  bandwidthState_ = 0;
+  leftDampingState_ = 0;
+  rightDampingState_ = 0;
+  bandwidthStateFloat_ = 0;
+  leftDampingStateFloat_ = 0;
+  rightDampingStateFloat_ = 0;
+}
+
+void ReverbEngine::ResetPositions() {
+  positions_.fill(0);
+  // A tap reads after its element's position has stepped from 0 to length - 1.
+  for (int t = 0; t < kTapCount; ++t) {
+    const std::int64_t length = std::max(lengths_[kTaps[t].element], 1);
+    cursors_[t] = static_cast<std::int32_t>((length - 1 + kTaps[t].offset) % length);
+  }
+  // An output tap reads the value its element took (offset - 1) mod length
+  // frames earlier; that value stays in place for the rest of the length.
+  for (int t = 0; t < kOutputTaps; ++t) {
+    const std::int64_t length = std::max(lengths_[kTaps[t].element], 1);
+    const std::int64_t lag = (kTaps[t].offset - 1) % length;
+    tapSpans_[t] = static_cast<std::int32_t>(length - lag);
+  }
+}
+
+double ReverbEngine::Stored(int element, std::int32_t index) const {
+  if (element < 0 || element >= kElementCount || index < 0 || index >= lengths_[element]) return 0;
+  if (doubleBuffers_[element]) return doubleBuffers_[element][static_cast<std::size_t>(index)];
+  if (floatBuffers_[element]) return floatBuffers_[element][static_cast<std::size_t>(index)];
+  return 0;
+}
+
+namespace {
+
+// The network's state over one call, in locals.
+template <typename T>
+struct NetworkState {
+  T decay;
+  T bandwidth;
+  T damping;
+  T bandwidthState;
+  T leftState;
+  T rightState;
+  double inputGain;
+};
+
+// The longest stretch; its intermediate values fit in scratch on the stack.
+constexpr std::int32_t kMaxStretch = 256;
+
+// Over one stretch the network runs as separate loops, each over all frames
+// of the stretch: the diffused input first, then the tank, then the output
+// taps. This gives the same values as running it frame by frame, because the
+// diffused input depends on nothing in the tank, and a stretch ends before
+// any output tap's value would be written again (see ResetPositions). Each
+// loop then carries at most two short recurrences, and the tap loops run
+// several frames at a time.
+//
+// Frame j uses index -j from each element's start pointer.
+
+// Tank input, bandwidth filter and the four diffusers.
+template <typename T, bool kStereo>
+void RunDiffusers(const float* __restrict source, T* __restrict e1, T* __restrict e2,
+                  T* __restrict e3, T* __restrict e4, T* __restrict diffused, std::ptrdiff_t n,
+                  NetworkState<T>& state) {
+  using C = AllPass<T>;
+  const T bandwidth = state.bandwidth;
+  const double inputGain = state.inputGain;
+  T bandwidthState = state.bandwidthState;
+  for (std::ptrdiff_t j = 0; j < n; ++j) {
+    const std::ptrdiff_t k = -j;
+    // Each product rounded to the network's precision.
+    T u;
+    if constexpr (kStereo) {
+      const auto inL = static_cast<T>(static_cast<double>(source[2 * j]) * inputGain);
+      const auto inR = static_cast<T>(static_cast<double>(source[2 * j + 1]) * inputGain);
+      u = (inL + inR) * T(0.5);
+    } else {
+      u = static_cast<T>(static_cast<double>(source[j]) * inputGain);
+    }
+
+    bandwidthState = bandwidthState + bandwidth * (u - bandwidthState);
+    u = bandwidthState;
+
+    T z = e1[k];
+    T v = u - C::kDiffuse1 * z;
+    e1[k] = v;
+    u = z + C::kDiffuse1 * v;
+    z = e2[k];
+    v = u - C::kDiffuse1 * z;
+    e2[k] = v;
+    u = z + C::kDiffuse1 * v;
+    z = e3[k];
+    v = u - C::kDiffuse2 * z;
+    e3[k] = v;
+    u = z + C::kDiffuse2 * v;
+    z = e4[k];
+    v = u - C::kDiffuse2 * z;
+    e4[k] = v;
+    diffused[j] = z + C::kDiffuse2 * v;
+  }
+  state.bandwidthState = bandwidthState;
+}
+
+// Both tank halves, each an inverted all-pass, a delay, damping, an
+// all-pass and a delay. The left half is fed from R4 before the right half
+// writes it; the right half is fed from L4 just after the left half wrote it.
+template <typename T>
+void RunTank(const T* __restrict diffused, const std::array<T*, kElementCount>& e,
+             std::ptrdiff_t feedOffset, std::ptrdiff_t n, NetworkState<T>& state) {
+  using C = AllPass<T>;
+  T* __restrict const l1 = e[kL1];
+  T* __restrict const l2 = e[kL2];
+  T* __restrict const l3 = e[kL3];
+  T* __restrict const l4 = e[kL4];
+  T* __restrict const r1 = e[kR1];
+  T* __restrict const r2 = e[kR2];
+  T* __restrict const r3 = e[kR3];
+  T* __restrict const r4 = e[kR4];
+  const T decay = state.decay;
+  const T damping = state.damping;
+  T leftState = state.leftState;
+  T rightState = state.rightState;
+  for (std::ptrdiff_t j = 0; j < n; ++j) {
+    const std::ptrdiff_t k = -j;
+    const T u = diffused[j];
+
+    T t = u + decay * r4[k];
+    T z = l1[k];
+    T v = t + C::kTankIn * z;
+    l1[k] = v;
+    t = z - C::kTankIn * v;
+    T r = l2[k];
+    l2[k] = t;
+    leftState = r + damping * (leftState - r);
+    z = l3[k];
+    v = leftState * decay - C::kTankOut * z;
+    l3[k] = v;
+    t = z + C::kTankOut * v;
+    l4[k] = t;
+    const T feed = l4[feedOffset + k];
+
+    t = u + decay * feed;
+    z = r1[k];
+    v = t + C::kTankIn * z;
+    r1[k] = v;
+    t = z - C::kTankIn * v;
+    r = r2[k];
+    r2[k] = t;
+    rightState = r + damping * (rightState - r);
+    z = r3[k];
+    v = rightState * decay - C::kTankOut * z;
+    r3[k] = v;
+    t = z + C::kTankOut * v;
+    r4[k] = t;
+  }
+  state.leftState = leftState;
+  state.rightState = rightState;
+}
+
+// One output channel's taps over a stretch whose network has already run:
+// y[j] is the signed sum, in order, of the seven taps' values at index -j.
+template <typename T>
+void SumTaps(const T* __restrict a, const T* __restrict b, const T* __restrict c,
+             const T* __restrict d, const T* __restrict e, const T* __restrict f,
+             const T* __restrict g, T* __restrict y, std::ptrdiff_t n) {
+  for (std::ptrdiff_t j = 0; j < n; ++j) {
+    const std::ptrdiff_t k = -j;
+    y[j] = a[k] + b[k] - c[k] + d[k] - e[k] - f[k] - g[k];
+  }
+}
+
+// The output frames: the tap sums × wet gain plus the dry signal. Without a
+// pre-delay the dry signal is the input × input gain (rounded to the
+// network's precision) × dry gain, summed with the wet value in double;
+// with one (kDelayed) it is the raw input × dry gain, added to the wet value
+// once that is rounded to a float.
+template <typename T, bool kStereo, bool kDelayed>
+void MixOutputs(const T* __restrict yL, const T* __restrict yR, const float* __restrict dry,
+                float* __restrict out, std::ptrdiff_t n, double inputGain, double wetGain,
+                double dryGain) {
+  const T dryGainT = static_cast<T>(dryGain);
+  for (std::ptrdiff_t j = 0; j < n; ++j) {
+    const float xL = kStereo ? dry[2 * j] : dry[j];
+    const float xR = kStereo ? dry[2 * j + 1] : dry[j];
+    if constexpr (kDelayed) {
+      const auto wetL = static_cast<float>(static_cast<double>(yL[j]) * wetGain);
+      const auto wetR = static_cast<float>(static_cast<double>(yR[j]) * wetGain);
+      out[2 * j] = static_cast<float>(static_cast<T>(wetL) + static_cast<T>(xL) * dryGainT);
+      out[2 * j + 1] = static_cast<float>(static_cast<T>(wetR) + static_cast<T>(xR) * dryGainT);
+    } else {
+      const auto dL = static_cast<T>(static_cast<double>(xL) * inputGain);
+      const auto dR = static_cast<T>(static_cast<double>(xR) * inputGain);
+      out[2 * j] = static_cast<float>(static_cast<double>(yL[j]) * wetGain +
+                                      static_cast<double>(dL) * dryGain);
+      out[2 * j + 1] = static_cast<float>(static_cast<double>(yR[j]) * wetGain +
+                                          static_cast<double>(dR) * dryGain);
+    }
+  }
+}
+
+}  // namespace
+
+// Every element is written at descending addresses, and every tap reads at
+// descending addresses, so a block is cut into stretches over which no
+// position and no tap wraps and no output tap's value is overwritten.
+template <typename Sample, bool kStereo, bool kDelayed>
+void ReverbEngine::Run(const float* source, const float* dry, float* out, std::uint32_t frames) {
+  using T = Sample;
+  constexpr bool kDouble = std::is_same_v<T, double>;
+
+  std::array<T*, kElementCount> buffers{};
+  for (int i = 0; i < kElementCount; ++i) {
+    if constexpr (kDouble) {
+      buffers[i] = doubleBuffers_[i].get();
+    } else {
+      buffers[i] = floatBuffers_[i].get();
+    }
+  }
+  std::array<std::int32_t, kElementCount> positions = positions_;
+  std::array<std::int32_t, kTapCount> cursors = cursors_;
+  const std::array<std::int32_t, kElementCount> lengths = lengths_;
+  const std::array<std::int32_t, kOutputTaps> spans = tapSpans_;
+
+  NetworkState<T> state;
+  if constexpr (kDouble) {
+    state = {decay_,          bandwidth_,        damping_,
+             bandwidthState_, leftDampingState_, rightDampingState_,
+             inputGain_};
+  } else {
+    state = {decayFloat_,
+             bandwidthFloat_,
+             dampingFloat_,
+             bandwidthStateFloat_,
+             leftDampingStateFloat_,
+             rightDampingStateFloat_,
+             inputGain_};
+  }
+  const double inputGain = inputGain_;
+  const double wetGain = wetGain_;
+  const double dryGain = dryGain_;
+  if constexpr (!kDelayed) dry = source;
+  constexpr std::size_t kInStride = kStereo ? 2 : 1;
+
+  while (frames > 0) {
+    std::int32_t n = static_cast<std::int32_t>(
+        std::min<std::uint32_t>(frames, static_cast<std::uint32_t>(kMaxStretch)));
+    for (int i = 0; i < kElementCount; ++i) n = std::min(n, positions[i] + 1);
+    for (int t = 0; t < kTapCount; ++t) n = std::min(n, cursors[t] + 1);
+    for (int t = 0; t < kOutputTaps; ++t) n = std::min(n, spans[t]);
+
+    std::array<T*, kElementCount> at{};
+    for (int i = 0; i < kElementCount; ++i) at[i] = buffers[i] + positions[i];
+    std::array<const T*, kTapCount> taps{};
+    for (int t = 0; t < kTapCount; ++t) taps[t] = buffers[kTaps[t].element] + cursors[t];
+
+    T diffused[kMaxStretch];
+    RunDiffusers<T, kStereo>(source, at[kD1], at[kD2], at[kD3], at[kD4], diffused, n, state);
+    RunTank<T>(diffused, at, cursors[kOutputTaps] - positions[kL4], n, state);
+    T sumL[kMaxStretch];
+    T sumR[kMaxStretch];
+    SumTaps<T>(taps[0], taps[1], taps[2], taps[3], taps[4], taps[5], taps[6], sumL, n);
+    SumTaps<T>(taps[7], taps[8], taps[9], taps[10], taps[11], taps[12], taps[13], sumR, n);
+    MixOutputs<T, kStereo, kDelayed>(sumL, sumR, dry, out, n, inputGain, wetGain, dryGain);
+
+    const auto count = static_cast<std::size_t>(n);
+    source += count * kInStride;
+    dry += count * kInStride;
+    out += count * 2;
+    frames -= static_cast<std::uint32_t>(n);
+    for (int i = 0; i < kElementCount; ++i) {
+      positions[i] -= n;
+      if (positions[i] < 0) positions[i] += lengths[i];
+    }
+    for (int t = 0; t < kTapCount; ++t) {
+      cursors[t] -= n;
+      if (cursors[t] < 0) cursors[t] += lengths[kTaps[t].element];
+    }
+  }
+
+  positions_ = positions;
+  cursors_ = cursors;
+  if constexpr (kDouble) {
+    bandwidthState_ = state.bandwidthState;
+    leftDampingState_ = state.leftState;
+    rightDampingState_ = state.rightState;
+  } else {
+    bandwidthStateFloat_ = state.bandwidthState;
+    leftDampingStateFloat_ = state.leftState;
+    rightDampingStateFloat_ = state.rightState;
+  }
+}
+
+template <bool kDelayed>
+HRESULT ReverbEngine::Dispatch(const float* source, const float* dry, float* out,
+                               std::uint32_t frames, bool stereo) {
+  if (!Built()) return E_FAIL;
+  if (frames == 0) return S_OK;
+  cleared_ = false;
+  if (precision_ == kPrecision64) {
+    if (stereo) {
+      Run<double, true, kDelayed>(source, dry, out, frames);
+    } else {
+      Run<double, false, kDelayed>(source, dry, out, frames);
+    }
+  } else {
+    if (stereo) {
+      Run<float, true, kDelayed>(source, dry, out, frames);
+    } else {
+      Run<float, false, kDelayed>(source, dry, out, frames);
+    }
+  }
+  return S_OK;
+}
+
+HRESULT ReverbEngine::RunNetwork(const float* source, float* out, std::uint32_t frames,
+                                 bool stereo) {
+  return Dispatch<false>(source, nullptr, out, frames, stereo);
+}
+
+HRESULT ReverbEngine::RunNetworkDelayed(const float* source, const float* dry, float* out,
+                                        std::uint32_t frames, bool stereo) {
+  return Dispatch<true>(source, dry, out, frames, stereo);
+}
+
+}  // namespace velmora::hallmere
