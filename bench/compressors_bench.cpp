@@ -1,0 +1,155 @@
+// Throughput of the two compressors at 44.1 kHz stereo, in blocks of 4096
+// frames copied from a programme of mixed tones and noise each time, as a
+// host hands the engine a fresh buffer. Items are frames; the "realtime"
+// counter is the multiple of real time and "ns_per_frame" the cost of one
+// stereo frame. Each case runs on quiet material (no gain reduction) and on
+// material driven 12 dB into the threshold, where every frame computes its
+// gain.
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <numbers>
+#include <random>
+#include <vector>
+
+#include "effects/orvane/mastering_engine.h"
+#include "effects/tavelin/compressor_engine.h"
+
+namespace {
+
+constexpr double kSampleRate = 44100.0;
+constexpr std::int32_t kBlockFrames = 4096;
+constexpr std::size_t kProgrammeFrames = 16 * kBlockFrames;
+
+// Three tones and some noise, scaled to the given peak.
+std::vector<float> Programme(double peak) {
+  std::mt19937 rng(7);
+  std::uniform_real_distribution<double> noise(-1.0, 1.0);
+  std::vector<double> raw(2 * kProgrammeFrames);
+  double largest = 0.0;
+  for (std::size_t i = 0; i < kProgrammeFrames; ++i) {
+    const double t = static_cast<double>(i) / kSampleRate;
+    const double tones = std::sin(2 * std::numbers::pi * 110.0 * t) + 0.5 * std::sin(2 * std::numbers::pi * 440.0 * t) +
+                         0.25 * std::sin(2 * std::numbers::pi * 3520.0 * t);
+    raw[2 * i] = tones + 0.1 * noise(rng);
+    raw[2 * i + 1] = 0.8 * tones + 0.1 * noise(rng);
+    largest = std::max({largest, std::fabs(raw[2 * i]), std::fabs(raw[2 * i + 1])});
+  }
+  std::vector<float> out(raw.size());
+  for (std::size_t i = 0; i < raw.size(); ++i) out[i] = static_cast<float>(raw[i] / largest * peak);
+  return out;
+}
+
+template <typename Process>
+void Run(benchmark::State& state, const std::vector<float>& programme, Process process) {
+  std::vector<float> block(2 * static_cast<std::size_t>(kBlockFrames));
+  std::size_t at = 0;
+  // One pass over the programme first, so the envelopes have settled.
+  for (std::size_t i = 0; i < kProgrammeFrames / kBlockFrames; ++i) {
+    std::memcpy(block.data(), programme.data() + 2 * i * kBlockFrames, block.size() * sizeof(float));
+    process(block.data());
+  }
+  for (auto _ : state) {
+    std::memcpy(block.data(), programme.data() + at, block.size() * sizeof(float));
+    process(block.data());
+    benchmark::DoNotOptimize(block.data());
+    benchmark::ClobberMemory();
+    at = (at + block.size()) % programme.size();
+  }
+  const double frames = static_cast<double>(state.iterations()) * kBlockFrames;
+  state.SetItemsProcessed(static_cast<std::int64_t>(frames));
+  state.counters["realtime"] =
+      benchmark::Counter(frames / kSampleRate, benchmark::Counter::kIsRate);
+  state.counters["ns_per_frame"] = benchmark::Counter(
+      frames * 1e-9, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+// Orvane: quiet material peaks at -20 dBFS under a limiter at -4 dBFS;
+// driven material peaks at 0 dBFS over a limiter at -12 dBFS, with the
+// fastest rise (Release 1) so that the envelope stays above the threshold.
+void Orvane(benchmark::State& state, std::int32_t knee, bool dither, bool driven) {
+  velmora::orvane::MasteringEngine engine;
+  using namespace velmora::orvane;
+  engine.SetValue(kKnee, knee);
+  engine.SetValue(kDither, dither ? kDitherOn : kDitherOff);
+  engine.SetValue(kThreshold, driven ? -600 : -200);
+  if (driven) engine.SetValue(kRelease, 1);
+  engine.SetFormat(static_cast<float>(kSampleRate), 2);
+  engine.Restart();
+  if (!engine.Start()) {
+    state.SkipWithError("the engine could not be prepared");
+    return;
+  }
+  const std::vector<float> programme = Programme(driven ? 1.0 : 0.1);
+  Run(state, programme, [&](float* b) {
+    engine.ProcessStereo(b, b + 1, kBlockFrames, 2, false, false);
+  });
+  const MasteringEngine::State s = engine.Inspect();
+  state.counters["reducing"] = s.envelope2 > s.limiterThreshold ? 1 : 0;
+}
+
+void BM_OrvaneHard(benchmark::State& s) { Orvane(s, velmora::orvane::kKneeHard, false, false); }
+void BM_OrvaneHardDither(benchmark::State& s) { Orvane(s, velmora::orvane::kKneeHard, true, false); }
+void BM_OrvaneSoft(benchmark::State& s) { Orvane(s, velmora::orvane::kKneeSoft, false, false); }
+void BM_OrvaneSoftDither(benchmark::State& s) { Orvane(s, velmora::orvane::kKneeSoft, true, false); }
+void BM_OrvaneHardDriven(benchmark::State& s) { Orvane(s, velmora::orvane::kKneeHard, false, true); }
+void BM_OrvaneHardDitherDriven(benchmark::State& s) {
+  Orvane(s, velmora::orvane::kKneeHard, true, true);
+}
+void BM_OrvaneSoftDriven(benchmark::State& s) { Orvane(s, velmora::orvane::kKneeSoft, false, true); }
+void BM_OrvaneSoftDitherDriven(benchmark::State& s) {
+  Orvane(s, velmora::orvane::kKneeSoft, true, true);
+}
+BENCHMARK(BM_OrvaneHard);
+BENCHMARK(BM_OrvaneHardDither);
+BENCHMARK(BM_OrvaneSoft);
+BENCHMARK(BM_OrvaneSoftDither);
+BENCHMARK(BM_OrvaneHardDriven);
+BENCHMARK(BM_OrvaneHardDitherDriven);
+BENCHMARK(BM_OrvaneSoftDriven);
+BENCHMARK(BM_OrvaneSoftDitherDriven);
+
+// Tavelin with the limiter on: quiet material peaks at -6 dBFS under a 0 dB
+// threshold; driven material peaks at -6 dBFS over a threshold at -18 dB.
+void Tavelin(benchmark::State& state, std::int32_t detector, std::int32_t knee, bool driven) {
+  velmora::tavelin::CompressorEngine engine;
+  using namespace velmora::tavelin;
+  engine.SetValue(kDetector, detector);
+  engine.SetValue(kKnee, knee);
+  engine.SetValue(kWall, 1);
+  engine.SetValue(kCeiling, -100);
+  engine.SetValue(kRatio, 400);
+  engine.SetValue(kThreshold, driven ? -1800 : 0);
+  engine.SetSampleRate(static_cast<float>(kSampleRate));
+  engine.Restart();
+  if (!engine.Start()) {
+    state.SkipWithError("the engine could not be prepared");
+    return;
+  }
+  const std::vector<float> programme = Programme(std::pow(10.0, -6.0 / 20.0));
+  Run(state, programme, [&](float* b) {
+    engine.ProcessStereo(b, b + 1, kBlockFrames, 2, false, false);
+  });
+  state.counters["reducing"] = engine.Inspect().aboveCount > 0 ? 1 : 0;
+}
+
+using velmora::tavelin::kDetectorPeak;
+using velmora::tavelin::kDetectorRms;
+using velmora::tavelin::kKneeHard;
+using velmora::tavelin::kKneeSoft;
+void BM_TavelinPeakLimiter(benchmark::State& s) { Tavelin(s, kDetectorPeak, kKneeSoft, false); }
+void BM_TavelinRmsLimiter(benchmark::State& s) { Tavelin(s, kDetectorRms, kKneeSoft, false); }
+void BM_TavelinPeakLimiterDriven(benchmark::State& s) { Tavelin(s, kDetectorPeak, kKneeSoft, true); }
+void BM_TavelinRmsLimiterDriven(benchmark::State& s) { Tavelin(s, kDetectorRms, kKneeSoft, true); }
+void BM_TavelinRmsLimiterHardKneeDriven(benchmark::State& s) {
+  Tavelin(s, kDetectorRms, kKneeHard, true);
+}
+BENCHMARK(BM_TavelinPeakLimiter);
+BENCHMARK(BM_TavelinRmsLimiter);
+BENCHMARK(BM_TavelinPeakLimiterDriven);
+BENCHMARK(BM_TavelinRmsLimiterDriven);
+BENCHMARK(BM_TavelinRmsLimiterHardKneeDriven);
+
+}  // namespace

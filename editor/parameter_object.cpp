@@ -1,0 +1,176 @@
+#include "parameter_object.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+namespace velmora {
+
+namespace {
+
+double Span(const ParameterSpec& spec) {
+  return static_cast<double>(spec.maximum) - static_cast<double>(spec.minimum);
+}
+
+bool IsLogarithmic(const ParameterSpec& spec) {
+  // A base of 1 or less has no logarithmic curve; such a table is read as linear.
+  return spec.mapping == ParameterMapping::kLogarithmic && spec.logBase > 1;
+}
+
+std::int64_t PowerOfTen(std::int32_t exponent) {
+  std::int64_t p = 1;
+  for (std::int32_t i = 0; i < exponent && i < 18; ++i) p *= 10;
+  return p;
+}
+
+}  // namespace
+
+ParameterObject::ParameterObject(const ParameterSpec& spec)
+    : spec_(&spec), value_(Clamp(spec, spec.defaultValue)) {}
+
+std::int32_t ParameterObject::Clamp(const ParameterSpec& spec, std::int64_t value) {
+  if (value < spec.minimum) return spec.minimum;
+  if (value > spec.maximum) return spec.maximum;
+  return static_cast<std::int32_t>(value);
+}
+
+double ParameterObject::PositionOf(const ParameterSpec& spec, std::int32_t value) {
+  const double span = Span(spec);
+  if (!(span > 0.0)) return 0.0;
+  const double fraction = (static_cast<double>(value) - spec.minimum) / span;
+  if (!IsLogarithmic(spec)) return fraction;
+  const double x = spec.logBase;
+  return std::log10(fraction * (x - 1.0) + 1.0) / std::log10(x);
+}
+
+std::int32_t ParameterObject::ValueAt(const ParameterSpec& spec, double position) {
+  double p = position;
+  if (!(p >= 0.0)) p = 0.0;  // also a position that is not a number
+  if (p > 1.0) p = 1.0;
+  const double span = Span(spec);
+  double b = p;
+  if (IsLogarithmic(spec)) {
+    const double x = spec.logBase;
+    b = (std::pow(10.0, std::log10(x) * p) - 1.0) / (x - 1.0);
+    if (b > 0.999999) b = 1.0;
+  }
+  // Truncation toward zero; b lies in 0..1, so the sum stays in range.
+  const auto offset = static_cast<std::int64_t>(b * span);
+  return Clamp(spec, static_cast<std::int64_t>(spec.minimum) + offset);
+}
+
+std::string ParameterObject::TextOf(const ParameterSpec& spec, std::int32_t value, TextForm form) {
+  if (spec.maximumText != nullptr && value == spec.maximum) return spec.maximumText;
+  if (spec.minimumText != nullptr && value == spec.minimum) return spec.minimumText;
+
+  const std::int32_t decimals = spec.decimals > 0 ? spec.decimals : 0;
+  const std::int64_t scale = PowerOfTen(decimals);
+  const std::int64_t magnitude = std::llabs(static_cast<std::int64_t>(value));
+  std::string text = value < 0 ? "-" : "";
+  text += std::to_string(magnitude / scale);
+  const std::int64_t remainder = magnitude % scale;
+  if (remainder != 0) {
+    std::string digits = std::to_string(remainder);
+    text += '.';
+    text += std::string(static_cast<std::size_t>(decimals) - digits.size(), '0');
+    text += digits;
+  }
+  if (form == TextForm::kReadout && spec.textLength > 0 &&
+      text.size() > static_cast<std::size_t>(spec.textLength)) {
+    text.resize(static_cast<std::size_t>(spec.textLength));
+    if (!text.empty() && text.back() == '.') text.pop_back();
+  }
+  return text;
+}
+
+void ParameterObject::SetValue(std::int32_t value) {
+  value_ = Clamp(*spec_, value);
+  changed_ = true;
+}
+
+void ParameterObject::SetPosition(double position) {
+  value_ = ValueAt(*spec_, position);
+  changed_ = true;
+}
+
+double ParameterObject::Position() const { return PositionOf(*spec_, value_); }
+
+void ParameterObject::SetText(const char* text) {
+  if (text == nullptr) return;
+  const double number = std::strtod(text, nullptr);
+  if (std::isnan(number)) return;
+  const double scaled = number * static_cast<double>(PowerOfTen(spec_->decimals));
+  // A typed "0.29" is 28.999999999999996 hundredths in binary; a product
+  // that close to a whole number is that number, anything else truncates.
+  const double nearest = std::nearbyint(scaled);
+  const double whole = std::fabs(scaled - nearest) < 1e-6 ? nearest : std::trunc(scaled);
+  if (whole <= spec_->minimum) {
+    SetValue(spec_->minimum);
+  } else if (whole >= spec_->maximum) {
+    SetValue(spec_->maximum);
+  } else {
+    SetValue(static_cast<std::int32_t>(whole));
+  }
+}
+
+std::string ParameterObject::Text(TextForm form) const { return TextOf(*spec_, value_, form); }
+
+ParameterList::ParameterList(std::span<const ParameterSpec> specs) {
+  objects_.reserve(specs.size());
+  for (const ParameterSpec& spec : specs) objects_.emplace_back(spec);
+}
+
+ParameterObject* ParameterList::Find(std::int32_t id) {
+  for (ParameterObject& object : objects_) {
+    if (object.Id() == id) return &object;
+  }
+  return nullptr;
+}
+
+const ParameterObject* ParameterList::Find(std::int32_t id) const {
+  for (const ParameterObject& object : objects_) {
+    if (object.Id() == id) return &object;
+  }
+  return nullptr;
+}
+
+void ParameterList::MarkAllChanged() {
+  for (ParameterObject& object : objects_) object.MarkChanged();
+}
+
+std::size_t CopyText(const std::string& text, char* buffer, std::size_t size) {
+  if (buffer != nullptr && size > 0) {
+    const std::size_t n = text.size() < size - 1 ? text.size() : size - 1;
+    std::memcpy(buffer, text.data(), n);
+    buffer[n] = '\0';
+  }
+  return text.size();
+}
+
+void PutRecordWord(std::uint8_t* at, std::int32_t value) {
+  const auto v = static_cast<std::uint32_t>(value);
+  for (int i = 0; i < 4; ++i) at[i] = static_cast<std::uint8_t>(v >> (8 * i));
+}
+
+std::int32_t GetRecordWord(const std::uint8_t* at) {
+  return static_cast<std::int32_t>(static_cast<std::uint32_t>(at[0]) |
+                                   (static_cast<std::uint32_t>(at[1]) << 8) |
+                                   (static_cast<std::uint32_t>(at[2]) << 16) |
+                                   (static_cast<std::uint32_t>(at[3]) << 24));
+}
+
+void WriteRecordHeader(std::uint8_t* record, std::int32_t size, const Guid& identifier) {
+  PutRecordWord(record, size);
+  GuidToBytes(identifier, record + 4);
+}
+
+bool RecordHeaderMatches(std::span<const std::uint8_t> record, std::int32_t size,
+                         const Guid& identifier) {
+  if (size < static_cast<std::int32_t>(kEngineRecordHeader) ||
+      record.size() != static_cast<std::size_t>(size)) {
+    return false;
+  }
+  return GetRecordWord(record.data()) == size && GuidFromBytes(record.data() + 4) == identifier;
+}
+
+}  // namespace velmora

@@ -1,0 +1,369 @@
+#include "polyphase_resampler.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <new>
+#include <numeric>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace velmora::orvane {
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+// Larger tables than this come only from rates with no small common ratio.
+constexpr std::int64_t kMaxTableSize = std::int64_t{1} << 20;
+constexpr int kMaxLanes = 2;
+
+// One output: the window times the taps, summed in order in double.
+inline double Dot(const double* window, const double* taps, std::int32_t n) {
+  double sum = 0.0;
+  for (std::int32_t i = 0; i < n; ++i) sum += window[i] * taps[i];
+  return sum;
+}
+
+// The kernels below compute several outputs at once, two to a vector; each
+// vector lane adds its own products in the same order as Dot, so every
+// output is bit for bit the one Dot gives.
+#if defined(__SSE2__)
+
+// Both phases of 2P consecutive inputs in each of C channels; the window of
+// input k starts at start + k. doubled holds phase 0's taps, each twice,
+// then phase 1's. result[c][p][j][lane] is phase j of input 2p + lane.
+template <int C, int P>
+inline void UpBatch(const double* const* history, std::ptrdiff_t start, const double* doubled,
+                    std::int32_t taps, double (*result)[P][2][2]) {
+  __m128d acc[C][P][2];
+#pragma GCC unroll 8
+  for (int c = 0; c < C; ++c) {
+#pragma GCC unroll 8
+    for (int p = 0; p < P; ++p) acc[c][p][0] = acc[c][p][1] = _mm_setzero_pd();
+  }
+  const double* phase1 = doubled + 2 * static_cast<std::ptrdiff_t>(taps);
+  for (std::int32_t i = 0; i < taps; ++i) {
+    const __m128d t0 = _mm_loadu_pd(doubled + 2 * i);
+    const __m128d t1 = _mm_loadu_pd(phase1 + 2 * i);
+#pragma GCC unroll 8
+    for (int c = 0; c < C; ++c) {
+#pragma GCC unroll 8
+      for (int p = 0; p < P; ++p) {
+        const __m128d x = _mm_loadu_pd(history[c] + start + 2 * p + i);
+        acc[c][p][0] = _mm_add_pd(acc[c][p][0], _mm_mul_pd(x, t0));
+        acc[c][p][1] = _mm_add_pd(acc[c][p][1], _mm_mul_pd(x, t1));
+      }
+    }
+  }
+#pragma GCC unroll 8
+  for (int c = 0; c < C; ++c) {
+#pragma GCC unroll 8
+    for (int p = 0; p < P; ++p) {
+      _mm_storeu_pd(result[c][p][0], acc[c][p][0]);
+      _mm_storeu_pd(result[c][p][1], acc[c][p][1]);
+    }
+  }
+}
+
+// 2P consecutive outputs of a one-phase table that takes two inputs per
+// output, in each of C channels. The window of output m starts at place
+// start + 2m of the history; split holds the history by parity (size half
+// each), so the two outputs of a vector read neighbouring values.
+template <int C, int P>
+inline void DownBatch(const double* const* split, std::int32_t half, std::ptrdiff_t start,
+                      const double* doubled, std::int32_t taps, double (*result)[P][2]) {
+  // Tap 2m sits at place start + 2m, tap 2m + 1 at start + 2m + 1.
+  const bool odd = (start & 1) != 0;
+  const std::ptrdiff_t evenTaps = odd ? half + (start - 1) / 2 : start / 2;
+  const std::ptrdiff_t oddTaps = odd ? (start + 1) / 2 : half + start / 2;
+  __m128d acc[C][P];
+#pragma GCC unroll 8
+  for (int c = 0; c < C; ++c) {
+#pragma GCC unroll 8
+    for (int p = 0; p < P; ++p) acc[c][p] = _mm_setzero_pd();
+  }
+  std::int32_t i = 0;
+  for (std::ptrdiff_t m = 0; i + 1 < taps; i += 2, ++m) {
+    const __m128d t0 = _mm_loadu_pd(doubled + 2 * i);
+    const __m128d t1 = _mm_loadu_pd(doubled + 2 * i + 2);
+#pragma GCC unroll 8
+    for (int c = 0; c < C; ++c) {
+#pragma GCC unroll 8
+      for (int p = 0; p < P; ++p) {
+        const __m128d a = _mm_loadu_pd(split[c] + evenTaps + 2 * p + m);
+        acc[c][p] = _mm_add_pd(acc[c][p], _mm_mul_pd(a, t0));
+        const __m128d b = _mm_loadu_pd(split[c] + oddTaps + 2 * p + m);
+        acc[c][p] = _mm_add_pd(acc[c][p], _mm_mul_pd(b, t1));
+      }
+    }
+  }
+  if (i < taps) {
+    const __m128d t0 = _mm_loadu_pd(doubled + 2 * i);
+    const std::ptrdiff_t m = i / 2;
+#pragma GCC unroll 8
+    for (int c = 0; c < C; ++c) {
+#pragma GCC unroll 8
+      for (int p = 0; p < P; ++p) {
+        const __m128d a = _mm_loadu_pd(split[c] + evenTaps + 2 * p + m);
+        acc[c][p] = _mm_add_pd(acc[c][p], _mm_mul_pd(a, t0));
+      }
+    }
+  }
+#pragma GCC unroll 8
+  for (int c = 0; c < C; ++c) {
+#pragma GCC unroll 8
+    for (int p = 0; p < P; ++p) _mm_storeu_pd(result[c][p], acc[c][p]);
+  }
+}
+
+#endif
+
+}  // namespace
+
+bool PolyphaseResampler::Configure(double inputRate, double outputRate, double cutoff,
+                                   double width) {
+  const bool same = table_ != nullptr && inputRate == inputRate_ && outputRate == outputRate_ &&
+                    cutoff == cutoff_ && width == width_;
+  if (same) return true;
+
+  table_.reset();
+  doubled_.reset();
+  taps_ = up_ = down_ = 0;
+  if (!(inputRate >= 1.0 && inputRate < 2147483648.0 && outputRate >= 1.0 &&
+        outputRate < 2147483648.0 && width > 0.0 && std::isfinite(cutoff))) {
+    return false;
+  }
+  const auto in = static_cast<std::int64_t>(inputRate);
+  const auto out = static_cast<std::int64_t>(outputRate);
+  const std::int64_t common = std::lcm(in, out);
+  const std::int64_t up = common / in;
+  const std::int64_t down = common / out;
+  const double taps = std::sqrt(std::log(std::pow(10.0, 0.1)) / kPi) / width * inputRate + 1.0;
+  if (!(taps < 1e6) || up * static_cast<std::int64_t>(taps) > kMaxTableSize ||
+      down > kMaxTableSize) {
+    return false;
+  }
+
+  gain_ = 1.0;
+  taps_ = static_cast<std::int32_t>(taps);
+  up_ = static_cast<std::int32_t>(up);
+  down_ = static_cast<std::int32_t>(down);
+  inputRate_ = inputRate;
+  outputRate_ = outputRate;
+  cutoff_ = cutoff;
+  width_ = width;
+
+  // Even, so that the two halves of the split history are equal.
+  const std::int32_t historySize = std::max(kMinHistory, 2 * taps_ + 2);
+  const auto tableSize = static_cast<std::size_t>(up_) * static_cast<std::size_t>(taps_);
+  table_.reset(new (std::nothrow) double[tableSize]);
+  doubled_.reset(new (std::nothrow) double[2 * tableSize]);
+  const bool wantSplit = up_ == 1 && down_ == 2;
+  if (historySize != historySize_ || history_ == nullptr || wantSplit != (split_ != nullptr)) {
+    history_.reset(new (std::nothrow) double[static_cast<std::size_t>(historySize)]);
+    split_.reset(wantSplit ? new (std::nothrow) double[static_cast<std::size_t>(historySize)]
+                           : nullptr);
+    historySize_ = historySize;
+    if (history_ == nullptr || (wantSplit && split_ == nullptr)) {
+      history_.reset();
+      split_.reset();
+      historySize_ = 0;
+    }
+  }
+  if (table_ == nullptr || doubled_ == nullptr || history_ == nullptr) {
+    table_.reset();
+    doubled_.reset();
+    return false;
+  }
+  BuildTable();
+  ClearHistory();
+  return true;
+}
+
+void PolyphaseResampler::BuildTable() {
+  const double centre = std::floor(taps_ * 0.5);
+  for (std::int32_t j = 0; j < up_; ++j) {
+    const double offset = std::fmod(static_cast<double>(j) * down_ / up_, 1.0);
+    for (std::int32_t i = 0; i < taps_; ++i) {
+      const double tau = (centre + offset - i) / inputRate_;
+      const double x = 2.0 * kPi * cutoff_ * tau;
+      const double s = std::fabs(x) < 1e-50 ? 1.0 : std::sin(std::fmod(x, 2.0 * kPi)) / x;
+      const double spread = 2.0 * width_ * tau;
+      const double w = std::exp(-kPi * (spread * spread));
+      const auto c = static_cast<float>(2.0 * cutoff_ * s * w * gain_ / inputRate_);
+      table_[static_cast<std::size_t>(j) * taps_ + i] = c;
+    }
+  }
+  for (std::size_t k = 0; k < static_cast<std::size_t>(up_) * static_cast<std::size_t>(taps_); ++k) {
+    doubled_[2 * k] = table_[k];
+    doubled_[2 * k + 1] = table_[k];
+  }
+}
+
+void PolyphaseResampler::ClearHistory() {
+  if (history_ != nullptr) {
+    std::memset(history_.get(), 0, sizeof(double) * static_cast<std::size_t>(historySize_));
+  }
+  if (split_ != nullptr) {
+    std::memset(split_.get(), 0, sizeof(double) * static_cast<std::size_t>(historySize_));
+  }
+  write_ = historySize_ - 1;
+}
+
+void PolyphaseResampler::Shift() {
+  // Keep the newest N - 1 samples at the start and go on after them.
+  const std::int32_t keep = taps_ - 1;
+  std::memmove(history_.get(), history_.get() + write_ + 1 - keep,
+               sizeof(double) * static_cast<std::size_t>(keep));
+  write_ = keep - 1;
+  if (split_ != nullptr) {
+    for (std::int32_t place = 0; place < keep; ++place) Store(place, history_[place]);
+  }
+}
+
+float PolyphaseResampler::Coefficient(std::int32_t phase, std::int32_t tap) const {
+  if (table_ == nullptr || phase < 0 || phase >= up_ || tap < 0 || tap >= taps_) return 0.0f;
+  return static_cast<float>(table_[static_cast<std::size_t>(phase) * taps_ + tap]);
+}
+
+std::int32_t PolyphaseResampler::RunLanes(PolyphaseResampler* const* lanes, int laneCount,
+                                          float* const* out, std::ptrdiff_t outStride,
+                                          const float* const* in, std::ptrdiff_t inStride,
+                                          std::int32_t count) {
+  PolyphaseResampler& first = *lanes[0];
+  const std::int32_t taps = first.taps_;
+  const std::int32_t up = first.up_;
+  const std::int32_t down = first.down_;
+  const std::int32_t size = first.historySize_;
+  const double* history[kMaxLanes] = {};
+  const double* split[kMaxLanes] = {};
+  for (int c = 0; c < laneCount; ++c) {
+    history[c] = lanes[c]->history_.get();
+    split[c] = lanes[c]->split_.get();
+  }
+  const double* table = first.table_.get();
+  const double* doubled = first.doubled_.get();
+
+  // Output o takes phase o mod L and has as newest input (o div L) * M +
+  // (phase * M) div L, counted from the first input of this call.
+  const auto newest = [&](std::int64_t o) {
+    const auto phase = static_cast<std::int32_t>(o % up);
+    return (o / up) * down + static_cast<std::int64_t>(phase) * down / up;
+  };
+  const auto put = [&](int c, std::int64_t o, double value) {
+    out[c][o * outStride] = static_cast<float>(value);
+  };
+
+  std::int64_t o = 0;
+  std::int32_t taken = 0;
+  while (taken < count) {
+    if (first.write_ == size - 1) {
+      for (int c = 0; c < laneCount; ++c) lanes[c]->Shift();
+    }
+    const std::int32_t chunk = std::min(size - 1 - first.write_, count - taken);
+    for (int c = 0; c < laneCount; ++c) {
+      PolyphaseResampler& r = *lanes[c];
+      const float* x = in[c] + taken * inStride;
+      for (std::int32_t k = 0; k < chunk; ++k) r.history_[r.write_ + 1 + k] = x[k * inStride];
+      if (r.split_ != nullptr) {
+        for (std::int32_t k = 0; k < chunk; ++k) r.Store(r.write_ + 1 + k, x[k * inStride]);
+      }
+      r.write_ += chunk;
+    }
+    taken += chunk;
+
+    // Every output whose newest input has arrived; its window ends there.
+    const std::int32_t write = first.write_;
+    const auto start = [&](std::int64_t o2) {
+      return static_cast<std::ptrdiff_t>(write - (taken - 1 - newest(o2)) - (taps - 1));
+    };
+#if defined(__SSE2__)
+    if (up == 2 && down == 1) {
+      // Two outputs per input; 2P inputs per batch.
+      constexpr int kPairs = 2;
+      while (newest(o + 4 * kPairs - 1) < taken) {
+        double result[kMaxLanes][kPairs][2][2];
+        if (laneCount == 2) {
+          UpBatch<2, kPairs>(history, start(o), doubled, taps, result);
+        } else {
+          UpBatch<1, kPairs>(history, start(o), doubled, taps, result);
+        }
+        for (int c = 0; c < laneCount; ++c) {
+          for (int p = 0; p < kPairs; ++p) {
+            for (int lane = 0; lane < 2; ++lane) {
+              const std::int64_t input = o + 4 * p + 2 * lane;
+              put(c, input, result[c][p][0][lane]);
+              put(c, input + 1, result[c][p][1][lane]);
+            }
+          }
+        }
+        o += 4 * kPairs;
+      }
+    } else if (up == 1 && down == 2 && split[0] != nullptr) {
+      constexpr int kPairs = 3;
+      while (newest(o + 2 * kPairs - 1) < taken) {
+        double result[kMaxLanes][kPairs][2];
+        if (laneCount == 2) {
+          DownBatch<2, kPairs>(split, size / 2, start(o), doubled, taps, result);
+        } else {
+          DownBatch<1, kPairs>(split, size / 2, start(o), doubled, taps, result);
+        }
+        for (int c = 0; c < laneCount; ++c) {
+          for (int p = 0; p < kPairs; ++p) {
+            put(c, o + 2 * p, result[c][p][0]);
+            put(c, o + 2 * p + 1, result[c][p][1]);
+          }
+        }
+        o += 2 * kPairs;
+      }
+    }
+#else
+    (void)doubled;
+    (void)split;
+#endif
+    while (newest(o) < taken) {
+      const double* phaseTaps = table + static_cast<std::size_t>(o % up) * taps;
+      const std::ptrdiff_t s = start(o);
+      for (int c = 0; c < laneCount; ++c) put(c, o, Dot(history[c] + s, phaseTaps, taps));
+      ++o;
+    }
+  }
+  return static_cast<std::int32_t>(o);
+}
+
+std::int32_t PolyphaseResampler::Run(float* out, std::ptrdiff_t outStride, const float* in,
+                                     std::ptrdiff_t inStride, std::int32_t count) {
+  if (table_ == nullptr || count <= 0) return 0;
+  PolyphaseResampler* lanes[1] = {this};
+  float* outs[1] = {out};
+  const float* ins[1] = {in};
+  return RunLanes(lanes, 1, outs, outStride, ins, inStride, count);
+}
+
+std::int32_t PolyphaseResampler::RunPair(PolyphaseResampler& left, PolyphaseResampler& right,
+                                         float* outLeft, float* outRight,
+                                         std::ptrdiff_t outStride, const float* inLeft,
+                                         const float* inRight, std::ptrdiff_t inStride,
+                                         std::int32_t count) {
+  const bool lockstep = left.table_ != nullptr && right.table_ != nullptr &&
+                        left.taps_ == right.taps_ && left.up_ == right.up_ &&
+                        left.down_ == right.down_ && left.write_ == right.write_ &&
+                        left.historySize_ == right.historySize_ &&
+                        std::memcmp(left.table_.get(), right.table_.get(),
+                                    sizeof(double) * static_cast<std::size_t>(left.up_) *
+                                        static_cast<std::size_t>(left.taps_)) == 0;
+  if (!lockstep) {
+    const std::int32_t n = left.Run(outLeft, outStride, inLeft, inStride, count);
+    right.Run(outRight, outStride, inRight, inStride, count);
+    return n;
+  }
+  if (count <= 0) return 0;
+  PolyphaseResampler* lanes[2] = {&left, &right};
+  float* outs[2] = {outLeft, outRight};
+  const float* ins[2] = {inLeft, inRight};
+  return RunLanes(lanes, 2, outs, outStride, ins, inStride, count);
+}
+
+}  // namespace velmora::orvane

@@ -1,0 +1,42 @@
+// Tavelin's engine call: the filter's in-place step over the compressor
+// engine, with the format, start and stop of streaming as the filter drives
+// them.
+#pragma once
+
+#include <atomic>
+#include <memory>
+
+#include "compressor_engine.h"
+#include "shell/effect_processor.h"
+#include "shell/format.h"
+
+namespace velmora::tavelin {
+
+// What streaming start returns when the engine cannot be prepared. It is not
+// a failure code: hosts carry on, and blocks then pass through unchanged.
+inline constexpr HRESULT kStartNotPrepared = 14;
+
+class TavelinProcessor final : public IEffectProcessor {
+ public:
+  TavelinProcessor() = default;
+
+  CompressorEngine& Engine() { return engine_; }
+
+  // The input pin's format was set: the engine takes its rate and restarts.
+  void SetInputFormat(const ConnectedFormat& format);
+
+  HRESULT StartStreaming() override;
+  void StopStreaming() override;
+  // Processes in place: when in and out differ the input is copied to out
+  // first. There is no tail; a drain call ends at once.
+  HRESULT ProcessFloat(ProcessMode mode, const float* in, std::uint32_t* inFrames, float* out,
+                       std::uint32_t* outFrames) override;
+
+ private:
+  CompressorEngine engine_;
+  std::atomic<std::int32_t> channels_{0};
+};
+
+std::unique_ptr<TavelinProcessor> CreateProcessor();
+
+}  // namespace velmora::tavelin
