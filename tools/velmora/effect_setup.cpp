@@ -1,5 +1,9 @@
 #include "effect_setup.h"
 
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
 #include <vector>
 
 #include "cli_error.h"
@@ -86,8 +90,13 @@ AppliedSettings ApplySettings(EffectCore& core, const RenderOptions& options, st
   if (options.program) applied.program = RequireProgram(effect, *options.program);
   std::vector<std::size_t> fields;
   fields.reserve(options.assignments.size());
-  for (const FieldAssignment& a : options.assignments)
+  for (const FieldAssignment& a : options.assignments) {
     fields.push_back(RequireField(effect, a.field));
+    if (a.position) {
+      throw UsageError("--set-position " + a.field + ": " + effect.name +
+                       " has no fader positions; use --set with a stored value");
+    }
+  }
 
   // A new filter starts on its first program.
   ApplyProgram(core, 0);
@@ -113,6 +122,100 @@ AppliedSettings ApplySettings(EffectCore& core, const RenderOptions& options, st
     }
     applied.description +=
         (i == 0 ? ", then " : ", ") + std::string(field.name) + '=' + std::to_string(used);
+  }
+  return applied;
+}
+
+namespace {
+
+std::string PositionText(double position) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%g", position);
+  return text;
+}
+
+}  // namespace
+
+void LoadEnginePreset(IEngineEffect& effect, const std::filesystem::path& path) {
+  std::error_code ec;
+  std::ifstream in(path, std::ios::binary);
+  if (std::filesystem::is_directory(path, ec) || !in) {
+    throw RuntimeError(path.string() + ": Error opening file");
+  }
+  const std::vector<std::uint8_t> record((std::istreambuf_iterator<char>(in)),
+                                         std::istreambuf_iterator<char>());
+  if (in.bad()) throw RuntimeError(path.string() + ": Error opening file");
+  if (!effect.LoadRecord(record)) throw RuntimeError(path.string() + ": Invalid Preset");
+}
+
+void SaveEnginePreset(IEngineEffect& effect, const std::filesystem::path& path) {
+  const std::vector<std::uint8_t> record = effect.SaveRecord();
+  const auto fail = [&] { return RuntimeError(path.string() + ": cannot write the preset file"); };
+  if (record.empty()) throw fail();
+  // Written whole under another name and renamed, so an existing preset is
+  // never left half-written; the bytes go as they are.
+  std::filesystem::path temporary = path;
+  temporary += ".tmp";
+  {
+    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+    if (!out) throw fail();
+    out.write(reinterpret_cast<const char*>(record.data()),
+              static_cast<std::streamsize>(record.size()));
+    out.close();
+    if (!out) {
+      std::error_code ignored;
+      std::filesystem::remove(temporary, ignored);
+      throw fail();
+    }
+  }
+  std::error_code ec;
+  std::filesystem::rename(temporary, path, ec);
+  if (ec) {
+    std::filesystem::remove(temporary, ec);
+    throw fail();
+  }
+}
+
+AppliedSettings ApplyEngineSettings(IEngineEffect& effect, const EffectDescriptor& descriptor,
+                                    const RenderOptions& options, std::ostream& notes) {
+  AppliedSettings applied;
+  if (options.program) applied.program = RequireProgram(descriptor, *options.program);
+  std::vector<std::size_t> fields;
+  fields.reserve(options.assignments.size());
+  for (const FieldAssignment& a : options.assignments)
+    fields.push_back(RequireField(descriptor, a.field));
+
+  // A new engine holds its defaults; its programs leave them as they are.
+  effect.SelectProgram(applied.program);
+  applied.description = descriptor.programs.empty()
+                            ? std::string("no program")
+                            : std::to_string(applied.program) + " \"" +
+                                  descriptor.programs[applied.program].name + "\"";
+
+  if (options.preset) {
+    LoadEnginePreset(effect, *options.preset);
+    applied.description += ", then preset " + options.preset->filename().string();
+  }
+
+  ParameterLink& parameters = effect.Parameters();
+  for (std::size_t i = 0; i < fields.size(); ++i) {
+    const FieldSpec& field = descriptor.fields[fields[i]];
+    const FieldAssignment& a = options.assignments[i];
+    const auto id = static_cast<std::int32_t>(fields[i]);
+    std::string item = std::string(field.name);
+    if (a.position) {
+      parameters.SetPosition(id, static_cast<float>(*a.position));
+      item += "@" + PositionText(*a.position);
+    } else {
+      parameters.SetValue(id, a.value);
+      const std::int32_t used = parameters.GetValue(id);
+      if (used != a.value) {
+        notes << "velmora: note: " << field.name << '=' << a.value << " is out of range "
+              << field.minimum << ".." << field.maximum << "; using " << used << '\n';
+      }
+    }
+    item += "=" + std::to_string(parameters.GetValue(id));
+    applied.description += (i == 0 ? ", then " : ", ") + item;
   }
   return applied;
 }

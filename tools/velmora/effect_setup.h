@@ -38,4 +38,12 @@ void LoadPreset(EffectCore& core, const std::filesystem::path& path);
 // Writes the core's settings as a preset file; throws RuntimeError.
 void SavePreset(EffectCore& core, const std::filesystem::path& path);
 
+// The same for a plug-in that keeps its parameters in its engine: its
+// program, preset, --set values and --set-position fader positions. Its
+// preset files hold the engine's record as binary bytes.
+AppliedSettings ApplyEngineSettings(IEngineEffect& effect, const EffectDescriptor& descriptor,
+                                    const RenderOptions& options, std::ostream& notes);
+void LoadEnginePreset(IEngineEffect& effect, const std::filesystem::path& path);
+void SaveEnginePreset(IEngineEffect& effect, const std::filesystem::path& path);
+
 }  // namespace velmora::cli

@@ -157,8 +157,9 @@ constexpr OptionDef kProgramsOptions[] = {
 
 constexpr OptionDef kRenderOptions[] = {
     {"help", 'h', false},  {"program", 0, true},     {"set", 0, true},
-    {"preset", 0, true},   {"save-preset", 0, true}, {"block", 0, true},
-    {"max-tail", 0, true}, {"mono-out", 0, true},    {"quiet", 'q', false},
+    {"set-position", 0, true}, {"preset", 0, true},  {"save-preset", 0, true},
+    {"block", 0, true},    {"max-tail", 0, true},    {"mono-out", 0, true},
+    {"quiet", 'q', false},
 };
 
 constexpr OptionDef kGenerateOptions[] = {
@@ -220,6 +221,8 @@ CommandLine ParseRender(std::span<const std::string_view> args) {
       r.program = std::string(item.value);
     } else if (Is(item, "set")) {
       r.assignments.push_back(ParseAssignment(item.value));
+    } else if (Is(item, "set-position")) {
+      r.assignments.push_back(ParsePositionAssignment(item.value));
     } else if (Is(item, "preset")) {
       r.preset = std::filesystem::path(item.value);
     } else if (Is(item, "save-preset")) {
@@ -301,6 +304,24 @@ FieldAssignment ParseAssignment(std::string_view text) {
     throw UsageError("--set " + Quoted(text) + ": the value does not fit a 32-bit integer");
   }
   return FieldAssignment{std::string(name), static_cast<std::int32_t>(value)};
+}
+
+FieldAssignment ParsePositionAssignment(std::string_view text) {
+  const auto eq = text.find('=');
+  const auto bad = [&] {
+    return UsageError("--set-position " + Quoted(text) +
+                      ": expected FIELD=POSITION with a position from 0 to 1, e.g. Release=0.5");
+  };
+  if (eq == std::string_view::npos || eq == 0) throw bad();
+  const std::string_view number = text.substr(eq + 1);
+  double position = 0;
+  const char* end = number.data() + number.size();
+  const auto [ptr, ec] = std::from_chars(number.data(), end, position);
+  if (number.empty() || ec != std::errc() || ptr != end || !(position >= 0.0 && position <= 1.0)) {
+    throw bad();
+  }
+  FieldAssignment assignment{std::string(text.substr(0, eq)), 0, position};
+  return assignment;
 }
 
 CommandLine ParseCommandLine(std::span<const std::string_view> args) {

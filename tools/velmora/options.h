@@ -24,10 +24,13 @@ inline constexpr double kMaxGenerateSeconds = 3600.0;
 inline constexpr std::uint32_t kMinSampleRate = 1000;
 inline constexpr std::uint32_t kMaxSampleRate = 768000;
 
-// One --set FIELD=VALUE, in the order given.
+// One --set FIELD=VALUE or --set-position FIELD=POSITION, in the order
+// given. A position (0..1, as a panel's fader sets it) is only for effects
+// whose parameters have fader mappings (the compressors).
 struct FieldAssignment {
   std::string field;
   std::int32_t value = 0;
+  std::optional<double> position = std::nullopt;
 
   friend bool operator==(const FieldAssignment&, const FieldAssignment&) = default;
 };
@@ -75,5 +78,7 @@ CommandLine ParseCommandLine(std::span<const std::string_view> args);
 
 // "NAME=INTEGER" with a 32-bit signed integer. Throws UsageError.
 FieldAssignment ParseAssignment(std::string_view text);
+// "NAME=POSITION" with a decimal number from 0 to 1. Throws UsageError.
+FieldAssignment ParsePositionAssignment(std::string_view text);
 
 }  // namespace velmora::cli

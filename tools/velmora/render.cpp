@@ -134,7 +134,15 @@ RenderSummary RenderFile(const RenderOptions& options, std::ostream& notes) {
 
   NoWindows windows;
   EffectCore core(effect, windows);
-  const AppliedSettings applied = ApplySettings(core, options, notes);
+  // The compressors keep their parameters in their engine, not in a core.
+  std::unique_ptr<IEngineEffect> engineEffect =
+      plugin.createEngineEffect != nullptr ? plugin.createEngineEffect() : nullptr;
+  if (plugin.createEngineEffect != nullptr && !engineEffect) {
+    throw RuntimeError(std::string(effect.name) + ": cannot create the engine");
+  }
+  const AppliedSettings applied = engineEffect
+                                      ? ApplyEngineSettings(*engineEffect, effect, options, notes)
+                                      : ApplySettings(core, options, notes);
 
   AudioFile input = AudioFile::OpenRead(options.input);
   const WaveFormatBlock inputBlock =
@@ -151,8 +159,18 @@ RenderSummary RenderFile(const RenderOptions& options, std::ostream& notes) {
 
   core.SetFormat(0, inFormat);
   core.SetFormat(1, outFormat);
-  std::unique_ptr<IEffectProcessor> processor = plugin.createProcessor(core);
-  if (!processor) throw RuntimeError(std::string(effect.name) + ": cannot create the processor");
+  std::unique_ptr<IEffectProcessor> ownProcessor;
+  IEffectProcessor* processor = nullptr;
+  if (engineEffect) {
+    engineEffect->SetInputFormat(inFormat);
+    processor = &engineEffect->Processor();
+  } else {
+    ownProcessor = plugin.createProcessor(core);
+    processor = ownProcessor.get();
+  }
+  if (processor == nullptr) {
+    throw RuntimeError(std::string(effect.name) + ": cannot create the processor");
+  }
 
   PartialOutput partial(options.output);
   AudioFile output = AudioFile::Create(partial.TemporaryPath(), outputFileFormat,
@@ -169,7 +187,9 @@ RenderSummary RenderFile(const RenderOptions& options, std::ostream& notes) {
   const auto started = std::chrono::steady_clock::now();
   const HRESULT startResult = processor->StartStreaming();
   StreamingScope streaming(*processor);
-  if (FAILED(startResult)) {
+  // A compressor whose engine cannot be prepared reports 14, which a host
+  // takes for success and then streams unprocessed audio; here it fails.
+  if (FAILED(startResult) || (engineEffect && startResult != S_OK)) {
     throw RuntimeError(std::string(effect.name) + ": cannot start streaming (error " +
                        Hex(startResult) + ")");
   }
@@ -195,13 +215,25 @@ RenderSummary RenderFile(const RenderOptions& options, std::ostream& notes) {
     case ReceiveModel::kInPlace:
       break;  // no tail: the end of the stream passes straight on
   }
+  // Meters are read before streaming stops, which resets them.
+  std::vector<std::pair<std::string, double>> meters;
+  if (engineEffect) {
+    const std::span<const char* const> names = engineEffect->MeterNames();
+    for (std::size_t slot = 0; slot < names.size(); ++slot) {
+      meters.emplace_back(names[slot],
+                          engineEffect->Parameters().ReadMeter(static_cast<std::int32_t>(slot)));
+    }
+  }
   streaming.Stop();
   progress.Finish();
   output.Close();
   const double wallSeconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
 
-  if (options.savePreset) SavePreset(core, *options.savePreset);
+  if (options.savePreset) {
+    engineEffect ? SaveEnginePreset(*engineEffect, *options.savePreset)
+                 : SavePreset(core, *options.savePreset);
+  }
   partial.Commit();
 
   RenderSummary summary;
@@ -219,6 +251,7 @@ RenderSummary RenderFile(const RenderOptions& options, std::ostream& notes) {
   summary.tailCut = port.TailCut();
   summary.maxTailSeconds = options.maxTailSeconds;
   summary.peaks = fileSink.Peaks();
+  summary.meters = std::move(meters);
   summary.wallSeconds = wallSeconds;
   return summary;
 }

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "options.h"
@@ -27,6 +28,9 @@ struct RenderSummary {
   bool tailCut = false;
   double maxTailSeconds = 0;
   std::vector<double> peaks;  // per output channel, full scale 1.0
+  // The engine's meters as a panel would read them at the end of the stream
+  // (plug-ins that keep meters in their engine), name and linear value.
+  std::vector<std::pair<std::string, double>> meters;
   double wallSeconds = 0;
 };
 

@@ -73,6 +73,16 @@ void PrintSummary(std::ostream& out, const RenderSummary& s) {
     out << ChannelLabel(c, s.peaks.size()) << ' ' << PeakText(s.peaks[c]);
   }
   out << '\n';
+  if (!s.meters.empty()) {
+    out << "meters:     ";
+    for (std::size_t m = 0; m < s.meters.size(); ++m) {
+      if (m > 0) out << ", ";
+      const double v = s.meters[m].second;
+      out << s.meters[m].first << ' ' << Format("%.4f", v) << " ("
+          << (v > 0.0 ? Format("%.2f dB", 20.0 * std::log10(v)) : std::string("-inf dB")) << ')';
+    }
+    out << '\n';
+  }
   const double audioSeconds =
       s.sampleRate > 0 ? static_cast<double>(s.framesOut) / s.sampleRate : 0.0;
   out << "time:       " << Format("%.3f s", s.wallSeconds);
@@ -112,6 +122,10 @@ void PrintPrograms(std::ostream& out, const EffectDescriptor& effect, bool withV
     const Program& program = effect.programs[p];
     out << p << "  " << program.name << '\n';
     if (!withValues) continue;
+    if (program.values.empty()) {
+      out << "     (leaves every field as it is)\n";
+      continue;
+    }
     std::string line = "     ";
     for (std::size_t i = 0; i < effect.fields.size() && i < program.values.size(); ++i) {
       const std::string item =
