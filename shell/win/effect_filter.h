@@ -1,0 +1,157 @@
+// The filter every dialog-page plug-in registers: our transform filter over
+// the plug-in's EffectCore and engine, with its persistent stream, property
+// page, factory programs and parameter interface. A plug-in supplies an
+// EffectClass and derives from EffectFilter<ItsParameterInterface>, adding
+// only its get/put pairs and plain methods.
+#pragma once
+
+#include <windows.h>
+#include <ocidl.h>
+
+#include <memory>
+
+#include "shell/effect_core.h"
+#include "shell/effect_processor.h"
+#include "shell/transform_loop.h"
+#include "shell/win/factory_presets.h"
+#include "shell/win/transform_filter.h"
+#include "shell/win/window_port_win.h"
+
+namespace velmora::win {
+
+// What one plug-in tells the generic filter about itself.
+struct EffectClass {
+  const EffectDescriptor& descriptor;
+  const CLSID& filterClsid;
+  const CLSID& pageClsid;
+  std::unique_ptr<IEffectProcessor> (*createProcessor)(EffectCore& core);
+  ReceiveModel receiveModel;
+};
+
+class EffectFilterBase : public TransformFilter,
+                         public ISpecifyPropertyPages,
+                         public IPersistStream,
+                         public IFactoryPresets {
+ public:
+  explicit EffectFilterBase(const EffectClass& effect);
+
+  // Second step of creation: the engine, then program 0, so a new filter
+  // holds the default settings and reports itself dirty.
+  HRESULT Initialize();
+
+  // ISpecifyPropertyPages, IPersistStream, IFactoryPresets, then the base
+  // filter's interfaces.
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override;
+  ULONG STDMETHODCALLTYPE AddRef() override { return TransformFilter::AddRef(); }
+  ULONG STDMETHODCALLTYPE Release() override { return TransformFilter::Release(); }
+  HRESULT STDMETHODCALLTYPE GetClassID(CLSID* clsid) override {
+    return TransformFilter::GetClassID(clsid);
+  }
+
+  // ISpecifyPropertyPages: the plug-in's one page.
+  HRESULT STDMETHODCALLTYPE GetPages(CAUUID* pages) override;
+
+  // IPersistStream: the parameter record.
+  HRESULT STDMETHODCALLTYPE IsDirty() override;
+  HRESULT STDMETHODCALLTYPE Load(IStream* stream) override;
+  HRESULT STDMETHODCALLTYPE Save(IStream* stream, BOOL clearDirty) override;
+  HRESULT STDMETHODCALLTYPE GetSizeMax(ULARGE_INTEGER* size) override;
+
+  // IFactoryPresets: the plug-in's built-in programs.
+  HRESULT STDMETHODCALLTYPE GetCount(int* count) override;
+  HRESULT STDMETHODCALLTYPE GetName(int index, WCHAR* name, int capacity) override;
+  HRESULT STDMETHODCALLTYPE Select(int index) override;
+
+  // TransformFilter
+  HRESULT CheckInputType(const AM_MEDIA_TYPE& type) override;
+  HRESULT CheckTransform(const AM_MEDIA_TYPE& input, const AM_MEDIA_TYPE& output) override;
+  HRESULT GetMediaType(int position, AM_MEDIA_TYPE* type) override;
+  HRESULT OutputTypeFor(const AM_MEDIA_TYPE& input, AM_MEDIA_TYPE* output) override;
+  HRESULT SetMediaType(PIN_DIRECTION direction, const AM_MEDIA_TYPE& type) override;
+  HRESULT BreakConnect(PIN_DIRECTION direction) override;
+  HRESULT DecideBufferSize(IMemAllocator* allocator, ALLOCATOR_PROPERTIES* request) override;
+  HRESULT StartStreaming() override;
+  HRESULT StopStreaming() override;
+  HRESULT Receive(IMediaSample* sample) override;
+  HRESULT EndOfStream() override;
+  void StreamTypeChanged() override;
+
+  EffectCore& Core() { return core_; }
+  const GUID& ParametersIid() const { return parametersIid_; }
+
+ protected:
+  ~EffectFilterBase() override;
+
+  // The output channel count for a mono input where the plug-in lets the
+  // user choose (kMonoSelectable); 2 otherwise.
+  virtual std::uint16_t MonoOutputChannels() { return 2; }
+  std::uint16_t OutputChannelsFor(std::uint16_t inputChannels);
+
+  // The parameter interface's common methods, for EffectFilter<> and the
+  // plug-ins' get/put pairs.
+  HRESULT GetParametersOf(int* block);
+  HRESULT SetParametersOf(const int* block);
+  HRESULT GetFormatOf(int index, WAVEFORMATEX* format);
+  HRESULT RegisterWindowOf(HWND window, int id);
+  HRESULT GetField(int index, int* value);
+  HRESULT PutField(int index, int value);
+  // The filter's IPersistStream with a reference for the caller, or null.
+  IPersistStream* PersistStream();
+
+ private:
+  // Before the first output sample of each input sample is filled: where the
+  // user chooses the channel count of a mono input, a changed choice becomes
+  // a new output type, if downstream accepts it, carried by that sample.
+  class OutputLayoutCheck final : public IFirstOutputHook {
+   public:
+    explicit OutputLayoutCheck(EffectFilterBase& filter) : filter_(filter) {}
+    HRESULT OnFirstOutput(IMediaBuffer& output) override;
+
+   private:
+    EffectFilterBase& filter_;
+  };
+
+  HRESULT ReceiveInPlaceStep(IMediaSample* sample, const ConnectedFormat& format);
+
+  const EffectClass& effect_;
+  const GUID parametersIid_;
+  OutputLayoutCheck layoutCheck_{*this};
+  WindowPortWin port_;
+  EffectCore core_;
+  std::unique_ptr<IEffectProcessor> processor_;
+};
+
+// Adds the plug-in's parameter interface, answered first by QueryInterface.
+template <class Parameters>
+class EffectFilter : public EffectFilterBase, public Parameters {
+ public:
+  explicit EffectFilter(const EffectClass& effect) : EffectFilterBase(effect) {}
+
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override {
+    if (object == nullptr) return E_POINTER;
+    if (IsEqualIID(iid, ParametersIid())) {
+      *object = static_cast<Parameters*>(this);
+      AddRef();
+      return S_OK;
+    }
+    return EffectFilterBase::QueryInterface(iid, object);
+  }
+  ULONG STDMETHODCALLTYPE AddRef() override { return EffectFilterBase::AddRef(); }
+  ULONG STDMETHODCALLTYPE Release() override { return EffectFilterBase::Release(); }
+
+  HRESULT STDMETHODCALLTYPE GetParameters(int* block) override { return GetParametersOf(block); }
+  HRESULT STDMETHODCALLTYPE SetParameters(const int* block) override {
+    return SetParametersOf(block);
+  }
+  HRESULT STDMETHODCALLTYPE GetFormat(int index, WAVEFORMATEX* format) override {
+    return GetFormatOf(index, format);
+  }
+  HRESULT STDMETHODCALLTYPE RegisterWindow(HWND window, int id) override {
+    return RegisterWindowOf(window, id);
+  }
+
+ protected:
+  ~EffectFilter() override = default;
+};
+
+}  // namespace velmora::win
