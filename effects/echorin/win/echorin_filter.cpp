@@ -1,0 +1,39 @@
+#include "echorin_filter.h"
+
+#include "effects/echorin/echorin_descriptor.h"
+#include "effects/echorin/echorin_processor.h"
+#include "shell/win/class_factory.h"
+
+namespace velmora::echorin {
+
+namespace {
+
+const win::EffectClass kEchorinClass = {
+    Descriptor(),
+    CLSID_EchorinFilter,
+    CLSID_EchorinPropertyPage,
+    CreateProcessor,
+    ReceiveModel::kSeparateWithTail,
+};
+
+}  // namespace
+
+EchorinFilter::EchorinFilter() : EffectFilter(kEchorinClass) {}
+
+// The meter source is one aligned value, read and written without the lock.
+void EchorinFilter::SetMeterSource(int source) {
+  Core().SetMeterSource(source);
+}
+int EchorinFilter::GetMeterSource() {
+  return Core().MeterSource();
+}
+
+IPersistStream* EchorinFilter::GetPersistStream() {
+  return PersistStream();
+}
+
+HRESULT CreateEchorinFilter(REFIID iid, void** object) {
+  return win::CreateInstance<EchorinFilter>(iid, object);
+}
+
+}  // namespace velmora::echorin
