@@ -44,6 +44,9 @@ struct EffectDescriptor {
   ChannelRule channelRule;
   std::span<const std::int32_t> acceptedRecordLengths;  // the written one last
   RecordUpgrade upgrade;     // null when only the current length is read
+  // The field that chooses one or two output channels for a mono input
+  // (0 mono, else stereo), for plug-ins whose rule lets the user choose.
+  int monoOutputField = -1;
 
   std::size_t FieldCount() const { return fields.size(); }
   std::int32_t RecordLength() const {

@@ -70,6 +70,7 @@ constexpr Guid kParametersIid = {
 const EffectDescriptor kDescriptor = {
     "swirlen",      "velmora Swirlen",            kFields,        kPrograms,
     kParametersIid, ChannelRule::kMonoSelectable, kRecordLengths, nullptr,
+    kStereo,
 };
 
 }  // namespace

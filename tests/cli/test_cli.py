@@ -188,6 +188,23 @@ class RenderedSound(CliTestCase):
         n = len(direct)
         self.assertLessEqual(np.max(np.abs(out[:n, 0] - direct)), 1)
 
+    def test_a_mono_input_follows_the_effects_own_channel_setting(self):
+        mono = np.zeros((RATE // 10, 1), dtype=np.int16)
+        mono[0, 0] = 10000
+        write_wav16(self.path('mono.wav'), mono)
+        self.render('swirlen', self.path('mono.wav'), self.path('st.wav'), '-q')
+        self.assertEqual(sox_info(self.path('st.wav'), '-c'), '2')
+        self.render('swirlen', self.path('mono.wav'), self.path('mo.wav'), '-q',
+                    '--set', 'Stereo=0')
+        self.assertEqual(sox_info(self.path('mo.wav'), '-c'), '1')
+        self.render('swirlen', self.path('mono.wav'), self.path('forced.wav'), '-q',
+                    '--set', 'Stereo=0', '--mono-out', '2')
+        self.assertEqual(sox_info(self.path('forced.wav'), '-c'), '2')
+        # Mono output carries what the stereo output's left side carries.
+        _, _, st = read_wav(self.path('st.wav'))
+        _, _, mo = read_wav(self.path('mo.wav'))
+        np.testing.assert_array_equal(mo[:, 0], st[:, 0])
+
     def test_float_stays_float_and_keeps_values_beyond_full_scale(self):
         frames = impulse(0.5)
         frames[100, :] = [3.0, -3.0]  # well over full scale: no clipping on the float path

@@ -65,7 +65,7 @@ TEST(CliOptions, RenderDefaultsAndOptionsAmongPositionals) {
   EXPECT_FALSE(r.preset.has_value());
   EXPECT_EQ(r.blockFrames, 4096u);
   EXPECT_DOUBLE_EQ(r.maxTailSeconds, 30.0);
-  EXPECT_EQ(r.monoOutputChannels, 2);
+  EXPECT_EQ(r.monoOutputChannels, 0);  // the effect decides
   EXPECT_FALSE(r.quiet);
 }
 

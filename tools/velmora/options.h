@@ -46,7 +46,7 @@ struct RenderOptions {
   std::uint32_t blockFrames = kDefaultBlockFrames;
   double maxTailSeconds = kDefaultMaxTailSeconds;
   // Output channels for a mono input where the effect lets the user choose.
-  std::uint16_t monoOutputChannels = 2;
+  std::uint16_t monoOutputChannels = 0;  // 0: as the effect's setting says
   bool quiet = false;
 };
 

@@ -124,6 +124,18 @@ StreamCounts ReceiveAll(AudioFile& input, const std::string& inputName, MemorySa
   return counts;
 }
 
+// Channels for a mono input where the effect lets the user choose: the
+// option when given, else the effect's own setting, else stereo.
+std::uint16_t MonoOutputChannels(const EffectDescriptor& effect, EffectCore& core,
+                                 std::uint16_t option) {
+  if (option != 0) return option;
+  std::int32_t stereo = 1;
+  if (effect.monoOutputField >= 0) {
+    core.Get(static_cast<std::size_t>(effect.monoOutputField), &stereo);
+  }
+  return stereo != 0 ? 2 : 1;
+}
+
 }  // namespace
 
 RenderSummary RenderFile(const RenderOptions& options, std::ostream& notes) {
@@ -147,8 +159,9 @@ RenderSummary RenderFile(const RenderOptions& options, std::ostream& notes) {
   AudioFile input = AudioFile::OpenRead(options.input);
   const WaveFormatBlock inputBlock =
       BlockForSoundFile(input.Format(), input.SampleRate(), input.Channels());
-  const NegotiatedFormats formats = NegotiateFormats(effect, inputBlock, options.monoOutputChannels,
-                                                     inputName, SampleFormatName(input.Format()));
+  const NegotiatedFormats formats = NegotiateFormats(
+      effect, inputBlock, MonoOutputChannels(effect, core, options.monoOutputChannels), inputName,
+      SampleFormatName(input.Format()));
   const ConnectedFormat& inFormat = formats.input;
   const ConnectedFormat& outFormat = formats.output;
 

@@ -68,7 +68,8 @@ constexpr std::string_view kRender =
     "  --max-tail SECONDS      longest tail to append (default 30); a longer tail\n"
     "                          is cut, and the summary says so\n"
     "  --mono-out 1|2          output channels for a mono input, for effects that\n"
-    "                          let the user choose (default 2)\n"
+    "                          let the user choose (default: the effect's own\n"
+    "                          setting, e.g. swirlen's Stereo)\n"
     "  -q, --quiet             no summary\n";
 
 constexpr std::string_view kGenerate =
