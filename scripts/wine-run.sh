@@ -24,6 +24,15 @@ mkdir -p "$(dirname "$prefix")"
     "$wineserver" -w || true
     touch "$prefix/.velmora-ready"
   fi
+  # Without a display the tests still need top-level windows (a shown panel
+  # for the filters that post only to a visible one): the null graphics
+  # driver. It is chosen when the server starts the desktop, so the server
+  # is let go once after the setting is made.
+  if [ ! -f "$prefix/.velmora-null-display" ]; then
+    "$wine" reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d null /f >/dev/null 2>&1 || true
+    "$wineserver" -w || true
+    touch "$prefix/.velmora-null-display"
+  fi
 ) 9>"$prefix.lock"
 
 exec "$wine" "$@"

@@ -1,5 +1,7 @@
 #include "effect_filter.h"
 
+#include "shell/win/in_place_step.h"
+
 #include <algorithm>
 #include <cstring>
 #include <cwchar>
@@ -123,6 +125,14 @@ HRESULT STDMETHODCALLTYPE EffectFilterBase::Select(int index) {
 
 // --- Types
 
+std::uint16_t EffectFilterBase::MonoOutputChannels() {
+  const int field = effect_.descriptor.monoOutputField;
+  if (field < 0) return 2;
+  std::int32_t stereo = 1;
+  core_.Get(static_cast<std::size_t>(field), &stereo);
+  return stereo != 0 ? 2 : 1;
+}
+
 std::uint16_t EffectFilterBase::OutputChannelsFor(std::uint16_t inputChannels) {
   switch (effect_.descriptor.channelRule) {
     case ChannelRule::kAlwaysStereo:
@@ -141,8 +151,12 @@ HRESULT EffectFilterBase::CheckInputType(const AM_MEDIA_TYPE& type) {
 }
 
 HRESULT EffectFilterBase::CheckTransform(const AM_MEDIA_TYPE& input, const AM_MEDIA_TYPE& output) {
-  return velmora::CheckTransform(ViewOf(input), ViewOf(output), effect_.descriptor.channelRule,
-                                 MonoOutputChannels());
+  // An in-place filter delivers the input sample itself, so its output can
+  // only be of the input's layout, whatever the plug-in's rule allows.
+  const ChannelRule rule = effect_.receiveModel == ReceiveModel::kInPlace
+                               ? ChannelRule::kSameAsInput
+                               : effect_.descriptor.channelRule;
+  return velmora::CheckTransform(ViewOf(input), ViewOf(output), rule, MonoOutputChannels());
 }
 
 HRESULT EffectFilterBase::GetMediaType(int position, AM_MEDIA_TYPE* type) {
@@ -221,51 +235,14 @@ HRESULT EffectFilterBase::Receive(IMediaSample* sample) {
   const ConnectedFormat* in = core_.Format(0);
   const ConnectedFormat* out = core_.Format(1);
   if (in == nullptr || out == nullptr) return VFW_E_NOT_CONNECTED;
-  HRESULT hr = S_OK;
   if (effect_.receiveModel == ReceiveModel::kInPlace) {
-    hr = ReceiveInPlaceStep(sample, *in);
-  } else {
-    SampleBuffer input(sample);
-    OutputPort port(*Output(), *this);
-    hr = ReceiveSample(input, port, *processor_, *in, *out, &layoutCheck_);
+    return ReceiveInPlaceOnPins(*this, sample, *processor_, *in);
   }
-  // A flush that cut the sample short is no error of the stream.
-  return FAILED(hr) && IsFlushing() ? S_FALSE : hr;
-}
-
-HRESULT EffectFilterBase::ReceiveInPlaceStep(IMediaSample* sample, const ConnectedFormat& format) {
   SampleBuffer input(sample);
   OutputPort port(*Output(), *this);
-  if (!Input()->IsReadOnly()) {
-    port.AllowDelivery(input);
-    return ReceiveInPlace(input, port, *processor_, format);
-  }
-  // Upstream keeps its samples for itself: work on a copy in an output sample.
-  MediaTime start = 0;
-  MediaTime stop = 0;
-  const bool timed = SUCCEEDED(input.GetTime(&start, &stop));
-  IMediaBuffer* copy = nullptr;
-  HRESULT hr = port.GetDeliveryBuffer(&copy, timed ? &start : nullptr, timed ? &stop : nullptr);
-  if (FAILED(hr)) return hr;
-  const std::int32_t length = std::max(input.ActualDataLength(), 0);
-  if (length > copy->Size() || (length > 0 && input.Data() == nullptr)) {
-    port.ReleaseBuffer(copy);
-    return VFW_E_BUFFER_OVERFLOW;
-  }
-  if (length > 0) std::memcpy(copy->Data(), input.Data(), static_cast<std::size_t>(length));
-  copy->SetActualDataLength(length);
-  // The allocator takes times as a hint only; the sample carries them.
-  if (timed) copy->SetTime(&start, &stop);
-  copy->SetSyncPoint(input.IsSyncPoint());
-  copy->SetDiscontinuity(input.IsDiscontinuity());
-  MediaTime mediaStart = 0;
-  MediaTime mediaStop = 0;
-  if (SUCCEEDED(input.GetMediaTime(&mediaStart, &mediaStop))) {
-    copy->SetMediaTime(&mediaStart, &mediaStop);
-  }
-  hr = ReceiveInPlace(*copy, port, *processor_, format);
-  port.ReleaseBuffer(copy);
-  return hr;
+  const HRESULT hr = ReceiveSample(input, port, *processor_, *in, *out, &layoutCheck_);
+  // A flush that cut the sample short is no error of the stream.
+  return FAILED(hr) && IsFlushing() ? S_FALSE : hr;
 }
 
 HRESULT EffectFilterBase::OutputLayoutCheck::OnFirstOutput(IMediaBuffer& output) {

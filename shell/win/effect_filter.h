@@ -83,8 +83,9 @@ class EffectFilterBase : public TransformFilter,
   ~EffectFilterBase() override;
 
   // The output channel count for a mono input where the plug-in lets the
-  // user choose (kMonoSelectable); 2 otherwise.
-  virtual std::uint16_t MonoOutputChannels() { return 2; }
+  // user choose (kMonoSelectable): by the descriptor's mono output field,
+  // 1 when it is 0, else 2; 2 for a plug-in without one.
+  virtual std::uint16_t MonoOutputChannels();
   std::uint16_t OutputChannelsFor(std::uint16_t inputChannels);
 
   // The parameter interface's common methods, for EffectFilter<> and the
@@ -111,7 +112,6 @@ class EffectFilterBase : public TransformFilter,
     EffectFilterBase& filter_;
   };
 
-  HRESULT ReceiveInPlaceStep(IMediaSample* sample, const ConnectedFormat& format);
 
   const EffectClass& effect_;
   const GUID parametersIid_;

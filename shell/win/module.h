@@ -1,6 +1,7 @@
 // The in-process server plumbing every module shares: the work behind its
 // four exports over its class table, its instance handle, and the loading of
-// the common-controls library at start.
+// the common-controls library at start. The entry points themselves are in
+// module_exports.cpp, compiled into every module by velmora_add_module.
 #pragma once
 
 #include <windows.h>
@@ -10,6 +11,10 @@
 #include "class_table.h"
 
 namespace velmora::win {
+
+// The class table of the module being built. Each module defines it once;
+// DllGetClassObject and the registration functions serve these classes.
+std::span<const ClassEntry> ModuleClasses();
 
 // DllMain records the module's handle at process attach.
 void SetModuleInstance(HINSTANCE instance);

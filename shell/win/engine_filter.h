@@ -1,0 +1,247 @@
+// The filter of a plug-in whose engine keeps its own parameters under its own
+// lock (the compressors): our transform filter over the plug-in's processor,
+// processing every media sample in place, with the persistent stream carrying
+// the engine's record, the property page, the factory programs and the
+// IEngineParameters interface. A plug-in supplies an EngineClass and names
+// EngineFilter<ItsParametersInterface, ItsProcessor>; nothing else.
+//
+// The filter keeps the connected formats and the two registered windows in
+// an EffectCore, whose parameter block it leaves unused: the parameters live
+// in the engine and are reached only through it.
+#pragma once
+
+#include <windows.h>
+
+#include <ocidl.h>
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <new>
+#include <span>
+
+#include "editor/parameter_object.h"
+#include "shell/effect_core.h"
+#include "shell/effect_processor.h"
+#include "shell/win/engine_parameters.h"
+#include "shell/win/factory_presets.h"
+#include "shell/win/in_place_step.h"
+#include "shell/win/transform_filter.h"
+#include "shell/win/window_port_win.h"
+
+namespace velmora::win {
+
+// What one engine-owned plug-in tells the generic filter about itself. The
+// descriptor gives the parameter count (parameter id = field index), the
+// program names and the record identifier, which is also the identifier of
+// the plug-in's IEngineParameters.
+struct EngineClass {
+  const EffectDescriptor& descriptor;
+  const CLSID& filterClsid;
+  const CLSID& pageClsid;
+  int meterCount;
+};
+
+// The largest engine record the filter handles.
+inline constexpr std::size_t kMaxEngineRecord = 20 + 4 * kMaxFields;
+
+
+class EngineFilterBase : public TransformFilter,
+                         public ISpecifyPropertyPages,
+                         public IPersistStream,
+                         public IFactoryPresets,
+                         private IEngineNotifySink {
+ public:
+  explicit EngineFilterBase(const EngineClass& engine);
+
+  // Second step of creation: the engine, with the filter as its sink. A new
+  // filter holds the engine's defaults and is not dirty.
+  HRESULT Initialize();
+
+  // ISpecifyPropertyPages, IPersistStream, IFactoryPresets, then the base
+  // filter's interfaces.
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override;
+  ULONG STDMETHODCALLTYPE AddRef() override { return TransformFilter::AddRef(); }
+  ULONG STDMETHODCALLTYPE Release() override { return TransformFilter::Release(); }
+  HRESULT STDMETHODCALLTYPE GetClassID(CLSID* clsid) override {
+    return TransformFilter::GetClassID(clsid);
+  }
+
+  // ISpecifyPropertyPages: the plug-in's one page.
+  HRESULT STDMETHODCALLTYPE GetPages(CAUUID* pages) override;
+
+  // IPersistStream: the engine's record. The filter is dirty after a save
+  // that kept the flag, or while the engine's record differs from the one
+  // last saved with the flag cleared (the defaults, for a new filter): a
+  // setting changed and changed back is clean again.
+  HRESULT STDMETHODCALLTYPE IsDirty() override;
+  HRESULT STDMETHODCALLTYPE Load(IStream* stream) override;
+  HRESULT STDMETHODCALLTYPE Save(IStream* stream, BOOL clearDirty) override;
+  HRESULT STDMETHODCALLTYPE GetSizeMax(ULARGE_INTEGER* size) override;
+
+  // IFactoryPresets: the descriptor's programs. They carry no values:
+  // selecting one leaves the engine's parameters as they are.
+  HRESULT STDMETHODCALLTYPE GetCount(int* count) override;
+  HRESULT STDMETHODCALLTYPE GetName(int index, WCHAR* name, int capacity) override;
+  HRESULT STDMETHODCALLTYPE Select(int index) override;
+
+  // TransformFilter
+  HRESULT CheckInputType(const AM_MEDIA_TYPE& type) override;
+  HRESULT CheckTransform(const AM_MEDIA_TYPE& input, const AM_MEDIA_TYPE& output) override;
+  HRESULT GetMediaType(int position, AM_MEDIA_TYPE* type) override;
+  HRESULT OutputTypeFor(const AM_MEDIA_TYPE& input, AM_MEDIA_TYPE* output) override;
+  // The input's format also goes to the engine, which restarts with it.
+  HRESULT SetMediaType(PIN_DIRECTION direction, const AM_MEDIA_TYPE& type) override;
+  HRESULT BreakConnect(PIN_DIRECTION direction) override;
+  HRESULT DecideBufferSize(IMemAllocator* allocator, ALLOCATOR_PROPERTIES* request) override;
+  // The engine's start: prepared, envelopes and meters cleared. When it
+  // cannot be prepared the result is 14, a success code: the graph runs and
+  // blocks pass through unchanged until a preparation succeeds.
+  HRESULT StartStreaming() override;
+  // Resets the meters.
+  HRESULT StopStreaming() override;
+  HRESULT Receive(IMediaSample* sample) override;
+
+  const ConnectedFormat* Format(int index) const { return core_.Format(index); }
+  const GUID& ParametersIid() const { return parametersIid_; }
+
+ protected:
+  ~EngineFilterBase() override;
+
+  // The parameter interface's bodies, for EngineFilter<>.
+  HRESULT SetPositionOf(int id, float position);
+  HRESULT GetPositionOf(int id, float* position);
+  HRESULT SetValueOf(int id, int value);
+  HRESULT GetValueOf(int id, int* value);
+  HRESULT GetTextOf(int id, int form, char* buffer, int capacity);
+  HRESULT SetTextOf(int id, const char* text);
+  HRESULT ReadMeterOf(int slot, float* value);
+  HRESULT GetFormatOf(int index, WAVEFORMATEX* format);
+  HRESULT RegisterWindowOf(HWND window, int id);
+  HRESULT GetRecordSizeOf(int* size);
+  HRESULT SaveRecordOf(BYTE* record, int size);
+  HRESULT LoadRecordOf(const BYTE* record, int size);
+
+  // --- What EngineFilter<> supplies from the plug-in's processor.
+  // Makes the processor; false when it cannot be had.
+  virtual bool CreateEngine() = 0;
+  virtual IEffectProcessor& Processor() = 0;
+  virtual ParameterLink& Parameters() = 0;
+  virtual std::int32_t RecordSize() = 0;
+  virtual bool SaveEngineRecord(std::span<std::uint8_t> record) = 0;
+  virtual bool LoadEngineRecord(std::span<const std::uint8_t> record) = 0;
+  virtual void SetEngineFormat(const ConnectedFormat& format) = 0;
+  virtual void SetEngineSink(::velmora::IEngineNotifySink* sink) = 0;
+
+ private:
+  using Record = std::array<std::uint8_t, kMaxEngineRecord>;
+
+  // IEngineNotifySink: a load tells the registered windows to re-read; the
+  // format notice is posted by SetMediaType for both pins, so the engine's
+  // own is not repeated.
+  void ParametersReloaded() override;
+  void FormatChanged() override {}
+
+  bool ValidId(int id) const;
+  std::span<std::uint8_t> CurrentRecord(Record& buffer);
+  std::uint16_t OutputChannelsFor(std::uint16_t inputChannels) const;
+
+  const EngineClass& engine_;
+  const GUID parametersIid_;
+  WindowPortWin port_;
+  EffectCore core_;
+  // Dirty bookkeeping: the record last saved with the flag cleared, and the
+  // flag a save without clearing leaves set. Host threads only.
+  CriticalSection recordLock_;
+  Record clean_{};
+  std::size_t recordSize_ = 0;
+  std::atomic<bool> dirty_{false};
+};
+
+// Adds the plug-in's parameter interface (answered first by QueryInterface)
+// and owns the plug-in's processor. Processor is the plug-in's engine call:
+// Engine() gives an engine that implements ParameterLink and has StreamSize,
+// Save, Load and SetNotifySink; SetInputFormat passes the input's format on.
+template <class ParametersInterface, class ProcessorType>
+class EngineFilter : public EngineFilterBase, public ParametersInterface {
+ public:
+  explicit EngineFilter(const EngineClass& engine) : EngineFilterBase(engine) {}
+
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override {
+    if (object == nullptr) return E_POINTER;
+    if (IsEqualIID(iid, ParametersIid())) {
+      *object = static_cast<ParametersInterface*>(this);
+      AddRef();
+      return S_OK;
+    }
+    return EngineFilterBase::QueryInterface(iid, object);
+  }
+  ULONG STDMETHODCALLTYPE AddRef() override { return EngineFilterBase::AddRef(); }
+  ULONG STDMETHODCALLTYPE Release() override { return EngineFilterBase::Release(); }
+
+  HRESULT STDMETHODCALLTYPE SetPosition(int id, float position) override {
+    return SetPositionOf(id, position);
+  }
+  HRESULT STDMETHODCALLTYPE GetPosition(int id, float* position) override {
+    return GetPositionOf(id, position);
+  }
+  HRESULT STDMETHODCALLTYPE SetValue(int id, int value) override { return SetValueOf(id, value); }
+  HRESULT STDMETHODCALLTYPE GetValue(int id, int* value) override { return GetValueOf(id, value); }
+  HRESULT STDMETHODCALLTYPE GetText(int id, int form, char* buffer, int capacity) override {
+    return GetTextOf(id, form, buffer, capacity);
+  }
+  HRESULT STDMETHODCALLTYPE SetText(int id, const char* text) override {
+    return SetTextOf(id, text);
+  }
+  HRESULT STDMETHODCALLTYPE ReadMeter(int slot, float* value) override {
+    return ReadMeterOf(slot, value);
+  }
+  HRESULT STDMETHODCALLTYPE GetFormat(int index, WAVEFORMATEX* format) override {
+    return GetFormatOf(index, format);
+  }
+  HRESULT STDMETHODCALLTYPE RegisterWindow(HWND window, int id) override {
+    return RegisterWindowOf(window, id);
+  }
+  HRESULT STDMETHODCALLTYPE GetRecordSize(int* size) override { return GetRecordSizeOf(size); }
+  HRESULT STDMETHODCALLTYPE SaveRecord(BYTE* record, int size) override {
+    return SaveRecordOf(record, size);
+  }
+  HRESULT STDMETHODCALLTYPE LoadRecord(const BYTE* record, int size) override {
+    return LoadRecordOf(record, size);
+  }
+
+ protected:
+  ~EngineFilter() override {
+    if (processor_) processor_->Engine().SetNotifySink(nullptr);
+  }
+
+  bool CreateEngine() override {
+    try {
+      processor_ = std::make_unique<ProcessorType>();
+    } catch (const std::bad_alloc&) {
+      return false;
+    }
+    return true;
+  }
+  IEffectProcessor& Processor() override { return *processor_; }
+  ParameterLink& Parameters() override { return processor_->Engine(); }
+  std::int32_t RecordSize() override { return processor_->Engine().StreamSize(); }
+  bool SaveEngineRecord(std::span<std::uint8_t> record) override {
+    return processor_->Engine().Save(record);
+  }
+  bool LoadEngineRecord(std::span<const std::uint8_t> record) override {
+    return processor_->Engine().Load(record);
+  }
+  void SetEngineFormat(const ConnectedFormat& format) override {
+    processor_->SetInputFormat(format);
+  }
+  void SetEngineSink(::velmora::IEngineNotifySink* sink) override {
+    processor_->Engine().SetNotifySink(sink);
+  }
+
+ private:
+  std::unique_ptr<ProcessorType> processor_;
+};
+
+}  // namespace velmora::win
