@@ -56,8 +56,9 @@ HRESULT SwirlenProcessor::CurrentLayout(Layout* layout) const {
   const ConnectedFormat* input = core_.Format(0);
   const ConnectedFormat* output = core_.Format(1);
   if (input == nullptr || output == nullptr) return VFW_E_NOT_CONNECTED;
-  const std::uint32_t outChannels =
-      follower_.Channels() != 0 ? follower_.Channels() : output->channels;
+  // The output format in force now: a host that changes the output type
+  // while streaming records the new one there before the block.
+  const std::uint32_t outChannels = output->channels;
   const auto maxRate = static_cast<std::uint32_t>(std::numeric_limits<std::int32_t>::max());
   if (!UsableChannels(input->channels) || !UsableChannels(outChannels) ||
       input->sampleRate == 0 || input->sampleRate > maxRate) {
@@ -95,7 +96,10 @@ void SwirlenProcessor::StopStreaming() {
 OutputTypeDecision SwirlenProcessor::BeginInputSample() {
   std::int32_t stereo = 1;
   core_.Get(kStereo, &stereo);
-  return follower_.Decide(stereo);
+  const OutputTypeDecision decision = follower_.Decide(stereo);
+  // The new layout is the output format from here on, for the engine too.
+  if (decision.attachType && decision.format.channels != 0) core_.SetFormat(1, decision.format);
+  return decision;
 }
 
 HRESULT SwirlenProcessor::ProcessFloat(ProcessMode mode, const float* in,

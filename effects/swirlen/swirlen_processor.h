@@ -30,8 +30,8 @@ class SwirlenProcessor final : public IEffectProcessor {
   // The receive step calls this once per input sample, before the first
   // output sample is got: the layout the output samples of this input sample
   // carry (pass decision.format to the receive loop) and whether the first
-  // of them must be marked with a new media type. From here on the engine
-  // writes that layout.
+  // of them must be marked with a new media type. A new layout becomes the
+  // core's output format, which the engine reads on every call.
   OutputTypeDecision BeginInputSample();
 
   const PhaserEngine& Engine() const { return engine_; }
