@@ -96,7 +96,7 @@ void DirectCycle(int cycle) {
 }
 
 TEST(Lifetime, AThousandCyclesNeitherGrowNorKeepTheModuleLoaded) {
-  const EchorinModule& module = EchorinModule::Instance();
+  const ModuleUnderTest& module = EchorinModule::Instance();
   ASSERT_TRUE(module.Loaded()) << module.LoadError();
   std::size_t settledPrivate = 0;
   std::size_t settledHeap = 0;
@@ -126,7 +126,7 @@ TEST(Lifetime, AThousandCyclesNeitherGrowNorKeepTheModuleLoaded) {
 }
 
 TEST(Lifetime, GraphCyclesLetTheModuleUnload) {
-  const EchorinModule& module = EchorinModule::Instance();
+  const ModuleUnderTest& module = EchorinModule::Instance();
   for (int cycle = 0; cycle < 40; ++cycle) {
     EchorinGraph g;
     ASSERT_GRAPH(g);
@@ -139,7 +139,7 @@ TEST(Lifetime, GraphCyclesLetTheModuleUnload) {
 }
 
 TEST(Lifetime, LiveObjectsAndLocksKeepTheModuleLoaded) {
-  const EchorinModule& module = EchorinModule::Instance();
+  const ModuleUnderTest& module = EchorinModule::Instance();
   ASSERT_TRUE(module.Loaded()) << module.LoadError();
   ASSERT_HR(S_OK, module.CanUnloadNow());
 

@@ -1,7 +1,5 @@
 #include "notify_window.h"
 
-#include <cstring>
-
 namespace velmora::wine_test {
 
 namespace {
@@ -30,13 +28,20 @@ void PumpThreadMessages() {
   }
 }
 
-NotifyWindow::NotifyWindow() {
+NotifyWindow::NotifyWindow(WindowKind kind) {
   RegisterOnce();
-  window_ = CreateWindowExW(0, kClassName, L"notifications", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
-                            GetModuleHandleW(nullptr), nullptr);
+  if (kind == WindowKind::kMessageOnly) {
+    window_ = CreateWindowExW(0, kClassName, L"notifications", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
+                              GetModuleHandleW(nullptr), nullptr);
+  } else {
+    window_ =
+        CreateWindowExW(WS_EX_TOOLWINDOW | WS_EX_NOACTIVATE, kClassName, L"panel", WS_POPUP, -32000,
+                        -32000, 1, 1, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
+  }
   if (window_ != nullptr) {
     SetWindowLongPtrW(window_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
     SetWindowLongPtrW(window_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&Procedure));
+    if (kind == WindowKind::kShown) ShowWindow(window_, SW_SHOWNOACTIVATE);
   }
 }
 
@@ -57,9 +62,11 @@ LRESULT CALLBACK NotifyWindow::Procedure(HWND window, UINT message, WPARAM wPara
   const bool ours = message == WM_COMMAND || (message >= WM_APP && message <= 0xBFFF) ||
                     (message >= WM_USER && message < WM_APP);
   if (self != nullptr && ours) {
-    PostedMessage posted{message, wParam, lParam, 0.0f};
+    PostedMessage posted{message, wParam, lParam, 0.0f, {}};
     if (message == kPeakNotification && lParam != 0) {
-      std::memcpy(&posted.peak, reinterpret_cast<const void*>(lParam), sizeof(float));
+      const auto* values = reinterpret_cast<const float*>(lParam);
+      posted.values.assign(values, values + self->peakValues_);
+      posted.peak = posted.values.empty() ? 0.0f : posted.values[0];
     }
     self->received_.push_back(posted);
     return 0;

@@ -62,7 +62,7 @@ TEST(Interfaces, PropertyPagesNameTheEchorinPage) {
 // The module serves the filter; the property page class joins the table with
 // the panel, so until then its identifier is not served.
 TEST(Interfaces, ClassObjectOfTheFilterOnly) {
-  const EchorinModule& module = EchorinModule::Instance();
+  const ModuleUnderTest& module = EchorinModule::Instance();
   ASSERT_TRUE(module.Loaded()) << module.LoadError();
   ComPtr<IClassFactory> factory;
   EXPECT_HR(S_OK, module.GetClassObject(CLSID_EchorinFilter, IID_IClassFactory, factory.PutVoid()));

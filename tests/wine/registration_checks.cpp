@@ -9,9 +9,7 @@
 #include <string>
 
 #include "com_ptr.h"
-#include "echorin_graph.h"
-#include "echorin_module.h"
-#include "effects/echorin/win/echorin_parameters.h"
+#include "filter_graph.h"
 #include "registry_queries.h"
 
 namespace velmora::wine_test {
@@ -34,76 +32,84 @@ std::wstring ClassKey(const CLSID& clsid) {
   return L"CLSID\\" + GuidText(clsid);
 }
 
-std::wstring InstanceKey() {
+std::wstring InstanceKey(const ModuleSpec& module) {
   return L"CLSID\\" + GuidText(CLSID_LegacyAmFilterCategory) + L"\\Instance\\" +
-         GuidText(CLSID_EchorinFilter);
+         GuidText(*module.filterClsid);
 }
 
-void CheckServerKey(const CLSID& clsid, const wchar_t* name) {
+std::wstring FileName(const ModuleSpec& module) {
+  std::wstring file;
+  for (const char* c = module.key; *c != '\0'; ++c) file += static_cast<wchar_t>(*c);
+  return file + L".dll";
+}
+
+void CheckServerKey(const CLSID& clsid, const wchar_t* name, const std::wstring& file) {
   const std::wstring key = ClassKey(clsid);
   const auto title = ClassesRootString(key, nullptr);
   ASSERT_TRUE(title.has_value()) << Narrow(key) << " is missing";
   EXPECT_EQ(*title, name);
   const auto server = ClassesRootString(key + L"\\InprocServer32", nullptr);
   ASSERT_TRUE(server.has_value()) << "no InprocServer32 under " << Narrow(key);
-  EXPECT_NE(Lower(*server).find(L"echorin.dll"), std::wstring::npos) << Narrow(*server);
+  EXPECT_NE(Lower(*server).find(file), std::wstring::npos) << Narrow(*server);
   EXPECT_EQ(ClassesRootString(key + L"\\InprocServer32", L"ThreadingModel").value_or(L""), L"Both");
 }
 
 }  // namespace
 
-void CheckRegistered() {
-  CheckServerKey(CLSID_EchorinFilter, L"Velmora Echorin");
+void CheckRegistered(const ModuleSpec& module) {
+  const CLSID& filterClsid = *module.filterClsid;
+  const std::wstring name = module.filterName;
+  CheckServerKey(filterClsid, module.filterName, FileName(module));
   // The property page registers with the panel; nothing is written for it yet.
-  EXPECT_FALSE(ClassesRootKeyExists(ClassKey(CLSID_EchorinPropertyPage)));
+  EXPECT_FALSE(ClassesRootKeyExists(ClassKey(*module.pageClsid)));
 
-  EXPECT_EQ(ClassesRootString(InstanceKey(), L"FriendlyName").value_or(L"(missing)"),
-            L"Velmora Echorin");
+  EXPECT_EQ(ClassesRootString(InstanceKey(module), L"FriendlyName").value_or(L"(missing)"), name);
   std::vector<MapperMatch> category;
   ASSERT_EQ(CategoryFilters(&category), S_OK);
-  std::wstring name;
-  EXPECT_TRUE(Contains(category, CLSID_EchorinFilter, &name));
-  EXPECT_EQ(name, L"Velmora Echorin");
+  std::wstring found;
+  EXPECT_TRUE(Contains(category, filterClsid, &found));
+  EXPECT_EQ(found, name);
 
   // Audio of any subtype matches the registered input type; the merit is
   // exactly 0x200000, so asking for one more leaves the filter out.
   std::vector<MapperMatch> matches;
   ASSERT_EQ(MatchingFilters(0x200000, MEDIATYPE_Audio, MEDIASUBTYPE_PCM, &matches), S_OK);
-  name.clear();
-  EXPECT_TRUE(Contains(matches, CLSID_EchorinFilter, &name));
-  EXPECT_EQ(name, L"Velmora Echorin");
+  found.clear();
+  EXPECT_TRUE(Contains(matches, filterClsid, &found));
+  EXPECT_EQ(found, name);
   ASSERT_EQ(MatchingFilters(0x200000, MEDIATYPE_Audio, MEDIASUBTYPE_IEEE_FLOAT, &matches), S_OK);
-  EXPECT_TRUE(Contains(matches, CLSID_EchorinFilter));
+  EXPECT_TRUE(Contains(matches, filterClsid));
   ASSERT_EQ(MatchingFilters(0x200001, MEDIATYPE_Audio, MEDIASUBTYPE_PCM, &matches), S_OK);
-  EXPECT_FALSE(Contains(matches, CLSID_EchorinFilter)) << "merit above 0x200000";
+  EXPECT_FALSE(Contains(matches, filterClsid)) << "merit above 0x200000";
   ASSERT_EQ(MatchingFilters(0, MEDIATYPE_Video, GUID_NULL, &matches), S_OK);
-  EXPECT_FALSE(Contains(matches, CLSID_EchorinFilter)) << "matched a video input";
+  EXPECT_FALSE(Contains(matches, filterClsid)) << "matched a video input";
 
   ComPtr<IBaseFilter> filter;
-  ASSERT_EQ(CoCreateInstance(CLSID_EchorinFilter, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter,
+  ASSERT_EQ(CoCreateInstance(filterClsid, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter,
                              filter.PutVoid()),
             S_OK);
-  EXPECT_TRUE(filter.As<IEchorinParameters>(IID_IEchorinParameters));
+  EXPECT_TRUE(filter.As<IUnknown>(*module.parametersIid)) << "no parameter interface";
   CLSID clsid = GUID_NULL;
   EXPECT_EQ(filter->GetClassID(&clsid), S_OK);
-  EXPECT_EQ(clsid, CLSID_EchorinFilter);
+  EXPECT_EQ(clsid, filterClsid);
 }
 
-void CheckUnregistered() {
-  EXPECT_FALSE(ClassesRootKeyExists(ClassKey(CLSID_EchorinFilter)));
-  EXPECT_FALSE(ClassesRootKeyExists(ClassKey(CLSID_EchorinPropertyPage)));
-  EXPECT_FALSE(ClassesRootKeyExists(InstanceKey()));
+void CheckUnregistered(const ModuleSpec& module) {
+  const CLSID& filterClsid = *module.filterClsid;
+  EXPECT_FALSE(ClassesRootKeyExists(ClassKey(filterClsid)));
+  EXPECT_FALSE(ClassesRootKeyExists(ClassKey(*module.pageClsid)));
+  EXPECT_FALSE(ClassesRootKeyExists(InstanceKey(module)));
 
   std::vector<MapperMatch> category;
   const HRESULT hr = CategoryFilters(&category);
   EXPECT_TRUE(SUCCEEDED(hr)) << Hex(hr);
-  EXPECT_FALSE(Contains(category, CLSID_EchorinFilter));
+  EXPECT_FALSE(Contains(category, filterClsid));
   std::vector<MapperMatch> matches;
   ASSERT_EQ(MatchingFilters(0, MEDIATYPE_Audio, MEDIASUBTYPE_PCM, &matches), S_OK);
-  EXPECT_FALSE(Contains(matches, CLSID_EchorinFilter));
+  EXPECT_FALSE(Contains(matches, filterClsid));
 
   ComPtr<IBaseFilter> filter;
-  EXPECT_EQ(CoCreateInstance(CLSID_EchorinFilter, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter,
+  EXPECT_EQ(CoCreateInstance(filterClsid, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter,
                              filter.PutVoid()),
             REGDB_E_CLASSNOTREG);
 }

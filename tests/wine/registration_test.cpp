@@ -12,17 +12,17 @@ namespace velmora::wine_test {
 namespace {
 
 TEST(Registration, RegisterThenUnregister) {
-  const EchorinModule& module = EchorinModule::Instance();
+  const ModuleUnderTest& module = EchorinModule::Instance();
   ASSERT_TRUE(module.Loaded()) << module.LoadError();
   ASSERT_HR(S_OK, module.RegisterServer());
   {
     SCOPED_TRACE("after DllRegisterServer");
-    CheckRegistered();
+    CheckRegistered(module.Spec());
   }
   ASSERT_HR(S_OK, module.UnregisterServer());
   {
     SCOPED_TRACE("after DllUnregisterServer");
-    CheckUnregistered();
+    CheckUnregistered(module.Spec());
   }
 }
 

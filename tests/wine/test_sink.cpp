@@ -213,6 +213,8 @@ STDMETHODIMP SinkInputPin::Receive(IMediaSample* sample) {
   sample->GetPointer(&data);
   const long length = sample->GetActualDataLength();
   record.bufferSize = sample->GetSize();
+  record.sample = sample;
+  record.data = data;
   bool keepBytes;
   {
     std::lock_guard lock(sink_.lock_);

@@ -31,6 +31,9 @@ struct ReceivedSample {
   bool discontinuity = false;
   bool preroll = false;
   std::optional<MediaType> typeChange;
+  // The sample object and its memory, as identities (never dereferenced).
+  const void* sample = nullptr;
+  const BYTE* data = nullptr;
   bool TimeValid() const { return timeResult == S_OK || timeResult == VFW_S_NO_STOP_TIME; }
 };
 

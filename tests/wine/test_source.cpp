@@ -309,6 +309,11 @@ MediaType TestSource::Type() const {
   return config_.type;
 }
 
+DeliveredBuffer TestSource::LastDelivered() const {
+  std::lock_guard lock(lock_);
+  return lastDelivered_;
+}
+
 HRESULT TestSource::LastReceiveConnectionResult() const {
   std::lock_guard lock(lock_);
   return lastReceiveConnection_;
@@ -364,6 +369,10 @@ HRESULT TestSource::Deliver(const void* data, long bytes, const SampleSpec& spec
   sample->SetDiscontinuity(spec.discontinuity ? TRUE : FALSE);
   sample->SetSyncPoint(spec.syncPoint ? TRUE : FALSE);
   sample->SetPreroll(spec.preroll ? TRUE : FALSE);
+  {
+    std::lock_guard lock(lock_);
+    lastDelivered_ = {sample.Get(), buffer};
+  }
   hr = transport->Receive(sample.Get());
   return hr;
 }

@@ -37,6 +37,13 @@ struct SourceConfig {
   bool flushOnSeek = true;
 };
 
+// Which sample and memory a delivery used, to tell whether a filter passed
+// that very sample on; identities only, never dereferenced.
+struct DeliveredBuffer {
+  const void* sample = nullptr;
+  const BYTE* data = nullptr;
+};
+
 struct SeekRecord {
   LONGLONG current;
   DWORD currentFlags;
@@ -123,6 +130,7 @@ class TestSource final : public TestFilterBase {
   // What the allocator granted at connection.
   ALLOCATOR_PROPERTIES GrantedAllocator() const;
   std::vector<SeekRecord> Seeks() const;
+  DeliveredBuffer LastDelivered() const;
 
  private:
   friend class SourceOutputPin;
@@ -137,6 +145,7 @@ class TestSource final : public TestFilterBase {
   HRESULT lastReceiveConnection_ = S_OK;
   ALLOCATOR_PROPERTIES granted_{};
   std::vector<SeekRecord> seeks_;
+  DeliveredBuffer lastDelivered_;
   LONGLONG current_ = 0;
   LONGLONG stop_ = 0;
   double rate_ = 1.0;
