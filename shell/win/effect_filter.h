@@ -8,14 +8,14 @@
 #include <windows.h>
 #include <ocidl.h>
 
+#include <cstddef>
+#include <cstdint>
 #include <memory>
 
 #include "shell/effect_core.h"
 #include "shell/effect_processor.h"
 #include "shell/transform_loop.h"
-#include "shell/win/factory_presets.h"
-#include "shell/win/transform_filter.h"
-#include "shell/win/window_port_win.h"
+#include "shell/win/filter_services.h"
 
 namespace velmora::win {
 
@@ -28,10 +28,7 @@ struct EffectClass {
   ReceiveModel receiveModel;
 };
 
-class EffectFilterBase : public TransformFilter,
-                         public ISpecifyPropertyPages,
-                         public IPersistStream,
-                         public IFactoryPresets {
+class EffectFilterBase : public FilterServices {
  public:
   explicit EffectFilterBase(const EffectClass& effect);
 
@@ -39,36 +36,17 @@ class EffectFilterBase : public TransformFilter,
   // holds the default settings and reports itself dirty.
   HRESULT Initialize();
 
-  // ISpecifyPropertyPages, IPersistStream, IFactoryPresets, then the base
-  // filter's interfaces.
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override;
-  ULONG STDMETHODCALLTYPE AddRef() override { return TransformFilter::AddRef(); }
-  ULONG STDMETHODCALLTYPE Release() override { return TransformFilter::Release(); }
-  HRESULT STDMETHODCALLTYPE GetClassID(CLSID* clsid) override {
-    return TransformFilter::GetClassID(clsid);
-  }
-
-  // ISpecifyPropertyPages: the plug-in's one page.
-  HRESULT STDMETHODCALLTYPE GetPages(CAUUID* pages) override;
-
   // IPersistStream: the parameter record.
   HRESULT STDMETHODCALLTYPE IsDirty() override;
   HRESULT STDMETHODCALLTYPE Load(IStream* stream) override;
   HRESULT STDMETHODCALLTYPE Save(IStream* stream, BOOL clearDirty) override;
-  HRESULT STDMETHODCALLTYPE GetSizeMax(ULARGE_INTEGER* size) override;
 
-  // IFactoryPresets: the plug-in's built-in programs.
-  HRESULT STDMETHODCALLTYPE GetCount(int* count) override;
-  HRESULT STDMETHODCALLTYPE GetName(int index, WCHAR* name, int capacity) override;
+  // IFactoryPresets: applies one of the plug-in's built-in programs.
   HRESULT STDMETHODCALLTYPE Select(int index) override;
 
   // TransformFilter
-  HRESULT CheckInputType(const AM_MEDIA_TYPE& type) override;
   HRESULT CheckTransform(const AM_MEDIA_TYPE& input, const AM_MEDIA_TYPE& output) override;
-  HRESULT GetMediaType(int position, AM_MEDIA_TYPE* type) override;
-  HRESULT OutputTypeFor(const AM_MEDIA_TYPE& input, AM_MEDIA_TYPE* output) override;
   HRESULT SetMediaType(PIN_DIRECTION direction, const AM_MEDIA_TYPE& type) override;
-  HRESULT BreakConnect(PIN_DIRECTION direction) override;
   HRESULT DecideBufferSize(IMemAllocator* allocator, ALLOCATOR_PROPERTIES* request) override;
   HRESULT StartStreaming() override;
   HRESULT StopStreaming() override;
@@ -76,8 +54,7 @@ class EffectFilterBase : public TransformFilter,
   HRESULT EndOfStream() override;
   void StreamTypeChanged() override;
 
-  EffectCore& Core() { return core_; }
-  const GUID& ParametersIid() const { return parametersIid_; }
+  using FilterServices::Core;
 
  protected:
   ~EffectFilterBase() override;
@@ -86,14 +63,14 @@ class EffectFilterBase : public TransformFilter,
   // user choose (kMonoSelectable): by the descriptor's mono output field,
   // 1 when it is 0, else 2; 2 for a plug-in without one.
   virtual std::uint16_t MonoOutputChannels();
-  std::uint16_t OutputChannelsFor(std::uint16_t inputChannels);
+  std::uint16_t OutputChannelsFor(std::uint16_t inputChannels) override;
+  std::size_t RecordBytes() override;
 
   // The parameter interface's common methods, for EffectFilter<> and the
   // plug-ins' get/put pairs.
   HRESULT GetParametersOf(int* block);
   HRESULT SetParametersOf(const int* block);
   HRESULT GetFormatOf(int index, WAVEFORMATEX* format);
-  HRESULT RegisterWindowOf(HWND window, int id);
   HRESULT GetField(int index, int* value);
   HRESULT PutField(int index, int value);
   // The filter's IPersistStream with a reference for the caller, or null.
@@ -114,10 +91,7 @@ class EffectFilterBase : public TransformFilter,
 
 
   const EffectClass& effect_;
-  const GUID parametersIid_;
   OutputLayoutCheck layoutCheck_{*this};
-  WindowPortWin port_;
-  EffectCore core_;
   std::unique_ptr<IEffectProcessor> processor_;
 };
 

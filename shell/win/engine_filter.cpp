@@ -16,7 +16,6 @@ static_assert(sizeof(WAVEFORMATEX) == sizeof(ConnectedFormat));
 
 namespace {
 
-constexpr std::int32_t kMinOutputBufferBytes = 512;
 constexpr std::uint32_t kRecordHeaderBytes = 20;
 
 // Reads exactly size bytes; a short read is a failure of its own.
@@ -45,10 +44,7 @@ std::int32_t RecordWord(const std::uint8_t* at) {
 // --- Creation
 
 EngineFilterBase::EngineFilterBase(const EngineClass& engine)
-    : TransformFilter(engine.filterClsid),
-      engine_(engine),
-      parametersIid_(ToGUID(engine.descriptor.parametersIid)),
-      core_(engine.descriptor, port_) {}
+    : FilterServices(engine.descriptor, engine.filterClsid, engine.pageClsid), engine_(engine) {}
 
 EngineFilterBase::~EngineFilterBase() = default;
 
@@ -62,35 +58,6 @@ HRESULT EngineFilterBase::Initialize() {
   recordSize_ = static_cast<std::size_t>(size);
   if (!SaveEngineRecord(std::span(clean_.data(), recordSize_))) return E_UNEXPECTED;
   SetEngineSink(this);
-  return S_OK;
-}
-
-HRESULT STDMETHODCALLTYPE EngineFilterBase::QueryInterface(REFIID iid, void** object) {
-  if (object == nullptr) return E_POINTER;
-  if (IsEqualIID(iid, IID_ISpecifyPropertyPages)) {
-    *object = static_cast<ISpecifyPropertyPages*>(this);
-  } else if (IsEqualIID(iid, IID_IPersistStream)) {
-    *object = static_cast<IPersistStream*>(this);
-  } else if (IsEqualIID(iid, IID_IFactoryPresets)) {
-    *object = static_cast<IFactoryPresets*>(this);
-  } else {
-    return TransformFilter::QueryInterface(iid, object);
-  }
-  AddRef();
-  return S_OK;
-}
-
-// --- ISpecifyPropertyPages
-
-HRESULT STDMETHODCALLTYPE EngineFilterBase::GetPages(CAUUID* pages) {
-  if (pages == nullptr) return E_POINTER;
-  pages->pElems = static_cast<GUID*>(CoTaskMemAlloc(sizeof(GUID)));
-  if (pages->pElems == nullptr) {
-    pages->cElems = 0;
-    return E_OUTOFMEMORY;
-  }
-  pages->cElems = 1;
-  pages->pElems[0] = engine_.pageClsid;
   return S_OK;
 }
 
@@ -148,83 +115,27 @@ HRESULT STDMETHODCALLTYPE EngineFilterBase::Save(IStream* stream, BOOL clearDirt
   return S_OK;
 }
 
-HRESULT STDMETHODCALLTYPE EngineFilterBase::GetSizeMax(ULARGE_INTEGER* size) {
-  if (size == nullptr) return E_POINTER;
-  size->QuadPart = static_cast<ULONGLONG>(recordSize_);
-  return S_OK;
-}
-
 // --- IFactoryPresets
 
-HRESULT STDMETHODCALLTYPE EngineFilterBase::GetCount(int* count) {
-  if (count == nullptr) return E_POINTER;
-  *count = static_cast<int>(engine_.descriptor.programs.size());
-  return S_OK;
-}
-
-HRESULT STDMETHODCALLTYPE EngineFilterBase::GetName(int index, WCHAR* name, int capacity) {
-  const auto& programs = engine_.descriptor.programs;
-  if (index < 0 || static_cast<std::size_t>(index) >= programs.size()) return E_INVALIDARG;
-  if (name == nullptr) return E_POINTER;
-  if (capacity <= 0) return S_OK;
-  // Names are ANSI text of at most 64 bytes, in the system's code page.
-  wchar_t wide[128] = {};
-  if (MultiByteToWideChar(CP_ACP, 0, programs[index].name, -1, wide, 128) <= 0) wide[0] = L'\0';
-  const std::size_t length = std::min<std::size_t>(wcslen(wide), std::size_t(capacity) - 1);
-  wmemcpy(name, wide, length);
-  name[length] = L'\0';
-  return S_OK;
-}
-
 HRESULT STDMETHODCALLTYPE EngineFilterBase::Select(int index) {
-  const auto& programs = engine_.descriptor.programs;
-  if (index < 0 || static_cast<std::size_t>(index) >= programs.size()) return E_INVALIDARG;
-  return S_OK;
+  return ValidProgram(index) ? S_OK : E_INVALIDARG;
 }
 
 // --- Types
 
-std::uint16_t EngineFilterBase::OutputChannelsFor(std::uint16_t inputChannels) const {
+std::uint16_t EngineFilterBase::OutputChannelsFor(std::uint16_t inputChannels) {
   return engine_.descriptor.channelRule == ChannelRule::kAlwaysStereo ? 2 : inputChannels;
-}
-
-HRESULT EngineFilterBase::CheckInputType(const AM_MEDIA_TYPE& type) {
-  return velmora::CheckInputType(ViewOf(type));
 }
 
 HRESULT EngineFilterBase::CheckTransform(const AM_MEDIA_TYPE& input, const AM_MEDIA_TYPE& output) {
   return velmora::CheckTransform(ViewOf(input), ViewOf(output), engine_.descriptor.channelRule);
 }
 
-HRESULT EngineFilterBase::GetMediaType(int position, AM_MEDIA_TYPE* type) {
-  InputPin* input = Input();
-  const HRESULT hr = ProposalResult(input != nullptr && input->IsConnected(), position);
-  if (hr != S_OK) return hr;
-  return OutputTypeFor(input->CurrentType(), type);
-}
-
-HRESULT EngineFilterBase::OutputTypeFor(const AM_MEDIA_TYPE& input, AM_MEDIA_TYPE* output) {
-  const HRESULT hr = CopyMediaType(output, input);
-  if (FAILED(hr)) return hr;
-  if (output->pbFormat == nullptr || output->cbFormat < kMinWaveFormatSize) {
-    FreeMediaType(*output);
-    return E_INVALIDARG;
-  }
-  const WaveFields fields = ReadWaveFields(output->pbFormat);
-  ReshapeFormat(output->pbFormat, output->cbFormat, OutputChannelsFor(fields.channels));
-  return S_OK;
-}
-
 HRESULT EngineFilterBase::SetMediaType(PIN_DIRECTION direction, const AM_MEDIA_TYPE& type) {
   if (type.pbFormat == nullptr || type.cbFormat < kMinWaveFormatSize) return E_INVALIDARG;
   const ConnectedFormat format = MakeConnectedFormat(type.pbFormat);
   if (direction == PINDIR_INPUT) SetEngineFormat(format);
-  core_.SetFormat(direction == PINDIR_INPUT ? 0 : 1, format);
-  return S_OK;
-}
-
-HRESULT EngineFilterBase::BreakConnect(PIN_DIRECTION direction) {
-  core_.ClearFormat(direction == PINDIR_INPUT ? 0 : 1);
+  Core().SetFormat(direction == PINDIR_INPUT ? 0 : 1, format);
   return S_OK;
 }
 
@@ -232,20 +143,7 @@ HRESULT EngineFilterBase::DecideBufferSize(IMemAllocator* allocator,
                                            ALLOCATOR_PROPERTIES* request) {
   // Samples are delivered in place; the output's own buffers only hold copies
   // of read-only input samples, so they are sized like the input's.
-  InputPin* input = Input();
-  if (input != nullptr && input->IsConnected() && input->Allocator() != nullptr) {
-    ALLOCATOR_PROPERTIES upstream{};
-    if (SUCCEEDED(input->Allocator()->GetProperties(&upstream))) {
-      request->cBuffers = upstream.cBuffers;
-      request->cbBuffer = upstream.cbBuffer;
-      request->cbAlign = upstream.cbAlign;
-      request->cbPrefix = upstream.cbPrefix;
-    }
-  }
-  ALLOCATOR_PROPERTIES actual{};
-  const HRESULT hr = allocator->SetProperties(request, &actual);
-  if (FAILED(hr)) return hr;
-  return actual.cbBuffer < kMinOutputBufferBytes ? E_FAIL : hr;
+  return SizeBuffersLikeInput(allocator, request, false);
 }
 
 // --- Streaming
@@ -260,15 +158,15 @@ HRESULT EngineFilterBase::StopStreaming() {
 }
 
 HRESULT EngineFilterBase::Receive(IMediaSample* sample) {
-  const ConnectedFormat* in = core_.Format(0);
-  if (in == nullptr || core_.Format(1) == nullptr) return VFW_E_NOT_CONNECTED;
+  const ConnectedFormat* in = Core().Format(0);
+  if (in == nullptr || Core().Format(1) == nullptr) return VFW_E_NOT_CONNECTED;
   return ReceiveInPlaceOnPins(*this, sample, Processor(), *in);
 }
 
 // --- Notifications
 
 void EngineFilterBase::ParametersReloaded() {
-  core_.NotifyWindows(kReloadNotification);
+  Core().NotifyWindows(kReloadNotification);
 }
 
 // --- Parameter interface
@@ -328,12 +226,7 @@ HRESULT EngineFilterBase::ReadMeterOf(int slot, float* value) {
 HRESULT EngineFilterBase::GetFormatOf(int index, WAVEFORMATEX* format) {
   if (format == nullptr) return E_POINTER;
   if (index != 0 && index != 1) return E_INVALIDARG;
-  return core_.GetFormat(index, reinterpret_cast<std::uint8_t*>(format));
-}
-
-HRESULT EngineFilterBase::RegisterWindowOf(HWND window, int id) {
-  return core_.RegisterWindow(reinterpret_cast<WindowHandle>(window),
-                              static_cast<std::uint32_t>(id));
+  return Core().GetFormat(index, reinterpret_cast<std::uint8_t*>(format));
 }
 
 HRESULT EngineFilterBase::GetRecordSizeOf(int* size) {

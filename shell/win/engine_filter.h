@@ -25,10 +25,8 @@
 #include "shell/effect_core.h"
 #include "shell/effect_processor.h"
 #include "shell/win/engine_parameters.h"
-#include "shell/win/factory_presets.h"
+#include "shell/win/filter_services.h"
 #include "shell/win/in_place_step.h"
-#include "shell/win/transform_filter.h"
-#include "shell/win/window_port_win.h"
 
 namespace velmora::win {
 
@@ -47,29 +45,13 @@ struct EngineClass {
 inline constexpr std::size_t kMaxEngineRecord = 20 + 4 * kMaxFields;
 
 
-class EngineFilterBase : public TransformFilter,
-                         public ISpecifyPropertyPages,
-                         public IPersistStream,
-                         public IFactoryPresets,
-                         private IEngineNotifySink {
+class EngineFilterBase : public FilterServices, private IEngineNotifySink {
  public:
   explicit EngineFilterBase(const EngineClass& engine);
 
   // Second step of creation: the engine, with the filter as its sink. A new
   // filter holds the engine's defaults and is not dirty.
   HRESULT Initialize();
-
-  // ISpecifyPropertyPages, IPersistStream, IFactoryPresets, then the base
-  // filter's interfaces.
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override;
-  ULONG STDMETHODCALLTYPE AddRef() override { return TransformFilter::AddRef(); }
-  ULONG STDMETHODCALLTYPE Release() override { return TransformFilter::Release(); }
-  HRESULT STDMETHODCALLTYPE GetClassID(CLSID* clsid) override {
-    return TransformFilter::GetClassID(clsid);
-  }
-
-  // ISpecifyPropertyPages: the plug-in's one page.
-  HRESULT STDMETHODCALLTYPE GetPages(CAUUID* pages) override;
 
   // IPersistStream: the engine's record. The filter is dirty after a save
   // that kept the flag, or while the engine's record differs from the one
@@ -78,22 +60,15 @@ class EngineFilterBase : public TransformFilter,
   HRESULT STDMETHODCALLTYPE IsDirty() override;
   HRESULT STDMETHODCALLTYPE Load(IStream* stream) override;
   HRESULT STDMETHODCALLTYPE Save(IStream* stream, BOOL clearDirty) override;
-  HRESULT STDMETHODCALLTYPE GetSizeMax(ULARGE_INTEGER* size) override;
 
-  // IFactoryPresets: the descriptor's programs. They carry no values:
-  // selecting one leaves the engine's parameters as they are.
-  HRESULT STDMETHODCALLTYPE GetCount(int* count) override;
-  HRESULT STDMETHODCALLTYPE GetName(int index, WCHAR* name, int capacity) override;
+  // IFactoryPresets: the descriptor's programs carry no values: selecting
+  // one leaves the engine's parameters as they are.
   HRESULT STDMETHODCALLTYPE Select(int index) override;
 
   // TransformFilter
-  HRESULT CheckInputType(const AM_MEDIA_TYPE& type) override;
   HRESULT CheckTransform(const AM_MEDIA_TYPE& input, const AM_MEDIA_TYPE& output) override;
-  HRESULT GetMediaType(int position, AM_MEDIA_TYPE* type) override;
-  HRESULT OutputTypeFor(const AM_MEDIA_TYPE& input, AM_MEDIA_TYPE* output) override;
   // The input's format also goes to the engine, which restarts with it.
   HRESULT SetMediaType(PIN_DIRECTION direction, const AM_MEDIA_TYPE& type) override;
-  HRESULT BreakConnect(PIN_DIRECTION direction) override;
   HRESULT DecideBufferSize(IMemAllocator* allocator, ALLOCATOR_PROPERTIES* request) override;
   // The engine's start: prepared, envelopes and meters cleared. When it
   // cannot be prepared the result is 14, a success code: the graph runs and
@@ -103,8 +78,7 @@ class EngineFilterBase : public TransformFilter,
   HRESULT StopStreaming() override;
   HRESULT Receive(IMediaSample* sample) override;
 
-  const ConnectedFormat* Format(int index) const { return core_.Format(index); }
-  const GUID& ParametersIid() const { return parametersIid_; }
+  const ConnectedFormat* Format(int index) const { return Core().Format(index); }
 
  protected:
   ~EngineFilterBase() override;
@@ -118,7 +92,6 @@ class EngineFilterBase : public TransformFilter,
   HRESULT SetTextOf(int id, const char* text);
   HRESULT ReadMeterOf(int slot, float* value);
   HRESULT GetFormatOf(int index, WAVEFORMATEX* format);
-  HRESULT RegisterWindowOf(HWND window, int id);
   HRESULT GetRecordSizeOf(int* size);
   HRESULT SaveRecordOf(BYTE* record, int size);
   HRESULT LoadRecordOf(const BYTE* record, int size);
@@ -145,12 +118,10 @@ class EngineFilterBase : public TransformFilter,
 
   bool ValidId(int id) const;
   std::span<std::uint8_t> CurrentRecord(Record& buffer);
-  std::uint16_t OutputChannelsFor(std::uint16_t inputChannels) const;
+  std::uint16_t OutputChannelsFor(std::uint16_t inputChannels) override;
+  std::size_t RecordBytes() override { return recordSize_; }
 
   const EngineClass& engine_;
-  const GUID parametersIid_;
-  WindowPortWin port_;
-  EffectCore core_;
   // Dirty bookkeeping: the record last saved with the flag cleared, and the
   // flag a save without clearing leaves set. Host threads only.
   CriticalSection recordLock_;

@@ -2,42 +2,24 @@
 
 #include <new>
 
-#include "com_object.h"
+#include "position_enumerator.h"
 #include "transform_filter.h"
 
 namespace velmora::win {
 
 namespace {
 
-class PinEnumerator final : public IEnumPins, private ModuleObject {
+class PinEnumerator final
+    : public PositionEnumerator<IEnumPins, IID_IEnumPins, TransformFilter, CreatePinEnumerator> {
  public:
-  PinEnumerator(TransformFilter& filter, int position) : filter_(filter), position_(position) {
-    filter_.AddRef();
-  }
-
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override {
-    if (object == nullptr) return E_POINTER;
-    if (IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, IID_IEnumPins)) {
-      *object = static_cast<IEnumPins*>(this);
-      AddRef();
-      return S_OK;
-    }
-    *object = nullptr;
-    return E_NOINTERFACE;
-  }
-  ULONG STDMETHODCALLTYPE AddRef() override { return refs_.Increment(); }
-  ULONG STDMETHODCALLTYPE Release() override {
-    const ULONG count = refs_.Decrement();
-    if (count == 0) delete this;
-    return count;
-  }
+  using PositionEnumerator::PositionEnumerator;
 
   HRESULT STDMETHODCALLTYPE Next(ULONG count, IPin** pins, ULONG* fetched) override {
     if (pins == nullptr) return E_POINTER;
     if (fetched == nullptr && count != 1) return E_POINTER;
     ULONG n = 0;
-    while (n < count && position_ < filter_.PinCount()) {
-      IPin* pin = filter_.GetPin(position_++);
+    while (n < count && position_ < owner_.PinCount()) {
+      IPin* pin = owner_.GetPin(position_++);
       if (pin == nullptr) continue;  // a pin that could not be made is not listed
       pin->AddRef();
       pins[n++] = pin;
@@ -47,31 +29,14 @@ class PinEnumerator final : public IEnumPins, private ModuleObject {
   }
 
   HRESULT STDMETHODCALLTYPE Skip(ULONG count) override {
-    const int left = filter_.PinCount() - position_;
+    const int left = owner_.PinCount() - position_;
     if (count > static_cast<ULONG>(left)) {
-      position_ = filter_.PinCount();
+      position_ = owner_.PinCount();
       return S_FALSE;
     }
     position_ += static_cast<int>(count);
     return S_OK;
   }
-
-  HRESULT STDMETHODCALLTYPE Reset() override {
-    position_ = 0;
-    return S_OK;
-  }
-
-  HRESULT STDMETHODCALLTYPE Clone(IEnumPins** out) override {
-    if (out == nullptr) return E_POINTER;
-    return CreatePinEnumerator(filter_, position_, out);
-  }
-
- private:
-  ~PinEnumerator() { filter_.Release(); }
-
-  RefCount refs_;
-  TransformFilter& filter_;
-  int position_;
 };
 
 }  // namespace
