@@ -57,6 +57,19 @@ void InBlocks(std::vector<float>& data, int channels, std::size_t block, Call ca
   }
 }
 
+// Runs a started engine once over a whole interleaved mono or stereo buffer,
+// fresh from the first frame: the reference for the engine calls.
+template <typename Engine>
+std::vector<float> ProcessWhole(Engine& engine, std::vector<float> data, std::int32_t channels) {
+  const auto frames = static_cast<std::int32_t>(data.size() / static_cast<std::size_t>(channels));
+  if (channels == 2) {
+    engine.ProcessStereo(data.data(), data.data() + 1, frames, 2, true, false);
+  } else {
+    engine.ProcessMono(data.data(), frames, true, false);
+  }
+  return data;
+}
+
 // Runs 16-bit mono samples through a filter's in-place receive step and
 // returns what was delivered; asFloat receives the samples as the engine saw
 // them.

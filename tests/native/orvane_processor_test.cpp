@@ -3,6 +3,7 @@
 // when the engine cannot be prepared) and stop.
 #include <gtest/gtest.h>
 
+#include <utility>
 #include <vector>
 
 #include "compressor_test_support.h"
@@ -26,13 +27,7 @@ std::vector<float> Direct(std::vector<float> data, std::int32_t channels) {
   engine.SetFormat(44100.0f, channels);
   engine.Restart();
   engine.Start();
-  const auto frames = static_cast<std::int32_t>(data.size() / static_cast<std::size_t>(channels));
-  if (channels == 2) {
-    engine.ProcessStereo(data.data(), data.data() + 1, frames, 2, true, false);
-  } else {
-    engine.ProcessMono(data.data(), frames, true, false);
-  }
-  return data;
+  return testing::ProcessWhole(engine, std::move(data), channels);
 }
 
 TEST(OrvaneProcessorTest, OneBufferOrTwoGiveTheEngineResult) {

@@ -1,6 +1,7 @@
 // Tavelin's engine call as the filter's in-place step drives it.
 #include <gtest/gtest.h>
 
+#include <utility>
 #include <vector>
 
 #include "compressor_test_support.h"
@@ -26,13 +27,7 @@ std::vector<float> Direct(std::vector<float> data, std::int32_t channels) {
   engine.SetSampleRate(44100.0f);
   engine.Restart();
   engine.Start();
-  const auto frames = static_cast<std::int32_t>(data.size() / static_cast<std::size_t>(channels));
-  if (channels == 2) {
-    engine.ProcessStereo(data.data(), data.data() + 1, frames, 2, true, false);
-  } else {
-    engine.ProcessMono(data.data(), frames, true, false);
-  }
-  return data;
+  return testing::ProcessWhole(engine, std::move(data), channels);
 }
 
 TEST(TavelinProcessorTest, OneBufferOrTwoAndSixteenBitMono) {

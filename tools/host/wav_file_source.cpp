@@ -92,64 +92,6 @@ class OneTypeEnumerator final : public IEnumMediaTypes {
   ULONG position_;
 };
 
-class OnePinEnumerator final : public IEnumPins {
- public:
-  OnePinEnumerator(IBaseFilter* owner, IPin* pin, ULONG position)
-      : owner_(owner), pin_(pin), position_(position) {
-    owner_->AddRef();
-  }
-  ~OnePinEnumerator() { owner_->Release(); }
-  OnePinEnumerator(const OnePinEnumerator&) = delete;
-  OnePinEnumerator& operator=(const OnePinEnumerator&) = delete;
-
-  STDMETHODIMP QueryInterface(REFIID iid, void** out) override {
-    if (out == nullptr) return E_POINTER;
-    *out = nullptr;
-    if (iid != IID_IUnknown && iid != IID_IEnumPins) return E_NOINTERFACE;
-    *out = static_cast<IEnumPins*>(this);
-    AddRef();
-    return S_OK;
-  }
-  STDMETHODIMP_(ULONG) AddRef() override { return ++refs_; }
-  STDMETHODIMP_(ULONG) Release() override {
-    const ULONG left = --refs_;
-    if (left == 0) delete this;
-    return left;
-  }
-  STDMETHODIMP Next(ULONG count, IPin** pins, ULONG* fetched) override {
-    if (pins == nullptr) return E_POINTER;
-    ULONG n = 0;
-    if (count > 0 && position_ == 0) {
-      pins[0] = pin_;
-      pin_->AddRef();
-      position_ = 1;
-      n = 1;
-    }
-    if (fetched != nullptr) *fetched = n;
-    return n == count ? S_OK : S_FALSE;
-  }
-  STDMETHODIMP Skip(ULONG count) override {
-    const ULONG before = position_;
-    position_ = position_ + count > 1 ? 1 : position_ + count;
-    return before + count <= 1 ? S_OK : S_FALSE;
-  }
-  STDMETHODIMP Reset() override {
-    position_ = 0;
-    return S_OK;
-  }
-  STDMETHODIMP Clone(IEnumPins** clone) override {
-    if (clone == nullptr) return E_POINTER;
-    *clone = new OnePinEnumerator(owner_, pin_, position_);
-    return S_OK;
-  }
-
- private:
-  std::atomic<ULONG> refs_{1};
-  IBaseFilter* owner_;
-  IPin* pin_;
-  ULONG position_;
-};
-
 }  // namespace
 
 // ---- pin ------------------------------------------------------------------------
@@ -357,14 +299,18 @@ WavFileSource* WavFileSource::Open(const std::wstring& path, std::string* error)
 
 WavFileSource::WavFileSource(HANDLE file, const WAVEFORMATEX& format, std::uint64_t dataOffset,
                              std::uint64_t dataBytes)
-    : file_(file), format_(format), dataOffset_(dataOffset), dataBytes_(dataBytes), pin_(*this) {}
+    : SimpleFilter(kWavFileSourceClass, L"WAV File Source", &pin_, kPinName),
+      file_(file),
+      format_(format),
+      dataOffset_(dataOffset),
+      dataBytes_(dataBytes),
+      pin_(*this) {}
 
 WavFileSource::~WavFileSource() {
   StopStreaming();
   if (peer_ != nullptr) peer_->Release();
   if (transport_ != nullptr) transport_->Release();
   if (allocator_ != nullptr) allocator_->Release();
-  if (clock_ != nullptr) clock_->Release();
   CloseHandle(file_);
 }
 
@@ -386,28 +332,9 @@ HRESULT WavFileSource::OfferedType(AM_MEDIA_TYPE* type) const {
 STDMETHODIMP WavFileSource::QueryInterface(REFIID iid, void** out) {
   if (out == nullptr) return E_POINTER;
   *out = nullptr;
-  if (iid != IID_IUnknown && iid != IID_IPersist && iid != IID_IMediaFilter &&
-      iid != IID_IBaseFilter) {
-    return E_NOINTERFACE;
-  }
+  if (!IsFilterInterface(iid)) return E_NOINTERFACE;
   *out = static_cast<IBaseFilter*>(this);
   AddRef();
-  return S_OK;
-}
-
-STDMETHODIMP_(ULONG) WavFileSource::AddRef() {
-  return ++refs_;
-}
-
-STDMETHODIMP_(ULONG) WavFileSource::Release() {
-  const ULONG left = --refs_;
-  if (left == 0) delete this;
-  return left;
-}
-
-STDMETHODIMP WavFileSource::GetClassID(CLSID* clsid) {
-  if (clsid == nullptr) return E_POINTER;
-  *clsid = kWavFileSourceClass;
   return S_OK;
 }
 
@@ -470,75 +397,6 @@ STDMETHODIMP WavFileSource::Pause() {
   }
   state_ = State_Paused;
   return S_OK;
-}
-
-STDMETHODIMP WavFileSource::Run(REFERENCE_TIME) {
-  FILTER_STATE current = State_Stopped;
-  GetState(0, &current);
-  if (current == State_Stopped) {
-    const HRESULT hr = Pause();
-    if (FAILED(hr)) return hr;
-  }
-  std::lock_guard lock(lock_);
-  state_ = State_Running;
-  return S_OK;
-}
-
-STDMETHODIMP WavFileSource::GetState(DWORD, FILTER_STATE* state) {
-  if (state == nullptr) return E_POINTER;
-  std::lock_guard lock(lock_);
-  *state = state_;
-  return S_OK;
-}
-
-STDMETHODIMP WavFileSource::SetSyncSource(IReferenceClock* clock) {
-  std::lock_guard lock(lock_);
-  if (clock != nullptr) clock->AddRef();
-  if (clock_ != nullptr) clock_->Release();
-  clock_ = clock;
-  return S_OK;
-}
-
-STDMETHODIMP WavFileSource::GetSyncSource(IReferenceClock** clock) {
-  if (clock == nullptr) return E_POINTER;
-  std::lock_guard lock(lock_);
-  *clock = clock_;
-  if (clock_ != nullptr) clock_->AddRef();
-  return S_OK;
-}
-
-STDMETHODIMP WavFileSource::EnumPins(IEnumPins** pins) {
-  if (pins == nullptr) return E_POINTER;
-  *pins = new OnePinEnumerator(this, &pin_, 0);
-  return S_OK;
-}
-
-STDMETHODIMP WavFileSource::FindPin(LPCWSTR id, IPin** pin) {
-  if (id == nullptr || pin == nullptr) return E_POINTER;
-  *pin = nullptr;
-  if (wcscmp(id, kPinName) != 0) return VFW_E_NOT_FOUND;
-  *pin = &pin_;
-  pin_.AddRef();
-  return S_OK;
-}
-
-STDMETHODIMP WavFileSource::QueryFilterInfo(FILTER_INFO* info) {
-  if (info == nullptr) return E_POINTER;
-  std::lock_guard lock(lock_);
-  wcscpy(info->achName, L"WAV File Source");
-  info->pGraph = graph_;
-  if (graph_ != nullptr) graph_->AddRef();
-  return S_OK;
-}
-
-STDMETHODIMP WavFileSource::JoinFilterGraph(IFilterGraph* graph, LPCWSTR) {
-  std::lock_guard lock(lock_);
-  graph_ = graph;
-  return S_OK;
-}
-
-STDMETHODIMP WavFileSource::QueryVendorInfo(LPWSTR*) {
-  return E_NOTIMPL;
 }
 
 }  // namespace velmora::host

@@ -14,6 +14,8 @@
 #include <string>
 #include <thread>
 
+#include "tools/host/simple_filter.h"
+
 namespace velmora::host {
 
 class WavFileSource;
@@ -46,28 +48,15 @@ class WavFileSourcePin final : public IPin {
   WavFileSource& source_;
 };
 
-class WavFileSource final : public IBaseFilter {
+class WavFileSource final : public SimpleFilter {
  public:
   // Opens and reads the header; null with *error set when the file is not a
   // WAV file of 16-bit PCM or 32-bit float samples.
   static WavFileSource* Open(const std::wstring& path, std::string* error);
 
   STDMETHODIMP QueryInterface(REFIID iid, void** out) override;
-  STDMETHODIMP_(ULONG) AddRef() override;
-  STDMETHODIMP_(ULONG) Release() override;
-
-  STDMETHODIMP GetClassID(CLSID* clsid) override;
   STDMETHODIMP Stop() override;
   STDMETHODIMP Pause() override;
-  STDMETHODIMP Run(REFERENCE_TIME start) override;
-  STDMETHODIMP GetState(DWORD timeout, FILTER_STATE* state) override;
-  STDMETHODIMP SetSyncSource(IReferenceClock* clock) override;
-  STDMETHODIMP GetSyncSource(IReferenceClock** clock) override;
-  STDMETHODIMP EnumPins(IEnumPins** pins) override;
-  STDMETHODIMP FindPin(LPCWSTR id, IPin** pin) override;
-  STDMETHODIMP QueryFilterInfo(FILTER_INFO* info) override;
-  STDMETHODIMP JoinFilterGraph(IFilterGraph* graph, LPCWSTR name) override;
-  STDMETHODIMP QueryVendorInfo(LPWSTR* info) override;
 
   IPin* OutputPin() { return &pin_; }
   // Fills *type with the offered type (task memory for the format block).
@@ -77,16 +66,11 @@ class WavFileSource final : public IBaseFilter {
   friend class WavFileSourcePin;
   WavFileSource(HANDLE file, const WAVEFORMATEX& format, std::uint64_t dataOffset,
                 std::uint64_t dataBytes);
-  ~WavFileSource();
+  ~WavFileSource() override;
 
   void Stream();
   void StopStreaming();
 
-  std::atomic<ULONG> refs_{1};
-  std::mutex lock_;
-  FILTER_STATE state_ = State_Stopped;
-  IFilterGraph* graph_ = nullptr;  // not counted
-  IReferenceClock* clock_ = nullptr;
   IPin* peer_ = nullptr;
   IMemInputPin* transport_ = nullptr;
   IMemAllocator* allocator_ = nullptr;

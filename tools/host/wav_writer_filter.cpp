@@ -23,64 +23,6 @@ bool Acceptable(const AM_MEDIA_TYPE& type) {
 }
 
 // Hands out the writer's one pin.
-class OnePinEnumerator final : public IEnumPins {
- public:
-  OnePinEnumerator(IBaseFilter* owner, IPin* pin, ULONG position)
-      : owner_(owner), pin_(pin), position_(position) {
-    owner_->AddRef();
-  }
-  ~OnePinEnumerator() { owner_->Release(); }
-  OnePinEnumerator(const OnePinEnumerator&) = delete;
-  OnePinEnumerator& operator=(const OnePinEnumerator&) = delete;
-
-  STDMETHODIMP QueryInterface(REFIID iid, void** out) override {
-    if (out == nullptr) return E_POINTER;
-    *out = nullptr;
-    if (iid != IID_IUnknown && iid != IID_IEnumPins) return E_NOINTERFACE;
-    *out = static_cast<IEnumPins*>(this);
-    AddRef();
-    return S_OK;
-  }
-  STDMETHODIMP_(ULONG) AddRef() override { return ++refs_; }
-  STDMETHODIMP_(ULONG) Release() override {
-    const ULONG left = --refs_;
-    if (left == 0) delete this;
-    return left;
-  }
-  STDMETHODIMP Next(ULONG count, IPin** pins, ULONG* fetched) override {
-    if (pins == nullptr) return E_POINTER;
-    ULONG n = 0;
-    if (count > 0 && position_ == 0) {
-      pins[0] = pin_;
-      pin_->AddRef();
-      position_ = 1;
-      n = 1;
-    }
-    if (fetched != nullptr) *fetched = n;
-    return n == count ? S_OK : S_FALSE;
-  }
-  STDMETHODIMP Skip(ULONG count) override {
-    const ULONG before = position_;
-    position_ = position_ + count > 1 ? 1 : position_ + count;
-    return before + count <= 1 ? S_OK : S_FALSE;
-  }
-  STDMETHODIMP Reset() override {
-    position_ = 0;
-    return S_OK;
-  }
-  STDMETHODIMP Clone(IEnumPins** clone) override {
-    if (clone == nullptr) return E_POINTER;
-    *clone = new OnePinEnumerator(owner_, pin_, position_);
-    return S_OK;
-  }
-
- private:
-  std::atomic<ULONG> refs_{1};
-  IBaseFilter* owner_;
-  IPin* pin_;
-  ULONG position_;
-};
-
 // The writer proposes no types of its own: upstream pins propose theirs.
 class NoTypesEnumerator final : public IEnumMediaTypes {
  public:
@@ -355,7 +297,10 @@ STDMETHODIMP WavWriterPin::ReceiveCanBlock() {
 // ---- filter -------------------------------------------------------------------
 
 WavWriterFilter::WavWriterFilter(const std::wstring& path)
-    : path_(path), partialPath_(path + L".partial"), pin_(*this) {}
+    : SimpleFilter(kWavWriterClass, L"WAV Writer", &pin_, kPinName),
+      path_(path),
+      partialPath_(path + L".partial"),
+      pin_(*this) {}
 
 WavWriterFilter::~WavWriterFilter() {
   if (file_ != INVALID_HANDLE_VALUE) {
@@ -364,7 +309,6 @@ WavWriterFilter::~WavWriterFilter() {
   }
   if (peer_ != nullptr) peer_->Release();
   if (allocator_ != nullptr) allocator_->Release();
-  if (clock_ != nullptr) clock_->Release();
   FreeTypeFields(type_);
 }
 
@@ -375,8 +319,7 @@ WavWriterFilter* WavWriterFilter::Create(const std::wstring& path) {
 STDMETHODIMP WavWriterFilter::QueryInterface(REFIID iid, void** out) {
   if (out == nullptr) return E_POINTER;
   *out = nullptr;
-  if (iid == IID_IUnknown || iid == IID_IPersist || iid == IID_IMediaFilter ||
-      iid == IID_IBaseFilter) {
+  if (IsFilterInterface(iid)) {
     *out = static_cast<IBaseFilter*>(this);
   } else if (iid == IID_IAMFilterMiscFlags) {
     *out = static_cast<IAMFilterMiscFlags*>(this);
@@ -384,22 +327,6 @@ STDMETHODIMP WavWriterFilter::QueryInterface(REFIID iid, void** out) {
     return E_NOINTERFACE;
   }
   AddRef();
-  return S_OK;
-}
-
-STDMETHODIMP_(ULONG) WavWriterFilter::AddRef() {
-  return ++refs_;
-}
-
-STDMETHODIMP_(ULONG) WavWriterFilter::Release() {
-  const ULONG left = --refs_;
-  if (left == 0) delete this;
-  return left;
-}
-
-STDMETHODIMP WavWriterFilter::GetClassID(CLSID* clsid) {
-  if (clsid == nullptr) return E_POINTER;
-  *clsid = kWavWriterClass;
   return S_OK;
 }
 
@@ -501,75 +428,6 @@ STDMETHODIMP WavWriterFilter::Pause() {
   }
   state_ = State_Paused;
   return S_OK;
-}
-
-STDMETHODIMP WavWriterFilter::Run(REFERENCE_TIME) {
-  FILTER_STATE current = State_Stopped;
-  GetState(0, &current);
-  if (current == State_Stopped) {
-    const HRESULT hr = Pause();
-    if (FAILED(hr)) return hr;
-  }
-  std::lock_guard lock(lock_);
-  state_ = State_Running;
-  return S_OK;
-}
-
-STDMETHODIMP WavWriterFilter::GetState(DWORD, FILTER_STATE* state) {
-  if (state == nullptr) return E_POINTER;
-  std::lock_guard lock(lock_);
-  *state = state_;
-  return S_OK;
-}
-
-STDMETHODIMP WavWriterFilter::SetSyncSource(IReferenceClock* clock) {
-  std::lock_guard lock(lock_);
-  if (clock != nullptr) clock->AddRef();
-  if (clock_ != nullptr) clock_->Release();
-  clock_ = clock;
-  return S_OK;
-}
-
-STDMETHODIMP WavWriterFilter::GetSyncSource(IReferenceClock** clock) {
-  if (clock == nullptr) return E_POINTER;
-  std::lock_guard lock(lock_);
-  *clock = clock_;
-  if (clock_ != nullptr) clock_->AddRef();
-  return S_OK;
-}
-
-STDMETHODIMP WavWriterFilter::EnumPins(IEnumPins** pins) {
-  if (pins == nullptr) return E_POINTER;
-  *pins = new OnePinEnumerator(this, &pin_, 0);
-  return S_OK;
-}
-
-STDMETHODIMP WavWriterFilter::FindPin(LPCWSTR id, IPin** pin) {
-  if (id == nullptr || pin == nullptr) return E_POINTER;
-  *pin = nullptr;
-  if (wcscmp(id, kPinName) != 0) return VFW_E_NOT_FOUND;
-  *pin = &pin_;
-  pin_.AddRef();
-  return S_OK;
-}
-
-STDMETHODIMP WavWriterFilter::QueryFilterInfo(FILTER_INFO* info) {
-  if (info == nullptr) return E_POINTER;
-  std::lock_guard lock(lock_);
-  wcscpy(info->achName, L"WAV Writer");
-  info->pGraph = graph_;
-  if (graph_ != nullptr) graph_->AddRef();
-  return S_OK;
-}
-
-STDMETHODIMP WavWriterFilter::JoinFilterGraph(IFilterGraph* graph, LPCWSTR) {
-  std::lock_guard lock(lock_);
-  graph_ = graph;
-  return S_OK;
-}
-
-STDMETHODIMP WavWriterFilter::QueryVendorInfo(LPWSTR*) {
-  return E_NOTIMPL;
 }
 
 STDMETHODIMP_(ULONG) WavWriterFilter::GetMiscFlags() {

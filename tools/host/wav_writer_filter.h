@@ -13,6 +13,8 @@
 #include <mutex>
 #include <string>
 
+#include "tools/host/simple_filter.h"
+
 namespace velmora::host {
 
 class WavWriterFilter;
@@ -52,27 +54,18 @@ class WavWriterPin final : public IPin, public IMemInputPin {
   WavWriterFilter& filter_;
 };
 
-class WavWriterFilter final : public IBaseFilter, public IAMFilterMiscFlags {
+class WavWriterFilter final : public SimpleFilter, public IAMFilterMiscFlags {
  public:
   // The output file; the data go to path + ".partial" until Commit.
   static WavWriterFilter* Create(const std::wstring& path);
 
   STDMETHODIMP QueryInterface(REFIID iid, void** out) override;
-  STDMETHODIMP_(ULONG) AddRef() override;
-  STDMETHODIMP_(ULONG) Release() override;
+  // The one count for both interfaces.
+  STDMETHODIMP_(ULONG) AddRef() override { return SimpleFilter::AddRef(); }
+  STDMETHODIMP_(ULONG) Release() override { return SimpleFilter::Release(); }
 
-  STDMETHODIMP GetClassID(CLSID* clsid) override;
   STDMETHODIMP Stop() override;
   STDMETHODIMP Pause() override;
-  STDMETHODIMP Run(REFERENCE_TIME start) override;
-  STDMETHODIMP GetState(DWORD timeout, FILTER_STATE* state) override;
-  STDMETHODIMP SetSyncSource(IReferenceClock* clock) override;
-  STDMETHODIMP GetSyncSource(IReferenceClock** clock) override;
-  STDMETHODIMP EnumPins(IEnumPins** pins) override;
-  STDMETHODIMP FindPin(LPCWSTR id, IPin** pin) override;
-  STDMETHODIMP QueryFilterInfo(FILTER_INFO* info) override;
-  STDMETHODIMP JoinFilterGraph(IFilterGraph* graph, LPCWSTR name) override;
-  STDMETHODIMP QueryVendorInfo(LPWSTR* info) override;
   STDMETHODIMP_(ULONG) GetMiscFlags() override;
 
   IPin* InputPin() { return &pin_; }
@@ -88,17 +81,12 @@ class WavWriterFilter final : public IBaseFilter, public IAMFilterMiscFlags {
  private:
   friend class WavWriterPin;
   explicit WavWriterFilter(const std::wstring& path);
-  ~WavWriterFilter();
+  ~WavWriterFilter() override;
 
   bool OpenFile();
   bool WriteHeader();
   void Fail(const std::string& why);
 
-  std::atomic<ULONG> refs_{1};
-  std::mutex lock_;
-  FILTER_STATE state_ = State_Stopped;
-  IFilterGraph* graph_ = nullptr;  // not counted
-  IReferenceClock* clock_ = nullptr;
   IPin* peer_ = nullptr;
   IMemAllocator* allocator_ = nullptr;
   AM_MEDIA_TYPE type_{};
