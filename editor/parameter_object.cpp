@@ -8,13 +8,13 @@ namespace velmora {
 
 namespace {
 
-double Span(const ParameterSpec& spec) {
-  return static_cast<double>(spec.maximum) - static_cast<double>(spec.minimum);
+double Span(const ParameterSpec& details) {
+  return static_cast<double>(details.maximum) - static_cast<double>(details.minimum);
 }
 
-bool IsLogarithmic(const ParameterSpec& spec) {
+bool IsLogarithmic(const ParameterSpec& details) {
   // A base of 1 or less has no logarithmic curve; such a table is read as linear.
-  return spec.mapping == ParameterMapping::kLogarithmic && spec.logBase > 1;
+  return details.mapping == ParameterMapping::kLogarithmic && details.logBase > 1;
 }
 
 std::int64_t PowerOfTen(std::int32_t exponent) {
@@ -25,45 +25,45 @@ std::int64_t PowerOfTen(std::int32_t exponent) {
 
 }  // namespace
 
-ParameterObject::ParameterObject(const ParameterSpec& spec)
-    : spec_(&spec), value_(Clamp(spec, spec.defaultValue)) {}
+ParameterObject::ParameterObject(const ParameterSpec& details)
+    : spec_(&details), value_(Clamp(details, details.defaultValue)) {}
 
-std::int32_t ParameterObject::Clamp(const ParameterSpec& spec, std::int64_t value) {
-  if (value < spec.minimum) return spec.minimum;
-  if (value > spec.maximum) return spec.maximum;
+std::int32_t ParameterObject::Clamp(const ParameterSpec& details, std::int64_t value) {
+  if (value < details.minimum) return details.minimum;
+  if (value > details.maximum) return details.maximum;
   return static_cast<std::int32_t>(value);
 }
 
-double ParameterObject::PositionOf(const ParameterSpec& spec, std::int32_t value) {
-  const double span = Span(spec);
+double ParameterObject::PositionOf(const ParameterSpec& details, std::int32_t value) {
+  const double span = Span(details);
   if (!(span > 0.0)) return 0.0;
-  const double fraction = (static_cast<double>(value) - spec.minimum) / span;
-  if (!IsLogarithmic(spec)) return fraction;
-  const double x = spec.logBase;
+  const double fraction = (static_cast<double>(value) - details.minimum) / span;
+  if (!IsLogarithmic(details)) return fraction;
+  const double x = details.logBase;
   return std::log10(fraction * (x - 1.0) + 1.0) / std::log10(x);
 }
 
-std::int32_t ParameterObject::ValueAt(const ParameterSpec& spec, double position) {
+std::int32_t ParameterObject::ValueAt(const ParameterSpec& details, double position) {
   double p = position;
   if (!(p >= 0.0)) p = 0.0;  // also a position that is not a number
   if (p > 1.0) p = 1.0;
-  const double span = Span(spec);
+  const double span = Span(details);
   double b = p;
-  if (IsLogarithmic(spec)) {
-    const double x = spec.logBase;
+  if (IsLogarithmic(details)) {
+    const double x = details.logBase;
     b = (std::pow(10.0, std::log10(x) * p) - 1.0) / (x - 1.0);
     if (b > 0.999999) b = 1.0;
   }
   // Truncation toward zero; b lies in 0..1, so the sum stays in range.
   const auto offset = static_cast<std::int64_t>(b * span);
-  return Clamp(spec, static_cast<std::int64_t>(spec.minimum) + offset);
+  return Clamp(details, static_cast<std::int64_t>(details.minimum) + offset);
 }
 
-std::string ParameterObject::TextOf(const ParameterSpec& spec, std::int32_t value, TextForm form) {
-  if (spec.maximumText != nullptr && value == spec.maximum) return spec.maximumText;
-  if (spec.minimumText != nullptr && value == spec.minimum) return spec.minimumText;
+std::string ParameterObject::TextOf(const ParameterSpec& details, std::int32_t value, TextForm form) {
+  if (details.maximumText != nullptr && value == details.maximum) return details.maximumText;
+  if (details.minimumText != nullptr && value == details.minimum) return details.minimumText;
 
-  const std::int32_t decimals = spec.decimals > 0 ? spec.decimals : 0;
+  const std::int32_t decimals = details.decimals > 0 ? details.decimals : 0;
   const std::int64_t scale = PowerOfTen(decimals);
   const std::int64_t magnitude = std::llabs(static_cast<std::int64_t>(value));
   std::string text = value < 0 ? "-" : "";
@@ -75,9 +75,9 @@ std::string ParameterObject::TextOf(const ParameterSpec& spec, std::int32_t valu
     text += std::string(static_cast<std::size_t>(decimals) - digits.size(), '0');
     text += digits;
   }
-  if (form == TextForm::kReadout && spec.textLength > 0 &&
-      text.size() > static_cast<std::size_t>(spec.textLength)) {
-    text.resize(static_cast<std::size_t>(spec.textLength));
+  if (form == TextForm::kReadout && details.textLength > 0 &&
+      text.size() > static_cast<std::size_t>(details.textLength)) {
+    text.resize(static_cast<std::size_t>(details.textLength));
     if (!text.empty() && text.back() == '.') text.pop_back();
   }
   return text;
@@ -115,9 +115,9 @@ void ParameterObject::SetText(const char* text) {
 
 std::string ParameterObject::Text(TextForm form) const { return TextOf(*spec_, value_, form); }
 
-ParameterList::ParameterList(std::span<const ParameterSpec> specs) {
-  objects_.reserve(specs.size());
-  for (const ParameterSpec& spec : specs) objects_.emplace_back(spec);
+ParameterList::ParameterList(std::span<const ParameterSpec> detailList) {
+  objects_.reserve(detailList.size());
+  for (const ParameterSpec& details : detailList) objects_.emplace_back(details);
 }
 
 ParameterObject* ParameterList::Find(std::int32_t id) {

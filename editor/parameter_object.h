@@ -39,10 +39,10 @@ struct ParameterSpec {
 
 class ParameterObject {
  public:
-  explicit ParameterObject(const ParameterSpec& spec);
+  explicit ParameterObject(const ParameterSpec& details);
 
   std::int32_t Id() const { return spec_->id; }
-  const ParameterSpec& Spec() const { return *spec_; }
+  const ParameterSpec& Details() const { return *spec_; }
   std::int32_t Value() const { return value_; }
 
   // Every write clamps into the range and marks the object changed.
@@ -66,10 +66,10 @@ class ParameterObject {
   }
 
   // Pure forms of the mapping, for checks and for the descriptors' texts.
-  static double PositionOf(const ParameterSpec& spec, std::int32_t value);
-  static std::int32_t ValueAt(const ParameterSpec& spec, double position);
-  static std::string TextOf(const ParameterSpec& spec, std::int32_t value, TextForm form);
-  static std::int32_t Clamp(const ParameterSpec& spec, std::int64_t value);
+  static double PositionOf(const ParameterSpec& details, std::int32_t value);
+  static std::int32_t ValueAt(const ParameterSpec& details, double position);
+  static std::string TextOf(const ParameterSpec& details, std::int32_t value, TextForm form);
+  static std::int32_t Clamp(const ParameterSpec& details, std::int64_t value);
 
  private:
   const ParameterSpec* spec_;
@@ -81,7 +81,7 @@ class ParameterObject {
 // An engine's parameters, found by id.
 class ParameterList {
  public:
-  explicit ParameterList(std::span<const ParameterSpec> specs);
+  explicit ParameterList(std::span<const ParameterSpec> detailList);
 
   ParameterObject* Find(std::int32_t id);
   const ParameterObject* Find(std::int32_t id) const;

@@ -28,7 +28,7 @@ using Setting = std::pair<int, int>;  // parameter id, value
 struct OrvaneTraits {
   using Parameters = IOrvaneParameters;
   using Processor = orvane::OrvaneProcessor;
-  static const ModuleSpec& Spec() { return *FindModuleSpec("orvane"); }
+  static const ModuleSpec& Details() { return *FindModuleSpec("orvane"); }
   static constexpr int kRecordSize = 56;
   static constexpr int kParameterCount = orvane::kParameterCount;
   static constexpr int kMeterCount = orvane::kMeterCount;
@@ -55,7 +55,7 @@ struct OrvaneTraits {
 struct TavelinTraits {
   using Parameters = ITavelinParameters;
   using Processor = tavelin::TavelinProcessor;
-  static const ModuleSpec& Spec() { return *FindModuleSpec("tavelin"); }
+  static const ModuleSpec& Details() { return *FindModuleSpec("tavelin"); }
   static constexpr int kRecordSize = 68;
   static constexpr int kParameterCount = tavelin::kParameterCount;
   static constexpr int kMeterCount = 1;
@@ -149,7 +149,7 @@ template <class T>
 struct CompressorName {
   template <class Traits>
   static std::string GetName(int) {
-    return Traits::Spec().key;
+    return Traits::Details().key;
   }
 };
 

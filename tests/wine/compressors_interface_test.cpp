@@ -55,7 +55,7 @@ void PutWord(std::vector<BYTE>& record, std::size_t offset, std::int32_t value) 
 template <class Traits>
 struct Filter {
   Filter() {
-    const ModuleUnderTest& module = ModuleUnderTest::For(Traits::Spec());
+    const ModuleUnderTest& module = ModuleUnderTest::For(Traits::Details());
     if (!module.Loaded()) {
       error = module.LoadError();
       return;
@@ -65,7 +65,7 @@ struct Filter {
       error = "CreateFilter: " + Hex(hr);
       return;
     }
-    parameters = filter.As<typename Traits::Parameters>(*Traits::Spec().parametersIid);
+    parameters = filter.As<typename Traits::Parameters>(*Traits::Details().parametersIid);
     persist = filter.As<IPersistStream>(IID_IPersistStream);
     presets = filter.As<IFactoryPresets>(IID_IFactoryPresets);
     if (!parameters || !persist || !presets) error = "an interface is missing";
@@ -98,7 +98,7 @@ TYPED_TEST(CompressorInterface, AnswersItsInterfacesAsOneObject) {
   ASSERT_FILTER(f);
   ComPtr<IUnknown> identity = f.filter.template As<IUnknown>(IID_IUnknown);
   ASSERT_TRUE(identity);
-  const IID* const answered[] = {TypeParam::Spec().parametersIid,
+  const IID* const answered[] = {TypeParam::Details().parametersIid,
                                  &IID_ISpecifyPropertyPages,
                                  &IID_IPersistStream,
                                  &IID_IFactoryPresets,
@@ -112,7 +112,7 @@ TYPED_TEST(CompressorInterface, AnswersItsInterfacesAsOneObject) {
     EXPECT_EQ(face.template As<IUnknown>(IID_IUnknown).Get(), identity.Get());
   }
   // The other compressor's parameter interface is not this one's.
-  const IID& other = TypeParam::Spec().parametersIid == &IID_IOrvaneParameters
+  const IID& other = TypeParam::Details().parametersIid == &IID_IOrvaneParameters
                          ? IID_ITavelinParameters
                          : IID_IOrvaneParameters;
   void* none = reinterpret_cast<void*>(1);
@@ -121,14 +121,14 @@ TYPED_TEST(CompressorInterface, AnswersItsInterfacesAsOneObject) {
 
   CLSID clsid = GUID_NULL;
   ASSERT_HR(S_OK, f.persist->GetClassID(&clsid));
-  EXPECT_TRUE(IsEqualCLSID(clsid, *TypeParam::Spec().filterClsid));
+  EXPECT_TRUE(IsEqualCLSID(clsid, *TypeParam::Details().filterClsid));
 
   ComPtr<ISpecifyPropertyPages> pages =
       f.filter.template As<ISpecifyPropertyPages>(IID_ISpecifyPropertyPages);
   CAUUID list{};
   ASSERT_HR(S_OK, pages->GetPages(&list));
   ASSERT_EQ(list.cElems, 1u);
-  EXPECT_TRUE(IsEqualCLSID(list.pElems[0], *TypeParam::Spec().pageClsid));
+  EXPECT_TRUE(IsEqualCLSID(list.pElems[0], *TypeParam::Details().pageClsid));
   CoTaskMemFree(list.pElems);
 }
 
@@ -185,7 +185,7 @@ TYPED_TEST(CompressorInterface, NullPointersAreRefused) {
   ASSERT_FILTER(f);
   auto* p = f.parameters.Get();
   EXPECT_HR(E_POINTER, f.filter->QueryInterface(IID_IBaseFilter, nullptr));
-  EXPECT_HR(E_POINTER, f.filter->QueryInterface(*TypeParam::Spec().parametersIid, nullptr));
+  EXPECT_HR(E_POINTER, f.filter->QueryInterface(*TypeParam::Details().parametersIid, nullptr));
   EXPECT_HR(E_POINTER, p->GetPosition(0, nullptr));
   EXPECT_HR(E_POINTER, p->GetValue(0, nullptr));
   EXPECT_HR(E_POINTER, p->GetText(0, 0, nullptr, 16));
@@ -221,7 +221,7 @@ TYPED_TEST(CompressorInterface, SavesTheEnginesRecord) {
   EXPECT_EQ(Word(record, 0), TypeParam::kRecordSize);
   GUID identifier{};
   std::memcpy(&identifier, record.data() + 4, 16);
-  EXPECT_TRUE(IsEqualGUID(identifier, *TypeParam::Spec().parametersIid));
+  EXPECT_TRUE(IsEqualGUID(identifier, *TypeParam::Details().parametersIid));
   EXPECT_EQ(Word(record, TypeParam::kStoredOffset), -1234);
 
   // The same bytes through the parameter interface, for preset files.
@@ -279,7 +279,7 @@ TYPED_TEST(CompressorInterface, RefusesRecordsOfAnotherSizeOrPlugIn) {
   shorter.resize(shorter.size() - 4);
   PutWord(shorter, 0, TypeParam::kRecordSize - 4);
   std::vector<BYTE> foreign = changed;  // right size, another identifier
-  const IID& other = TypeParam::Spec().parametersIid == &IID_IOrvaneParameters
+  const IID& other = TypeParam::Details().parametersIid == &IID_IOrvaneParameters
                          ? IID_ITavelinParameters
                          : IID_IOrvaneParameters;
   std::memcpy(foreign.data() + 4, &other, 16);
@@ -355,7 +355,7 @@ TYPED_TEST(CompressorInterface, OneProgramThatChangesNothing) {
 }
 
 TYPED_TEST(CompressorInterface, PostsOneFormatNoticePerPinToRegisteredWindows) {
-  EffectGraph<typename TypeParam::Parameters> g(ModuleUnderTest::For(TypeParam::Spec()));
+  EffectGraph<typename TypeParam::Parameters> g(ModuleUnderTest::For(TypeParam::Details()));
   ASSERT_GRAPH(g);
   NotifyWindow first;
   NotifyWindow second;
@@ -384,26 +384,26 @@ TYPED_TEST(CompressorInterface, PostsOneFormatNoticePerPinToRegisteredWindows) {
 }
 
 TYPED_TEST(CompressorInterface, RegistersWithTheFilterMapperAndUnregisters) {
-  const ModuleUnderTest& module = ModuleUnderTest::For(TypeParam::Spec());
+  const ModuleUnderTest& module = ModuleUnderTest::For(TypeParam::Details());
   ASSERT_TRUE(module.Loaded()) << module.LoadError();
   ASSERT_HR(S_OK, module.RegisterServer());
   {
     SCOPED_TRACE("after DllRegisterServer");
-    CheckRegistered(module.Spec());
+    CheckRegistered(module.Details());
   }
   ASSERT_HR(S_OK, module.UnregisterServer());
   {
     SCOPED_TRACE("after DllUnregisterServer");
-    CheckUnregistered(module.Spec());
+    CheckUnregistered(module.Details());
   }
 }
 
 TYPED_TEST(CompressorInterface, ModuleUnloadsOnlyWhenNothingIsAlive) {
-  const ModuleUnderTest& module = ModuleUnderTest::For(TypeParam::Spec());
+  const ModuleUnderTest& module = ModuleUnderTest::For(TypeParam::Details());
   ASSERT_TRUE(module.Loaded()) << module.LoadError();
   ASSERT_HR(S_OK, module.CanUnloadNow());
   ComPtr<IClassFactory> factory;
-  ASSERT_HR(S_OK, module.GetClassObject(*TypeParam::Spec().filterClsid, IID_IClassFactory,
+  ASSERT_HR(S_OK, module.GetClassObject(*TypeParam::Details().filterClsid, IID_IClassFactory,
                                         factory.PutVoid()));
   EXPECT_HR(S_FALSE, module.CanUnloadNow()) << "a class object is alive";
   ComPtr<IBaseFilter> filter;

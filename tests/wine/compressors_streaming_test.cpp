@@ -30,7 +30,7 @@ template <class Traits>
 class CompressorStreaming : public ::testing::Test {
  protected:
   using Graph = EffectGraph<typename Traits::Parameters>;
-  static const ModuleUnderTest& Module() { return ModuleUnderTest::For(Traits::Spec()); }
+  static const ModuleUnderTest& Module() { return ModuleUnderTest::For(Traits::Details()); }
 };
 
 TYPED_TEST_SUITE(CompressorStreaming, Compressors, CompressorName);
@@ -108,9 +108,9 @@ TYPED_TEST(CompressorStreaming, FloatStereoIsProcessedInPlaceAsTheProcessorDoes)
   std::int64_t first = 0;
   for (int i = 0; i < 4; ++i) {
     const std::vector<float> block = NoiseFloat(2 * frames[i], 40u + i, 0.95f);
-    const SampleSpec spec =
+    const SampleSpec details =
         TimedSpec(first, static_cast<std::int64_t>(frames[i]), 44100, breaks[i]);
-    ASSERT_HR(S_OK, g.PushFloat(block, spec));
+    ASSERT_HR(S_OK, g.PushFloat(block, details));
     delivered.push_back(g.source->LastDelivered().sample);
     const std::vector<float> out = reference.Float(block, breaks[i]);
     input.insert(input.end(), block.begin(), block.end());

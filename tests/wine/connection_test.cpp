@@ -62,14 +62,14 @@ INSTANTIATE_TEST_SUITE_P(
 
 struct RefusedCase {
   const char* name;
-  WaveSpec spec;
+  WaveSpec details;
 };
 
 class RefusedInput : public ::testing::TestWithParam<RefusedCase> {};
 
 TEST_P(RefusedInput, IsRefusedByTheInputPin) {
   GraphSetup setup;
-  setup.input = MakeWaveType(GetParam().spec);
+  setup.input = MakeWaveType(GetParam().details);
   const MediaType offered = setup.input;
   EchorinGraph g(std::move(setup));
   ASSERT_GRAPH(g);
@@ -115,7 +115,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& p) { return std::string(p.param.name); });
 
 TEST(Connection, SixteenByteFormatBlockAndAnySubtypeAreAccepted) {
-  for (const WaveSpec& spec :
+  for (const WaveSpec& details :
        {WaveSpec{.channels = 2, .bits = 16, .formatBytes = 16},
         WaveSpec{.channels = 1, .bits = 16, .subtype = GUID_NULL, .explicitSubtype = true},
         WaveSpec{.tag = WAVE_FORMAT_IEEE_FLOAT,
@@ -124,7 +124,7 @@ TEST(Connection, SixteenByteFormatBlockAndAnySubtypeAreAccepted) {
         .subtype = MEDIASUBTYPE_PCM,
         .explicitSubtype = true}}) {
     GraphSetup setup;
-    setup.input = MakeWaveType(spec);
+    setup.input = MakeWaveType(details);
     const std::string description = setup.input.Describe();
     EchorinGraph g(std::move(setup));
     ASSERT_GRAPH(g);

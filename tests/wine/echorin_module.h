@@ -1,4 +1,4 @@
-// The Echorin module under test: the generic loader with Echorin's spec.
+// The Echorin module under test: the generic loader with Echorin's details.
 #pragma once
 
 #include "module_under_test.h"

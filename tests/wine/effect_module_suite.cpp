@@ -79,7 +79,7 @@ struct Filter {
   explicit Filter(const ModuleUnderTest& module) {
     EXPECT_HR(S_OK, module.CreateFilter(filter.Put()));
     if (!filter) return;
-    parameters = filter.As<IUnknown>(*module.Spec().parametersIid);
+    parameters = filter.As<IUnknown>(*module.Details().parametersIid);
     persist = filter.As<IPersistStream>(IID_IPersistStream);
     presets = filter.As<IFactoryPresets>(IID_IFactoryPresets);
   }
@@ -180,7 +180,7 @@ TEST_P(EffectModuleTest, PlainMethodsFollowThePairs) {
 
 TEST_P(EffectModuleTest, SavesItsRecordAndLoadsOneBackClamped) {
   const EffectDescriptor& d = *GetParam().descriptor;
-  const GUID& iid = *Module().Spec().parametersIid;
+  const GUID& iid = *Module().Details().parametersIid;
   Filter f(Module());
   ASSERT_FILTER(f);
   ASSERT_EQ(d.RecordLength(), GetParam().recordLength);
@@ -214,7 +214,7 @@ TEST_P(EffectModuleTest, SavesItsRecordAndLoadsOneBackClamped) {
 TEST_P(EffectModuleTest, RefusesRecordsOfOtherLengthsAndOfOtherPlugins) {
   const EffectModuleCase& c = GetParam();
   const EffectDescriptor& d = *c.descriptor;
-  const GUID& iid = *Module().Spec().parametersIid;
+  const GUID& iid = *Module().Details().parametersIid;
   Filter f(Module());
   ASSERT_FILTER(f);
   std::vector<int> lowest(d.FieldCount());
@@ -273,18 +273,18 @@ TEST_P(EffectModuleTest, ProgramsListApplyAndRefuseOtherIndices) {
 }
 
 TEST_P(EffectModuleTest, ClassPageAndFormatsBeforeConnection) {
-  const ModuleSpec& spec = Module().Spec();
+  const ModuleSpec& details = Module().Details();
   Filter f(Module());
   ASSERT_FILTER(f);
   CLSID clsid = GUID_NULL;
   ASSERT_HR(S_OK, f.filter->GetClassID(&clsid));
-  EXPECT_EQ(GuidTextA(clsid), GuidTextA(*spec.filterClsid));
+  EXPECT_EQ(GuidTextA(clsid), GuidTextA(*details.filterClsid));
   const auto pages = f.filter.As<ISpecifyPropertyPages>(IID_ISpecifyPropertyPages);
   ASSERT_TRUE(pages);
   CAUUID list{};
   ASSERT_HR(S_OK, pages->GetPages(&list));
   ASSERT_EQ(list.cElems, 1u);
-  EXPECT_EQ(GuidTextA(list.pElems[0]), GuidTextA(*spec.pageClsid));
+  EXPECT_EQ(GuidTextA(list.pElems[0]), GuidTextA(*details.pageClsid));
   CoTaskMemFree(list.pElems);
 
   WAVEFORMATEX format{};
@@ -325,12 +325,12 @@ TEST_P(EffectModuleTest, ModuleUnloadsOnceItsObjectsAreReleased) {
   output.Reset();
   EXPECT_HR(S_OK, module.CanUnloadNow());
   ComPtr<IClassFactory> factory;
-  ASSERT_HR(S_OK, module.GetClassObject(*module.Spec().filterClsid, IID_IClassFactory,
+  ASSERT_HR(S_OK, module.GetClassObject(*module.Details().filterClsid, IID_IClassFactory,
                                         factory.PutVoid()));
   ASSERT_HR(S_OK, factory->LockServer(TRUE));
   factory.Reset();
   EXPECT_HR(S_FALSE, module.CanUnloadNow()) << "a server lock";
-  ASSERT_HR(S_OK, module.GetClassObject(*module.Spec().filterClsid, IID_IClassFactory,
+  ASSERT_HR(S_OK, module.GetClassObject(*module.Details().filterClsid, IID_IClassFactory,
                                         factory.PutVoid()));
   ASSERT_HR(S_OK, factory->LockServer(FALSE));
   factory.Reset();

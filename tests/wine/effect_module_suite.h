@@ -22,7 +22,7 @@
 namespace velmora::wine_test {
 
 struct EffectModuleCase {
-  const char* key;  // the module's spec, FindModuleSpec(key)
+  const char* key;  // the module's details, FindModuleSpec(key)
   const EffectDescriptor* descriptor;
   // SetMeterSource and GetMeterSource stand between the pairs and
   // GetPersistStream.

@@ -32,7 +32,7 @@ HRESULT FindFilterPins(IBaseFilter* filter, IPin** input, IPin** output) {
 }
 
 FilterGraph::FilterGraph(const ModuleUnderTest& module, GraphSetup setup) {
-  const std::string key = module.Spec().key;
+  const std::string key = module.Details().key;
   if (!module.Loaded()) {
     Fail(key + " module not loaded: " + module.LoadError());
     return;
@@ -57,7 +57,7 @@ FilterGraph::FilterGraph(const ModuleUnderTest& module, GraphSetup setup) {
   sink = TestSink::Create(std::move(setup.sink));
 
   if (FAILED(hr = graph->AddFilter(source.Get(), L"Source")) ||
-      FAILED(hr = graph->AddFilter(filter.Get(), module.Spec().filterName)) ||
+      FAILED(hr = graph->AddFilter(filter.Get(), module.Details().filterName)) ||
       FAILED(hr = graph->AddFilter(sink.Get(), L"Sink"))) {
     Fail("AddFilter failed: " + Hex(hr));
     return;
@@ -105,17 +105,17 @@ HRESULT FilterGraph::Stop() {
   return control->Stop();
 }
 
-HRESULT FilterGraph::Push16(const std::vector<std::int16_t>& samples, const SampleSpec& spec) {
+HRESULT FilterGraph::Push16(const std::vector<std::int16_t>& samples, const SampleSpec& details) {
   return source->Deliver(samples.data(), static_cast<long>(samples.size() * sizeof(std::int16_t)),
-                         spec);
+                         details);
 }
 
-HRESULT FilterGraph::PushFloat(const std::vector<float>& samples, const SampleSpec& spec) {
-  return source->Deliver(samples.data(), static_cast<long>(samples.size() * sizeof(float)), spec);
+HRESULT FilterGraph::PushFloat(const std::vector<float>& samples, const SampleSpec& details) {
+  return source->Deliver(samples.data(), static_cast<long>(samples.size() * sizeof(float)), details);
 }
 
-HRESULT FilterGraph::PushBytes(const std::vector<BYTE>& bytes, const SampleSpec& spec) {
-  return source->Deliver(bytes.data(), static_cast<long>(bytes.size()), spec);
+HRESULT FilterGraph::PushBytes(const std::vector<BYTE>& bytes, const SampleSpec& details) {
+  return source->Deliver(bytes.data(), static_cast<long>(bytes.size()), details);
 }
 
 HRESULT FilterGraph::EndOfStream() {
@@ -143,13 +143,13 @@ long FilterGraph::OutputBufferBytes() const {
 
 SampleSpec TimedSpec(std::int64_t firstFrame, std::int64_t frames, std::uint32_t rate,
                      bool discontinuity) {
-  SampleSpec spec;
-  spec.hasTimes = true;
-  spec.start = firstFrame * 10'000'000LL / rate;
-  spec.stop = (firstFrame + frames) * 10'000'000LL / rate;
-  spec.discontinuity = discontinuity;
-  spec.syncPoint = true;
-  return spec;
+  SampleSpec details;
+  details.hasTimes = true;
+  details.start = firstFrame * 10'000'000LL / rate;
+  details.stop = (firstFrame + frames) * 10'000'000LL / rate;
+  details.discontinuity = discontinuity;
+  details.syncPoint = true;
+  return details;
 }
 
 namespace {

@@ -49,9 +49,9 @@ class FilterGraph {
   HRESULT Stop();
 
   // Delivers interleaved samples of the source's type as one media sample.
-  HRESULT Push16(const std::vector<std::int16_t>& samples, const SampleSpec& spec);
-  HRESULT PushFloat(const std::vector<float>& samples, const SampleSpec& spec);
-  HRESULT PushBytes(const std::vector<BYTE>& bytes, const SampleSpec& spec);
+  HRESULT Push16(const std::vector<std::int16_t>& samples, const SampleSpec& details);
+  HRESULT PushFloat(const std::vector<float>& samples, const SampleSpec& details);
+  HRESULT PushBytes(const std::vector<BYTE>& bytes, const SampleSpec& details);
   HRESULT EndOfStream();
 
   // The sink's output as 16-bit or float samples.
@@ -84,7 +84,7 @@ class EffectGraph : public FilterGraph {
   explicit EffectGraph(const ModuleUnderTest& module, GraphSetup setup = {})
       : FilterGraph(module, std::move(setup)) {
     if (!filter) return;
-    parameters = filter.As<Parameters>(*module.Spec().parametersIid);
+    parameters = filter.As<Parameters>(*module.Details().parametersIid);
     if (!parameters) Fail("the filter does not answer its parameter interface");
   }
 
@@ -94,7 +94,7 @@ class EffectGraph : public FilterGraph {
 // A filter's pins, input and output, found by direction.
 HRESULT FindFilterPins(IBaseFilter* filter, IPin** input, IPin** output);
 
-// A sample spec with times for frames [first, first + count) at rate.
+// A sample details with times for frames [first, first + count) at rate.
 SampleSpec TimedSpec(std::int64_t firstFrame, std::int64_t frames, std::uint32_t rate,
                      bool discontinuity = false);
 

@@ -31,8 +31,8 @@ const std::array<ModuleSpec, 6> kModules = {{
 }  // namespace
 
 const ModuleSpec* FindModuleSpec(std::string_view key) {
-  for (const ModuleSpec& spec : kModules) {
-    if (key == spec.key) return &spec;
+  for (const ModuleSpec& details : kModules) {
+    if (key == details.key) return &details;
   }
   return nullptr;
 }

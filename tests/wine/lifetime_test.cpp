@@ -81,9 +81,9 @@ void DirectCycle(int cycle) {
   std::vector<BYTE> bytes(8192, 0);
   bytes[0] = 0x40;
   for (int i = 0; i < 2; ++i) {
-    SampleSpec spec;
-    spec.discontinuity = i == 0;
-    ASSERT_HR(S_OK, source->Deliver(bytes.data(), 8192, spec)) << "cycle " << cycle;
+    SampleSpec details;
+    details.discontinuity = i == 0;
+    ASSERT_HR(S_OK, source->Deliver(bytes.data(), 8192, details)) << "cycle " << cycle;
   }
   ASSERT_HR(S_OK, source->Stop());
   ASSERT_HR(S_OK, filter->Stop());

@@ -102,47 +102,47 @@ std::string MediaType::Describe() const {
   return text;
 }
 
-MediaType MakeWaveType(const WaveSpec& spec) {
+MediaType MakeWaveType(const WaveSpec& details) {
   AM_MEDIA_TYPE type{};
-  type.majortype = spec.majorType;
-  if (spec.explicitSubtype) {
-    type.subtype = spec.subtype;
+  type.majortype = details.majorType;
+  if (details.explicitSubtype) {
+    type.subtype = details.subtype;
   } else {
-    type.subtype = spec.tag == WAVE_FORMAT_IEEE_FLOAT ? MEDIASUBTYPE_IEEE_FLOAT : MEDIASUBTYPE_PCM;
+    type.subtype = details.tag == WAVE_FORMAT_IEEE_FLOAT ? MEDIASUBTYPE_IEEE_FLOAT : MEDIASUBTYPE_PCM;
   }
   type.formattype = FORMAT_WaveFormatEx;
-  type.bTemporalCompression = spec.temporalCompression ? TRUE : FALSE;
+  type.bTemporalCompression = details.temporalCompression ? TRUE : FALSE;
   type.bFixedSizeSamples = TRUE;
-  const WORD blockAlign = static_cast<WORD>(spec.channels * (spec.bits / 8));
+  const WORD blockAlign = static_cast<WORD>(details.channels * (details.bits / 8));
   type.lSampleSize = blockAlign;
 
   // Large enough for any layout the tests build; only formatBytes are used.
   WAVEFORMATEXTENSIBLE block{};
   WAVEFORMATEX& w = block.Format;
-  w.wFormatTag = spec.tag;
-  w.nChannels = spec.channels;
-  w.nSamplesPerSec = spec.rate;
+  w.wFormatTag = details.tag;
+  w.nChannels = details.channels;
+  w.nSamplesPerSec = details.rate;
   w.nBlockAlign = blockAlign;
-  w.nAvgBytesPerSec = spec.rate * blockAlign;
-  w.wBitsPerSample = spec.bits;
-  if (spec.formatBytes >= sizeof(WAVEFORMATEX)) {
-    w.cbSize = static_cast<WORD>(spec.formatBytes - sizeof(WAVEFORMATEX));
+  w.nAvgBytesPerSec = details.rate * blockAlign;
+  w.wBitsPerSample = details.bits;
+  if (details.formatBytes >= sizeof(WAVEFORMATEX)) {
+    w.cbSize = static_cast<WORD>(details.formatBytes - sizeof(WAVEFORMATEX));
   }
-  if (spec.tag == WAVE_FORMAT_EXTENSIBLE) {
-    block.Samples.wValidBitsPerSample = spec.bits;
+  if (details.tag == WAVE_FORMAT_EXTENSIBLE) {
+    block.Samples.wValidBitsPerSample = details.bits;
     block.dwChannelMask =
-        spec.channels == 1 ? SPEAKER_FRONT_CENTER : (SPEAKER_FRONT_LEFT | SPEAKER_FRONT_RIGHT);
+        details.channels == 1 ? SPEAKER_FRONT_CENTER : (SPEAKER_FRONT_LEFT | SPEAKER_FRONT_RIGHT);
     block.SubFormat = kSubFormatPcm;
   }
 
   MediaType result;
   CopyMediaType(type, &result.Get());
   AM_MEDIA_TYPE& owned = result.Get();
-  owned.cbFormat = spec.formatBytes;
-  owned.pbFormat = static_cast<BYTE*>(CoTaskMemAlloc(spec.formatBytes));
-  std::memset(owned.pbFormat, 0, spec.formatBytes);
+  owned.cbFormat = details.formatBytes;
+  owned.pbFormat = static_cast<BYTE*>(CoTaskMemAlloc(details.formatBytes));
+  std::memset(owned.pbFormat, 0, details.formatBytes);
   std::memcpy(owned.pbFormat, &block,
-              spec.formatBytes < sizeof block ? spec.formatBytes : sizeof block);
+              details.formatBytes < sizeof block ? details.formatBytes : sizeof block);
   return result;
 }
 

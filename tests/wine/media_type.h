@@ -63,7 +63,7 @@ struct WaveSpec {
   bool explicitSubtype = false;
 };
 
-MediaType MakeWaveType(const WaveSpec& spec);
+MediaType MakeWaveType(const WaveSpec& details);
 // Common shorthands.
 MediaType Pcm16(WORD channels, DWORD rate);
 MediaType Float32(WORD channels, DWORD rate);

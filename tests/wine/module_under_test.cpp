@@ -46,37 +46,37 @@ std::wstring BesideTheProgram(const std::wstring& file) {
 
 }  // namespace
 
-std::string ModuleEnvironmentVariable(const ModuleSpec& spec) {
+std::string ModuleEnvironmentVariable(const ModuleSpec& details) {
   std::string name = "VELMORA_";
-  for (const char* c = spec.key; *c != '\0'; ++c) {
+  for (const char* c = details.key; *c != '\0'; ++c) {
     name += static_cast<char>(std::toupper(static_cast<unsigned char>(*c)));
   }
   return name + "_DLL";
 }
 
-std::wstring ModulePath(const ModuleSpec& spec) {
-  const char* configured = std::getenv(ModuleEnvironmentVariable(spec).c_str());
+std::wstring ModulePath(const ModuleSpec& details) {
+  const char* configured = std::getenv(ModuleEnvironmentVariable(details).c_str());
   if (configured != nullptr && *configured != '\0') {
     const std::string path = configured;
     return path[0] == '/' ? DosPath(path) : Widen(path);
   }
-  return BesideTheProgram(Widen(spec.key) + L".dll");
+  return BesideTheProgram(Widen(details.key) + L".dll");
 }
 
-const ModuleUnderTest& ModuleUnderTest::For(const ModuleSpec& spec) {
+const ModuleUnderTest& ModuleUnderTest::For(const ModuleSpec& details) {
   static std::mutex lock;
   static std::map<const ModuleSpec*, std::unique_ptr<ModuleUnderTest>> loaded;
   std::lock_guard guard(lock);
-  std::unique_ptr<ModuleUnderTest>& module = loaded[&spec];
-  if (!module) module = std::make_unique<ModuleUnderTest>(spec);
+  std::unique_ptr<ModuleUnderTest>& module = loaded[&details];
+  if (!module) module = std::make_unique<ModuleUnderTest>(details);
   return *module;
 }
 
-ModuleUnderTest::ModuleUnderTest(const ModuleSpec& spec) : spec_(spec), path_(ModulePath(spec)) {
+ModuleUnderTest::ModuleUnderTest(const ModuleSpec& details) : spec_(details), path_(ModulePath(details)) {
   module_ = LoadLibraryW(path_.c_str());
   if (module_ == nullptr) {
-    error_ = std::string(spec.key) + ": LoadLibrary failed with error " +
-             std::to_string(GetLastError()) + " (set " + ModuleEnvironmentVariable(spec) + ")";
+    error_ = std::string(details.key) + ": LoadLibrary failed with error " +
+             std::to_string(GetLastError()) + " (set " + ModuleEnvironmentVariable(details) + ")";
     return;
   }
   const auto find = [this](const char* name) {
@@ -87,7 +87,7 @@ ModuleUnderTest::ModuleUnderTest(const ModuleSpec& spec) : spec_(spec), path_(Mo
   registerServer_ = reinterpret_cast<PlainFn>(find("DllRegisterServer"));
   unregisterServer_ = reinterpret_cast<PlainFn>(find("DllUnregisterServer"));
   if (!getClassObject_ || !canUnloadNow_ || !registerServer_ || !unregisterServer_) {
-    error_ = std::string(spec.key) + ": the module lacks one of the four server exports";
+    error_ = std::string(details.key) + ": the module lacks one of the four server exports";
   }
 }
 

@@ -1,7 +1,7 @@
 // A module under test, loaded from its file with LoadLibrary and reached
-// through its exports, so that no registration is needed. Every module has a
-// spec: its file and environment variable come from its key ("hallmere":
-// hallmere.dll, VELMORA_HALLMERE_DLL), and the spec names its filter, its
+// through its exports, so that no registration is needed. Every module has
+// details: its file and environment variable come from its key ("hallmere":
+// hallmere.dll, VELMORA_HALLMERE_DLL), and the details name its filter, its
 // class identifiers and its parameter interface.
 #pragma once
 
@@ -27,21 +27,21 @@ struct ModuleSpec {
 const ModuleSpec* FindModuleSpec(std::string_view key);
 
 // The environment variable naming a module's file: VELMORA_<KEY>_DLL.
-std::string ModuleEnvironmentVariable(const ModuleSpec& spec);
+std::string ModuleEnvironmentVariable(const ModuleSpec& details);
 // The module's file as a Windows path: from the variable above (a Unix or
 // Windows path), else "<key>.dll" beside the test program.
-std::wstring ModulePath(const ModuleSpec& spec);
+std::wstring ModulePath(const ModuleSpec& details);
 
 class ModuleUnderTest {
  public:
   // Loads the module on first use and keeps it for the life of the process.
-  static const ModuleUnderTest& For(const ModuleSpec& spec);
+  static const ModuleUnderTest& For(const ModuleSpec& details);
 
-  explicit ModuleUnderTest(const ModuleSpec& spec);
+  explicit ModuleUnderTest(const ModuleSpec& details);
   ModuleUnderTest(const ModuleUnderTest&) = delete;
   ModuleUnderTest& operator=(const ModuleUnderTest&) = delete;
 
-  const ModuleSpec& Spec() const { return spec_; }
+  const ModuleSpec& Details() const { return spec_; }
   bool Loaded() const { return module_ != nullptr && error_.empty(); }
   const std::string& LoadError() const { return error_; }
   const std::wstring& Path() const { return path_; }

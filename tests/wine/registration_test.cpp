@@ -17,12 +17,12 @@ TEST(Registration, RegisterThenUnregister) {
   ASSERT_HR(S_OK, module.RegisterServer());
   {
     SCOPED_TRACE("after DllRegisterServer");
-    CheckRegistered(module.Spec());
+    CheckRegistered(module.Details());
   }
   ASSERT_HR(S_OK, module.UnregisterServer());
   {
     SCOPED_TRACE("after DllUnregisterServer");
-    CheckUnregistered(module.Spec());
+    CheckUnregistered(module.Details());
   }
 }
 

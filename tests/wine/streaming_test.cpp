@@ -34,13 +34,13 @@ TEST(Streaming, MonoSampleOf4096FramesFillsTwoStereoBuffersWithTimesOnTheFirst) 
   StartGraph(g);
 
   const std::vector<std::int16_t> in = Noise16(4096, 7, 20000);
-  SampleSpec spec = TimedSpec(0, 4096, 44100, true);
-  spec.start = 5 * kUnits;
-  spec.stop = 5 * kUnits + 4096 * kUnits / 44100;
-  spec.hasMediaTimes = true;
-  spec.mediaStart = 100;
-  spec.mediaStop = 4196;
-  ASSERT_HR(S_OK, g.Push16(in, spec));
+  SampleSpec details = TimedSpec(0, 4096, 44100, true);
+  details.start = 5 * kUnits;
+  details.stop = 5 * kUnits + 4096 * kUnits / 44100;
+  details.hasMediaTimes = true;
+  details.mediaStart = 100;
+  details.mediaStop = 4196;
+  ASSERT_HR(S_OK, g.Push16(in, details));
 
   const std::vector<ReceivedSample> out = g.sink->Samples();
   ASSERT_EQ(out.size(), 2u);
@@ -48,8 +48,8 @@ TEST(Streaming, MonoSampleOf4096FramesFillsTwoStereoBuffersWithTimesOnTheFirst) 
   EXPECT_EQ(out[1].bytes.size(), 8192u);
 
   EXPECT_HR(S_OK, out[0].timeResult);
-  EXPECT_EQ(out[0].start, spec.start);
-  EXPECT_EQ(out[0].stop, spec.stop);
+  EXPECT_EQ(out[0].start, details.start);
+  EXPECT_EQ(out[0].stop, details.stop);
   EXPECT_TRUE(out[0].discontinuity);
   EXPECT_TRUE(out[0].syncPoint);
   EXPECT_HR(S_OK, out[0].mediaTimeResult);
@@ -335,14 +335,14 @@ TEST(Streaming, SampleLargerThanAnyOutputBufferIsSpreadOverSeveral) {
   EchorinGraph g(std::move(setup));
   StartGraph(g);
   const std::vector<std::int16_t> in = Noise16(10000 * 2, 3, 15000);
-  const SampleSpec spec = TimedSpec(0, 10000, 44100, true);
-  ASSERT_HR(S_OK, g.Push16(in, spec));
+  const SampleSpec details = TimedSpec(0, 10000, 44100, true);
+  ASSERT_HR(S_OK, g.Push16(in, details));
   const std::vector<ReceivedSample> out = g.sink->Samples();
   ASSERT_EQ(out.size(), 5u);
   for (std::size_t i = 0; i < 4; ++i) EXPECT_EQ(out[i].bytes.size(), 8192u) << i;
   EXPECT_EQ(out[4].bytes.size(), (10000u - 4 * 2048) * 4);
   EXPECT_TRUE(out[0].TimeValid());
-  EXPECT_EQ(out[0].start, spec.start);
+  EXPECT_EQ(out[0].start, details.start);
   EXPECT_TRUE(out[0].discontinuity);
   for (std::size_t i = 1; i < out.size(); ++i) {
     EXPECT_HR(VFW_E_SAMPLE_TIME_NOT_SET, out[i].timeResult) << i;

@@ -45,8 +45,8 @@ TEST(TestFilters, SourceToSinkRecordsSamplesTimesAndEndOfStream) {
             (WaveFields{WAVE_FORMAT_PCM, 2, 44100, 176400, 4, 16}));
   ASSERT_HR(S_OK, d.control->Run());
   const std::vector<std::int16_t> in = Noise16(1000, 1, 30000);
-  SampleSpec spec = TimedSpec(10, 500, 44100, true);
-  ASSERT_HR(S_OK, d.source->Deliver(in.data(), 2000, spec));
+  SampleSpec details = TimedSpec(10, 500, 44100, true);
+  ASSERT_HR(S_OK, d.source->Deliver(in.data(), 2000, details));
   SampleSpec untimed;
   untimed.hasTimes = false;
   untimed.syncPoint = false;
@@ -58,8 +58,8 @@ TEST(TestFilters, SourceToSinkRecordsSamplesTimesAndEndOfStream) {
   EXPECT_EQ(out[0].bytes.size(), 2000u);
   EXPECT_EQ(std::memcmp(out[0].bytes.data(), in.data(), 2000), 0);
   EXPECT_HR(S_OK, out[0].timeResult);
-  EXPECT_EQ(out[0].start, spec.start);
-  EXPECT_EQ(out[0].stop, spec.stop);
+  EXPECT_EQ(out[0].start, details.start);
+  EXPECT_EQ(out[0].stop, details.stop);
   EXPECT_TRUE(out[0].discontinuity);
   EXPECT_TRUE(out[0].syncPoint);
   EXPECT_EQ(out[1].bytes.size(), 1002u);

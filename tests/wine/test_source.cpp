@@ -339,7 +339,7 @@ void TestSource::OnDeactivate() {
   if (allocator) allocator->Decommit();
 }
 
-HRESULT TestSource::Deliver(const void* data, long bytes, const SampleSpec& spec) {
+HRESULT TestSource::Deliver(const void* data, long bytes, const SampleSpec& details) {
   const ComPtr<IMemAllocator> allocator = pin_.Allocator();
   const ComPtr<IMemInputPin> transport = pin_.Transport();
   if (!allocator || !transport) return VFW_E_NOT_CONNECTED;
@@ -352,23 +352,23 @@ HRESULT TestSource::Deliver(const void* data, long bytes, const SampleSpec& spec
   sample->GetPointer(&buffer);
   if (bytes > 0) std::memcpy(buffer, data, static_cast<std::size_t>(bytes));
   sample->SetActualDataLength(bytes);
-  if (spec.hasTimes) {
-    REFERENCE_TIME start = spec.start;
-    REFERENCE_TIME stop = spec.stop;
+  if (details.hasTimes) {
+    REFERENCE_TIME start = details.start;
+    REFERENCE_TIME stop = details.stop;
     sample->SetTime(&start, &stop);
   } else {
     sample->SetTime(nullptr, nullptr);
   }
-  if (spec.hasMediaTimes) {
-    LONGLONG start = spec.mediaStart;
-    LONGLONG stop = spec.mediaStop;
+  if (details.hasMediaTimes) {
+    LONGLONG start = details.mediaStart;
+    LONGLONG stop = details.mediaStop;
     sample->SetMediaTime(&start, &stop);
   } else {
     sample->SetMediaTime(nullptr, nullptr);
   }
-  sample->SetDiscontinuity(spec.discontinuity ? TRUE : FALSE);
-  sample->SetSyncPoint(spec.syncPoint ? TRUE : FALSE);
-  sample->SetPreroll(spec.preroll ? TRUE : FALSE);
+  sample->SetDiscontinuity(details.discontinuity ? TRUE : FALSE);
+  sample->SetSyncPoint(details.syncPoint ? TRUE : FALSE);
+  sample->SetPreroll(details.preroll ? TRUE : FALSE);
   {
     std::lock_guard lock(lock_);
     lastDelivered_ = {sample.Get(), buffer};

@@ -119,7 +119,7 @@ class TestSource final : public TestFilterBase {
   const SourceConfig& Config() const { return config_; }
 
   // Delivers one sample of the given bytes (at most the buffer size).
-  HRESULT Deliver(const void* data, long bytes, const SampleSpec& spec);
+  HRESULT Deliver(const void* data, long bytes, const SampleSpec& details);
   HRESULT DeliverEndOfStream();
   HRESULT DeliverNewSegment(REFERENCE_TIME start, REFERENCE_TIME stop, double rate);
   HRESULT DeliverBeginFlush();
