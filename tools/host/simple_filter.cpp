@@ -1,6 +1,7 @@
 #include "simple_filter.h"
 
 #include <cstring>
+#include <cwchar>
 
 namespace velmora::host {
 
@@ -162,6 +163,26 @@ STDMETHODIMP SimpleFilter::JoinFilterGraph(IFilterGraph* graph, LPCWSTR) {
 
 STDMETHODIMP SimpleFilter::QueryVendorInfo(LPWSTR*) {
   return E_NOTIMPL;
+}
+
+HRESULT FillPinInfo(PIN_INFO* info, IBaseFilter* filter, PIN_DIRECTION direction,
+                    const wchar_t* name) {
+  if (info == nullptr) return E_POINTER;
+  info->pFilter = filter;
+  filter->AddRef();
+  info->dir = direction;
+  wcsncpy(info->achName, name, MAX_PIN_NAME - 1);
+  info->achName[MAX_PIN_NAME - 1] = L'\0';
+  return S_OK;
+}
+
+HRESULT CopyPinId(LPWSTR* id, const wchar_t* name) {
+  if (id == nullptr) return E_POINTER;
+  const std::size_t bytes = (wcslen(name) + 1) * sizeof(wchar_t);
+  *id = static_cast<LPWSTR>(CoTaskMemAlloc(bytes));
+  if (*id == nullptr) return E_OUTOFMEMORY;
+  std::memcpy(*id, name, bytes);
+  return S_OK;
 }
 
 }  // namespace velmora::host

@@ -53,4 +53,9 @@ class SimpleFilter : public IBaseFilter {
   const wchar_t* pinName_;
 };
 
+// The answers every single-pin filter's pin gives about itself.
+HRESULT FillPinInfo(PIN_INFO* info, IBaseFilter* filter, PIN_DIRECTION direction,
+                    const wchar_t* name);
+HRESULT CopyPinId(LPWSTR* id, const wchar_t* name);
+
 }  // namespace velmora::host

@@ -187,12 +187,7 @@ STDMETHODIMP WavFileSourcePin::ConnectionMediaType(AM_MEDIA_TYPE* type) {
 }
 
 STDMETHODIMP WavFileSourcePin::QueryPinInfo(PIN_INFO* info) {
-  if (info == nullptr) return E_POINTER;
-  info->pFilter = &source_;
-  source_.AddRef();
-  info->dir = PINDIR_OUTPUT;
-  wcscpy(info->achName, kPinName);
-  return S_OK;
+  return FillPinInfo(info, &source_, PINDIR_OUTPUT, kPinName);
 }
 
 STDMETHODIMP WavFileSourcePin::QueryDirection(PIN_DIRECTION* direction) {
@@ -202,11 +197,7 @@ STDMETHODIMP WavFileSourcePin::QueryDirection(PIN_DIRECTION* direction) {
 }
 
 STDMETHODIMP WavFileSourcePin::QueryId(LPWSTR* id) {
-  if (id == nullptr) return E_POINTER;
-  *id = static_cast<LPWSTR>(CoTaskMemAlloc(sizeof kPinName));
-  if (*id == nullptr) return E_OUTOFMEMORY;
-  std::memcpy(*id, kPinName, sizeof kPinName);
-  return S_OK;
+  return CopyPinId(id, kPinName);
 }
 
 STDMETHODIMP WavFileSourcePin::QueryAccept(const AM_MEDIA_TYPE* type) {

@@ -170,12 +170,7 @@ STDMETHODIMP WavWriterPin::ConnectionMediaType(AM_MEDIA_TYPE* type) {
 }
 
 STDMETHODIMP WavWriterPin::QueryPinInfo(PIN_INFO* info) {
-  if (info == nullptr) return E_POINTER;
-  info->pFilter = &filter_;
-  filter_.AddRef();
-  info->dir = PINDIR_INPUT;
-  wcscpy(info->achName, kPinName);
-  return S_OK;
+  return FillPinInfo(info, &filter_, PINDIR_INPUT, kPinName);
 }
 
 STDMETHODIMP WavWriterPin::QueryDirection(PIN_DIRECTION* direction) {
@@ -185,11 +180,7 @@ STDMETHODIMP WavWriterPin::QueryDirection(PIN_DIRECTION* direction) {
 }
 
 STDMETHODIMP WavWriterPin::QueryId(LPWSTR* id) {
-  if (id == nullptr) return E_POINTER;
-  *id = static_cast<LPWSTR>(CoTaskMemAlloc(sizeof kPinName));
-  if (*id == nullptr) return E_OUTOFMEMORY;
-  std::memcpy(*id, kPinName, sizeof kPinName);
-  return S_OK;
+  return CopyPinId(id, kPinName);
 }
 
 STDMETHODIMP WavWriterPin::QueryAccept(const AM_MEDIA_TYPE* type) {
