@@ -12,6 +12,7 @@ packages=(
   libsndfile1-dev
   googletest libgtest-dev libbenchmark-dev
   python3 python3-numpy python3-scipy
+  python3-pil fonts-dejavu-core fonts-liberation2
   sox imagemagick
 )
 

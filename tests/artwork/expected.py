@@ -1,0 +1,75 @@
+"""What the panels rely on in their bitmaps, written down from the panel
+layouts independently of the generator: sizes, depths, frame strips, the
+places lamps are drawn at, and the colours the panel code draws with or
+over."""
+
+import math
+
+ANY = None  # a depth the layout leaves open (any the loaders read: 4, 8 or 24)
+
+
+class Plugin:
+    def __init__(self, name, background, bitmaps, lamps=(), readouts=(), readout_bg=None, flat=()):
+        self.name = name
+        self.background = background
+        # key: (width, height, bits or ANY, frames)
+        self.bitmaps = bitmaps
+        # (lamp key, background key, x, y): the lamp is drawn over the background there
+        self.lamps = lamps
+        # read-out rectangles the page's static controls fill with readout_bg
+        self.readouts = readouts
+        self.readout_bg = readout_bg
+        # (background key, rectangle, colour): areas that must be exactly that colour
+        self.flat = flat
+
+
+# ---------------------------------------------------------------- Echorin
+
+ECHORIN = Plugin(
+    "echorin", 104,
+    bitmaps={
+        104: (432, 356, 8, 1),
+        147: (26, 18, ANY, 1), 144: (26, 18, ANY, 1), 145: (26, 18, ANY, 1),
+        146: (17, 26, ANY, 1), 143: (17, 26, ANY, 1),
+        122: (22, 11, ANY, 1), 123: (22, 11, ANY, 1), 121: (22, 11, ANY, 1),
+        124: (32, 9, ANY, 1), 128: (10, 11, ANY, 1),
+        148: (33, 11, ANY, 1), 149: (33, 11, ANY, 1),
+        138: (18, 10, ANY, 1), 137: (18, 10, ANY, 1), 136: (18, 10, ANY, 1),
+        142: (83, 14, ANY, 1),
+    },
+    lamps=[(122, 104, 190, 60), (123, 104, 190, 73), (121, 104, 190, 85),
+           (124, 104, 270, 152), (124, 104, 340, 152), (128, 104, 197, 121),
+           (148, 104, 28, 331), (148, 104, 185, 331), (149, 104, 381, 181),
+           (138, 104, 43, 142), (137, 104, 66, 142), (136, 104, 89, 142),
+           (138, 104, 129, 142), (137, 104, 153, 142), (136, 104, 176, 142),
+           (142, 104, 290, 319)],
+    readouts=[(x, y, 31, 15) for x, y in ((128, 310), (55, 310), (387, 278), (387, 230),
+                                          (387, 203), (162, 310), (88, 310), (387, 67))],
+    readout_bg=(196, 196, 196),
+)
+
+ECHORIN_NEEDLE = (96, 52, 52)
+ECHORIN_FACE = (68, 43, 96, 48)
+ECHORIN_PIVOT = (115, 82)
+ECHORIN_KNOBS = [(282, 116, 17, 22), (349, 116, 17, 22)]
+
+_SEGMENTS = [(-10, 10, -17, 3), (-7, 3, -15, 2), (-6, 1, -14, 1), (-5, 1, -13.25, 0.75),
+             (-4, 1, -11.9, 1.35), (-3, 1, -10, 1.9), (-2, 1, -8.25, 1.75), (-1, 1, -6, 2.25),
+             (-0.5, 0.5, -4.5, 1.5), (0, 0.5, -3.5, 1), (0.5, 0.5, -2.5, 1), (1, 0.5, -1.25, 1.25),
+             (1.5, 0.5, -0.25, 1.25), (2, 0.5, 1, 1.25), (2.5, 0.5, 2, 1), (3, 0.5, 3, 1)]
+
+
+def echorin_needle_degrees(v):
+    """The page's needle angle for a settled level v in dB."""
+    t = math.trunc(v)
+    if t <= -20 or t >= 3:
+        s = v
+    else:
+        conds = [t > -10, t > -7, t > -6, t > -5, t > -4, t > -3, t > -2, t > -1,
+                 v > -0.5, t > 0, v > 0.5, t > 1, v > 1.5, t > 2, v > 2.5]
+        m, b, o, c = _SEGMENTS[sum(conds)]
+        s = o + (v - m) * c / b
+    return (3 - s) * 6.2173915 + 18
+
+
+PLUGINS = [ECHORIN]

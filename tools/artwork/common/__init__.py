@@ -1,0 +1,1 @@
+"""Shared drawing, encoding and layout helpers of the panel artwork."""
