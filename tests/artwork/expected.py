@@ -9,9 +9,17 @@ ANY = None  # a depth the layout leaves open (any the loaders read: 4, 8 or 24)
 
 
 class Plugin:
-    def __init__(self, name, background, bitmaps, lamps=(), readouts=(), readout_bg=None, flat=()):
+    def __init__(self, name, background, bitmaps, lamps=(), readouts=(), readout_bg=None, flat=(),
+                 strips=(), fonts=(), dark=()):
         self.name = name
         self.background = background
+        # (key, control rectangle, frame count, [(frame, item rectangle)]): in
+        # frame f the item that frame stands for is lit, brighter than in the others
+        self.strips = strips
+        # (key, characters, widths, height)
+        self.fonts = fonts
+        # rectangles of the background that must be dark (LED text is tinted over them)
+        self.dark = dark
         # key: (width, height, bits or ANY, frames)
         self.bitmaps = bitmaps
         # (lamp key, background key, x, y): the lamp is drawn over the background there
@@ -72,4 +80,55 @@ def echorin_needle_degrees(v):
     return (3 - s) * 6.2173915 + 18
 
 
-PLUGINS = [ECHORIN]
+# ---------------------------------------------------------------- the compressors' fonts
+
+LED_FONT = ("+-.0123456789k", [5, 3, 3, 5, 5, 5, 4, 5, 5, 5, 5, 4, 5, 6], 7)
+TEXT_FONT = (" !\"&'()*,+-./0123456789:?ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz",
+             [6, 3, 4, 7, 3, 3, 4, 4, 3, 7, 4, 2, 3, 7, 5, 7] + [6] * 7 + [3, 6]
+             + [8, 7, 8, 9, 7, 7, 9, 7, 3, 6, 7, 7, 9, 7, 9, 7, 9, 8, 7, 7, 8, 7, 10, 7, 8, 7]
+             + [6, 6, 6, 6, 6, 3, 6, 6, 2, 3, 5, 3, 9, 6, 6, 6, 6, 4, 6, 3, 6, 5, 8, 6, 5, 5], 11)
+
+
+def font_cells(chars, widths):
+    """(character, offset, width) with glyphs in ascending character code."""
+    out, x = [], 0
+    for ch, w in sorted(zip(chars, widths), key=lambda p: ord(p[0])):
+        out.append((ch, x, w))
+        x += w
+    return out
+
+
+# ---------------------------------------------------------------- Tavelin
+
+TAVELIN = Plugin(
+    "tavelin", 130,
+    bitmaps={
+        130: (650, 135, 24, 1),
+        132: (20, 9, ANY, 1), 131: (9, 15, ANY, 1),
+        122: (130, 25, ANY, 2), 174: (128, 8, ANY, 2), 127: (22, 35, ANY, 2),
+        173: (32, 8, ANY, 2), 123: (112, 74, ANY, 4),
+        120: (65, 7, 8, 1), 175: (457, 11, 8, 1),
+    },
+    strips=[
+        (122, (188, 82, 65, 25), 2, [(0, (193, 89, 17, 20)), (1, (234, 89, 17, 20))]),
+        (174, (93, 84, 64, 8), 2, [(0, (93, 84, 25, 8)), (1, (130, 84, 25, 8))]),
+        (127, (342, 47, 11, 35), 2, [(1, (342, 47, 11, 35))]),
+        (173, (414, 107, 16, 8), 2, [(1, (414, 107, 16, 8))]),
+        (123, (575, 25, 28, 74), 4, [(0, (577, 80, 18, 13)), (1, (577, 64, 18, 13)),
+                                     (2, (577, 50, 18, 13)), (3, (577, 36, 18, 13))]),
+    ],
+    fonts=[(120, *LED_FONT), (175, *TEXT_FONT)],
+    dark=[(35, 41, 20, 15), (223, 30, 20, 15), (223, 47, 20, 15), (283, 19, 20, 14),
+          (306, 19, 24, 14), (382, 19, 28, 14), (416, 19, 20, 14)],
+)
+
+TAVELIN_METER = dict(rect=(464, 31, 98, 55), pivot=(510, 118), length=63, bottom=86)
+
+
+def editor_needle_degrees(d):
+    """The compressors' needle angle for a displayed value d (0..1)."""
+    i = round(min(max(d, 0.0), 1.0) * 224)
+    return ((1 - i * 0.004016064) * 0.5 + 0.25) * 180
+
+
+PLUGINS = [ECHORIN, TAVELIN]

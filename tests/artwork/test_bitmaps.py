@@ -1,23 +1,12 @@
-"""The generated panel bitmaps against what the panels rely on.
+"""The generated panel bitmaps against what the panels rely on: file
+format, sizes and depths, lamps, read-out wells and dark display areas."""
 
-  test_bitmaps.py ARTWORK_DIR     (ARTWORK_DIR/<plug-in>/<plug-in>_<key>.bmp)
-"""
-
-import math
 import os
-import sys
 import unittest
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-
-import expected  # noqa: E402
-from dib import Dib, luminance, mean_luminance  # noqa: E402
-
-ROOT = None
-
-
-def load(plugin, key):
-    return Dib(os.path.join(ROOT, plugin, f"{plugin}_{key}.bmp"))
+import expected
+from dib import mean_luminance
+from support import load, root
 
 
 class FileFormat(unittest.TestCase):
@@ -50,7 +39,7 @@ class FileFormat(unittest.TestCase):
     def test_no_stray_files(self):
         for p in expected.PLUGINS:
             with self.subTest(plugin=p.name):
-                names = {f for f in os.listdir(os.path.join(ROOT, p.name)) if f.endswith(".bmp")}
+                names = {f for f in os.listdir(os.path.join(root(), p.name)) if f.endswith(".bmp")}
                 self.assertEqual(names, {f"{p.name}_{k}.bmp" for k in p.bitmaps})
 
 
@@ -90,57 +79,12 @@ class Readouts(unittest.TestCase):
                     self.assertEqual(set(load(p.name, bg_key).region(*box)), {colour})
 
 
-def _ink_along(bg, pivot, degrees, r0, r1, dark=100):
-    """The darkest luminance on the ray from the pivot between two radii."""
-    a = math.radians(degrees)
-    best = 255
-    for i in range(int(r0 * 4), int(r1 * 4) + 1):
-        r = i / 4
-        x = int(round(pivot[0] + r * math.cos(a)))
-        y = int(round(pivot[1] - r * math.sin(a)))
-        best = min(best, luminance(bg.pixel(x, y)))
-    return best
+class DisplayAreas(unittest.TestCase):
+    """Where LED text is tinted over the background, the background is dark."""
 
-
-class EchorinMeter(unittest.TestCase):
-    """The printed scale lies where the page's needle points for each level,
-    and the card lets the needle colour be found and seen."""
-
-    @classmethod
-    def setUpClass(cls):
-        cls.bg = load("echorin", 104)
-
-    # The scale's marks stand out beyond its arc (radius 24) by 3.5 pixels.
-    def test_scale_marks_under_the_needle(self):
-        for db in (-20, -10, -7, -5, -3, -2, -1, 0, 1, 2, 3):
-            with self.subTest(db=db):
-                deg = expected.echorin_needle_degrees(db)
-                self.assertLess(_ink_along(self.bg, expected.ECHORIN_PIVOT, deg, 26, 27.5), 140)
-
-    def test_no_marks_between_the_levels(self):
-        # (the scale has minor marks at -15 and -8.5; these gaps have none)
-        for a, b in ((-20, -15), (-15, -10), (-3, -2), (-1, 0)):
-            with self.subTest(between=(a, b)):
-                deg = (expected.echorin_needle_degrees(a) + expected.echorin_needle_degrees(b)) / 2
-                self.assertGreater(_ink_along(self.bg, expected.ECHORIN_PIVOT, deg, 26, 27.5), 150)
-
-    def test_card_is_light_and_free_of_the_needle_colour(self):
-        face = self.bg.region(*expected.ECHORIN_FACE)
-        self.assertNotIn(expected.ECHORIN_NEEDLE, face)
-        self.assertGreater(mean_luminance(face), 150)
-
-    def test_knob_caps_carry_the_dark_pointer(self):
-        for x, y, w, h in expected.ECHORIN_KNOBS:
-            cx, cy = x + (w + 1) // 2, y + (h + 1) // 2
-            with self.subTest(knob=(x, y)):
-                samples = []
-                for pos in range(0, 100, 11):
-                    a = math.radians((pos + 1) * 180 / 100)
-                    for r in (3, 4, 5, 6):
-                        samples.append(self.bg.pixel(cx + int(r * math.cos(a)), cy - int(r * math.sin(a))))
-                self.assertGreater(mean_luminance(samples), 140)
-
-
-if __name__ == "__main__":
-    ROOT = sys.argv.pop(1)
-    unittest.main(verbosity=1)
+    def test_dark_areas(self):
+        for p in expected.PLUGINS:
+            bg = load(p.name, p.background)
+            for box in p.dark:
+                with self.subTest(plugin=p.name, box=box):
+                    self.assertLess(mean_luminance(bg.region(*box)), 40)

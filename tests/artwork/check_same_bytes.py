@@ -1,7 +1,7 @@
 """The generator is deterministic: two runs write the same bytes, and the
 same bytes as the build did.
 
-  test_same_bytes.py GENERATOR ARTWORK_DIR
+  check_same_bytes.py GENERATOR ARTWORK_DIR
 """
 
 import filecmp

@@ -2,7 +2,7 @@
 modules use, gives exactly the bitmaps the panel loads, under their numbers
 or names, each holding its file's picture.
 
-  test_resources.py WINDRES ARTWORK_DIR
+  check_resources.py WINDRES ARTWORK_DIR
 """
 
 import os

@@ -1,0 +1,79 @@
+"""Printed meter scales lie where the panels' needles point, and the
+needles' colours can be seen (and found) on their cards."""
+
+import math
+import unittest
+
+import expected
+from dib import luminance, mean_luminance
+from support import darkest_along, load
+
+
+class EchorinMeter(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.bg = load("echorin", 104)
+
+    # The scale's marks stand out beyond its arc (radius 24) by 3.5 pixels.
+    def test_scale_marks_under_the_needle(self):
+        for db in (-20, -10, -7, -5, -3, -2, -1, 0, 1, 2, 3):
+            with self.subTest(db=db):
+                deg = expected.echorin_needle_degrees(db)
+                self.assertLess(darkest_along(self.bg, expected.ECHORIN_PIVOT, deg, 26, 27.5), 140)
+
+    def test_no_marks_between_the_levels(self):
+        # (the scale has minor marks at -15 and -8.5; these gaps have none)
+        for a, b in ((-20, -15), (-15, -10), (-3, -2), (-1, 0)):
+            with self.subTest(between=(a, b)):
+                deg = (expected.echorin_needle_degrees(a) + expected.echorin_needle_degrees(b)) / 2
+                self.assertGreater(darkest_along(self.bg, expected.ECHORIN_PIVOT, deg, 26, 27.5), 150)
+
+    def test_card_is_light_and_free_of_the_needle_colour(self):
+        face = self.bg.region(*expected.ECHORIN_FACE)
+        self.assertNotIn(expected.ECHORIN_NEEDLE, face)
+        self.assertGreater(mean_luminance(face), 150)
+
+    def test_knob_caps_carry_the_dark_pointer(self):
+        for x, y, w, h in expected.ECHORIN_KNOBS:
+            cx, cy = x + (w + 1) // 2, y + (h + 1) // 2
+            with self.subTest(knob=(x, y)):
+                samples = []
+                for pos in range(0, 100, 11):
+                    a = math.radians((pos + 1) * 180 / 100)
+                    for r in (3, 4, 5, 6):
+                        samples.append(self.bg.pixel(cx + int(r * math.cos(a)), cy - int(r * math.sin(a))))
+                self.assertGreater(mean_luminance(samples), 140)
+
+
+class TavelinMeter(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.bg = load("tavelin", 130)
+        cls.m = expected.TAVELIN_METER
+
+    def _needle_pixels(self, d):
+        """Background pixels under the needle for a displayed value d, from the
+        face's lower edge to where the printed scale begins (radius 55)."""
+        px, py = self.m["pivot"]
+        a = math.radians(expected.editor_needle_degrees(d))
+        out = []
+        for i in range(0, 55 * 2 + 1):
+            r = i / 2
+            x, y = int(round(px + r * math.cos(a))), int(round(py - r * math.sin(a)))
+            if y < self.m["bottom"]:
+                out.append(self.bg.pixel(x, y))
+        return out
+
+    def test_the_black_needle_shows_over_its_whole_sweep(self):
+        for d in (0.1, 0.3, 0.5, 0.708, 0.9, 1.0):
+            with self.subTest(d=d):
+                px = self._needle_pixels(d)
+                self.assertGreater(len(px), 20)
+                self.assertGreater(sum(luminance(p) > 120 for p in px) / len(px), 0.9)
+
+    def test_zero_and_plus_three_are_marked(self):
+        # 0 dB shows 3 dB down (0.708); +3 dB reaches the end of the scale.
+        for d in (0.70794576, 1.0):
+            with self.subTest(d=d):
+                deg = expected.editor_needle_degrees(d)
+                self.assertLess(darkest_along(self.bg, self.m["pivot"], deg, 58, 61), 140)
