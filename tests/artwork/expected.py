@@ -131,4 +131,42 @@ def editor_needle_degrees(d):
     return ((1 - i * 0.004016064) * 0.5 + 0.25) * 180
 
 
-PLUGINS = [ECHORIN, TAVELIN]
+# ---------------------------------------------------------------- Hallmere
+
+_HALLMERE_READOUTS = [(282, 17, 21, 14), (316, 17, 21, 14), (351, 17, 21, 14), (385, 17, 21, 14),
+                      (567, 30, 21, 16), (567, 48, 21, 16), (71, 108, 21, 16)]
+
+HALLMERE = Plugin(
+    "hallmere", "backgroud",
+    bitmaps={
+        "backgroud": (614, 136, 8, 1), "backgroud256": (614, 136, 4, 1),
+        "track": (12, 28, ANY, 1), "track2": (27, 15, ANY, 1),
+        "in": (21, 10, ANY, 1), "out": (21, 10, ANY, 1),
+        "32": (16, 18, ANY, 1), "64": (16, 18, ANY, 1), "bypass": (47, 17, ANY, 1),
+    },
+    lamps=[("in", "backgroud", 244, 39), ("out", "backgroud", 244, 54),
+           ("32", "backgroud", 529, 82), ("64", "backgroud", 546, 82),
+           ("bypass", "backgroud", 33, 16)],
+    readouts=_HALLMERE_READOUTS,
+    readout_bg=(0, 0, 0),
+    # the palette displays' background has the same black wells
+    flat=[("backgroud256", box, (0, 0, 0)) for box in _HALLMERE_READOUTS],
+)
+
+HALLMERE_FACE = (120, 20, 96, 80)
+HALLMERE_PIVOT = (164, 81)
+HALLMERE_KNOBS = [((36, 54, 36, 30), 0, 660), ((458, 77, 24, 30), 0, 99)]
+
+
+def hallmere_needle_degrees(m):
+    k = math.trunc(m)
+    u = m
+    for lo, hi, e, f, s in ((-19, -10, -10, -18, 0.2), (-9, -7, -7, -16, 2 / 3), (-6, -5, -5, -13, 1.5),
+                            (-4, -3, -3, -10, 1.5), (-2, -1, -1, -7, 1.5), (0, 0, 0, -4, 3),
+                            (1, 1, 1, -1.5, 2.5), (2, 2, 2, 1, 2.5)):
+        if lo <= k <= hi:
+            u = f + (m - e) * s
+    return (3 - u) * 4.521739 + 38
+
+
+PLUGINS = [ECHORIN, TAVELIN, HALLMERE]

@@ -34,15 +34,21 @@ class EchorinMeter(unittest.TestCase):
         self.assertGreater(mean_luminance(face), 150)
 
     def test_knob_caps_carry_the_dark_pointer(self):
-        for x, y, w, h in expected.ECHORIN_KNOBS:
-            cx, cy = x + (w + 1) // 2, y + (h + 1) // 2
-            with self.subTest(knob=(x, y)):
-                samples = []
-                for pos in range(0, 100, 11):
-                    a = math.radians((pos + 1) * 180 / 100)
-                    for r in (3, 4, 5, 6):
-                        samples.append(self.bg.pixel(cx + int(r * math.cos(a)), cy - int(r * math.sin(a))))
-                self.assertGreater(mean_luminance(samples), 140)
+        for box in expected.ECHORIN_KNOBS:
+            with self.subTest(knob=box):
+                self.assertGreater(mean_luminance(knob_sweep(self.bg, box, 0, 99, 180, 0)), 140)
+
+
+def knob_sweep(bg, box, lo, hi, sweep, offset):
+    """Background pixels near the centre along a knob pointer's positions."""
+    x, y, w, h = box
+    cx, cy = x + (w + 1) // 2, y + (h + 1) // 2
+    out = []
+    for pos in range(lo, hi + 1, max(1, (hi - lo) // 9)):
+        a = math.radians((pos - lo + 1) * sweep / (hi - lo + 1) - offset)
+        for r in (3, 4, 5, 6):
+            out.append(bg.pixel(cx + int(r * math.cos(a)), cy - int(r * math.sin(a))))
+    return out
 
 
 class TavelinMeter(unittest.TestCase):
@@ -77,3 +83,38 @@ class TavelinMeter(unittest.TestCase):
             with self.subTest(d=d):
                 deg = expected.editor_needle_degrees(d)
                 self.assertLess(darkest_along(self.bg, self.m["pivot"], deg, 58, 61), 140)
+
+
+class HallmereMeter(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.bg = load("hallmere", "backgroud")
+        cls.bg16 = load("hallmere", "backgroud256")
+
+    def test_scale_marks_under_the_needle(self):
+        for db in (-20, -10, -7, -5, -3, -1, 0, 1, 2, 3):
+            with self.subTest(db=db):
+                deg = expected.hallmere_needle_degrees(db)
+                self.assertLess(darkest_along(self.bg, expected.HALLMERE_PIVOT, deg, 44, 46), 140)
+
+    def test_card_under_the_black_needle_is_light(self):
+        px, py = expected.HALLMERE_PIVOT
+        for db in (-20, -10, -3, 0, 3):
+            with self.subTest(db=db):
+                a = math.radians(expected.hallmere_needle_degrees(db))
+                ray = [self.bg.pixel(int(round(px + r * math.cos(a))), int(round(py - r * math.sin(a))))
+                       for r in range(8, 40)]
+                self.assertGreater(sum(luminance(p) > 120 for p in ray) / len(ray), 0.9)
+
+    def test_knob_caps_carry_the_black_pointer(self):
+        for box, lo, hi in expected.HALLMERE_KNOBS:
+            with self.subTest(knob=box):
+                self.assertGreater(mean_luminance(knob_sweep(self.bg, box, lo, hi, 270, 45)), 140)
+
+    def test_palette_background_is_the_same_picture(self):
+        # Block by block the 16-colour background reads as the 256-colour one.
+        for by in range(0, 136 - 8, 8):
+            for bx in range(0, 614 - 8, 8):
+                a = mean_luminance(self.bg.region(bx, by, 8, 8))
+                b = mean_luminance(self.bg16.region(bx, by, 8, 8))
+                self.assertLess(abs(a - b), 24, f"block at {bx}, {by}")

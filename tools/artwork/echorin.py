@@ -7,7 +7,7 @@ import math
 from common import controls, labels, material, plate
 from common.bitmap import Artwork, Bitmap, file_list
 from common.canvas import Canvas, Shape
-from common.page import Lamps, knob_line, thumb_centre, thumb_offset
+from common.page import Lamps, fader_slot, knob_line, thumb_centre, thumb_offset, wells
 from common.preview import Mock, needle
 
 PLUGIN = "echorin"
@@ -109,11 +109,9 @@ def _value_at(fid, value):
 
 
 def _slot(c, fid):
-    across, (a0, a1) = _fader_axis(fid)
-    if FADERS[fid][4]:
-        controls.slot(c, (round(across - 1.5), round(a0 - 3), 3, round(a1 - a0 + 6)))
-    else:
-        controls.slot(c, (round(a0 - 3), round(across - 1.5), round(a1 - a0 + 6), 3))
+    x, y, w, h, vertical, lo, hi, thumb = FADERS[fid]
+    _, tw, th = THUMBS[thumb]
+    fader_slot(c, (x, y, w, h), (tw, th), vertical)
 
 
 def _small(c, xy, text, anchor="mm", colour=INK, size=7, face="condensed-bold"):
@@ -163,10 +161,7 @@ def _readout(c, rid):
 
 
 def _readout_wells(c):
-    # Filled last: a neighbour's bezel must not shade a well the static
-    # control paints over with its brush.
-    for x, y in READOUTS.values():
-        c.fill((x, y, *READOUT_SIZE), READOUT_BG)
+    wells(c, [(x, y, *READOUT_SIZE) for x, y in READOUTS.values()], READOUT_BG)
 
 
 def _tone(c):

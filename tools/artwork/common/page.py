@@ -56,3 +56,31 @@ def knob_line(cx, cy, length, degrees):
     """End point of a knob pointer as the page computes it."""
     a = math.radians(degrees)
     return cx + int(length * math.cos(a)), cy - int(length * math.sin(a))
+
+
+def fader_slot(canvas, box, thumb, vertical, floor=(14, 14, 16), width=3):
+    """The groove of a skinned trackbar, under the thumb's travel: the thumb
+    is drawn at offset 0 across the axis, so the groove follows the thumb's
+    centre line, not the control's."""
+    from . import controls
+    x, y, w, h = box
+    tw, th = thumb
+    if vertical:
+        cx = x + tw / 2
+        controls.slot(canvas, (round(cx - width / 2), round(y + th / 2 - 3), width, round(h - th + 6)), floor)
+    else:
+        cy = y + th / 2 - 0.5
+        controls.slot(canvas, (round(x + tw / 2 - 3), round(cy - width / 2), round(w - tw + 6), width), floor)
+
+
+def wells(canvas, boxes, colour):
+    """Read-out rectangles filled flat with the page's brush colour, last, so
+    no neighbouring bezel shades a pixel the static control paints over."""
+    for box in boxes:
+        canvas.fill(box, colour)
+
+
+def knob_centre(box):
+    """Pixel the knob pointer starts from: ((width + 1) / 2, (height + 1) / 2)."""
+    x, y, w, h = box
+    return x + (w + 1) // 2, y + (h + 1) // 2
