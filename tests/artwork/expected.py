@@ -169,4 +169,25 @@ def hallmere_needle_degrees(m):
     return (3 - u) * 4.521739 + 38
 
 
-PLUGINS = [ECHORIN, TAVELIN, HALLMERE]
+# ---------------------------------------------------------------- Swirlen
+
+SWIRLEN = Plugin(
+    "swirlen", "backgroud",
+    bitmaps={
+        "backgroud": (390, 244, 8, 1), "x10": (27, 14, ANY, 1), "mono": (43, 10, ANY, 1),
+        "stereo": (44, 10, ANY, 1), "bypass": (43, 10, ANY, 1), "enhance": (54, 10, ANY, 1),
+        "invert": (11, 11, ANY, 1), "sliderh": (21, 12, ANY, 1), "sliderv": (12, 21, ANY, 1),
+        "red": (12, 11, ANY, 1),
+    },
+    lamps=[("invert", "backgroud", 38, 50), ("invert", "backgroud", 75, 51), ("invert", "backgroud", 5, 145),
+           ("x10", "backgroud", 244, 151), ("enhance", "backgroud", 156, 216),
+           ("mono", "backgroud", 216, 216), ("stereo", "backgroud", 265, 216),
+           ("bypass", "backgroud", 314, 216), ("red", "backgroud", 350, 193)],
+    readouts=[(30, 66, 27, 20), (67, 66, 27, 20), (92, 137, 27, 20), (92, 171, 27, 20),
+              (92, 102, 27, 20), (276, 151, 44, 20), (301, 191, 27, 20)],
+    readout_bg=(0, 0, 0),
+    # the outermost ring's rectangle: all rings black means a dark display
+    flat=[("backgroud", (141, 45, 197, 52), (0, 0, 0))],
+)
+
+PLUGINS = [ECHORIN, TAVELIN, HALLMERE, SWIRLEN]

@@ -102,34 +102,39 @@ class Canvas:
         self.px[y:y + other.height, x:x + other.width] = other.px
 
     def _region(self, mask):
+        """The canvas slice a mask covers, the same part of the mask, and that
+        part's slice within the mask (for paint given at the mask's size)."""
         x, y, w, h = mask.box
         x0, y0 = max(0, x), max(0, y)
         x1, y1 = min(self.width, x + w), min(self.height, y + h)
         if x0 >= x1 or y0 >= y1:
             return None
-        return (slice(y0, y1), slice(x0, x1)), mask.a[y0 - y:y1 - y, x0 - x:x1 - x][..., None]
+        local = (slice(y0 - y, y1 - y), slice(x0 - x, x1 - x))
+        return (slice(y0, y1), slice(x0, x1)), mask.a[local][..., None], local
 
-    @staticmethod
-    def _paint(paint, sl):
+    def _paint(self, paint, sl, local, mask):
+        """paint: a colour, an array the canvas's size, or one the mask's size."""
         if isinstance(paint, np.ndarray) and paint.ndim == 3:
+            if paint.shape[:2] == mask.a.shape and paint.shape[:2] != self.px.shape[:2]:
+                return paint[local]
             return paint[sl]
         return rgb(paint)
 
     def lay(self, mask, paint, opacity=1.0):
-        """Paint (a colour or a full-canvas HxWx3 array) through a mask."""
+        """Paint (a colour, or an HxWx3 array of the canvas's or the mask's size) through a mask."""
         r = self._region(mask)
         if r is None:
             return
-        sl, a = r
+        sl, a, local = r
         a = a * opacity
-        self.px[sl] = self.px[sl] * (1 - a) + self._paint(paint, sl) * a
+        self.px[sl] = self.px[sl] * (1 - a) + self._paint(paint, sl, local, mask) * a
 
     def shade(self, mask, factor):
         """Darken (factor < 1) or lighten (> 1) what lies under a mask."""
         r = self._region(mask)
         if r is None:
             return
-        sl, a = r
+        sl, a, _ = r
         self.px[sl] = self.px[sl] * (1 + (factor - 1) * a)
 
     def glow(self, mask, colour, strength=1.0):
@@ -137,7 +142,7 @@ class Canvas:
         r = self._region(mask)
         if r is None:
             return
-        sl, a = r
+        sl, a, _ = r
         self.px[sl] = self.px[sl] + rgb(colour) * a * strength
 
     def fill(self, box, paint):

@@ -119,9 +119,7 @@ def knob_body(canvas, cx, cy, r, cap=(210, 210, 212), skirt=(40, 40, 44), knurl=
     canvas.shade(shadow.blurred(1.3), 0.45)
     outer = Shape.around(box).circle(cx, cy, r).mask()
     x, y, w, h = outer.box
-    skirt_paint = np.zeros((canvas.height, canvas.width, 3), dtype=np.float32)
-    skirt_paint[y:y + h, x:x + w] = vertical_gradient(w, h, [v * 1.6 for v in skirt], [v * 0.6 for v in skirt])
-    canvas.lay(outer, skirt_paint)
+    canvas.lay(outer, vertical_gradient(w, h, [v * 1.6 for v in skirt], [v * 0.6 for v in skirt]))
     if knurl:
         teeth = Shape.around(box)
         n = max(12, int(r * 4))
@@ -133,10 +131,8 @@ def knob_body(canvas, cx, cy, r, cap=(210, 210, 212), skirt=(40, 40, 44), knurl=
     ci = r - skirt_width
     top = Shape.around(box).circle(cx, cy, ci).mask()
     x, y, w, h = top.box
-    cap_paint = np.zeros((canvas.height, canvas.width, 3), dtype=np.float32)
-    cap_paint[y:y + h, x:x + w] = radial_gradient(w, h, cx - x - ci * 0.35, cy - y - ci * 0.45, ci * 1.8,
-                                                  [min(255, v * 1.12) for v in cap], [v * 0.72 for v in cap])
-    canvas.lay(top, cap_paint)
+    canvas.lay(top, radial_gradient(w, h, cx - x - ci * 0.35, cy - y - ci * 0.45, ci * 1.8,
+                                    [min(255, v * 1.12) for v in cap], [v * 0.72 for v in cap]))
     rim = top.minus(Shape.around(box).circle(cx, cy, ci - 0.7).mask())
     canvas.shade(rim, 0.8)
 
@@ -164,14 +160,13 @@ def led(canvas, cx, cy, r, hue, lit, bezel=True):
         canvas.shade(Shape.around(box).circle(cx, cy + 0.6, r + 1.2).mask().minus(ring), 1.3)
     lens = Shape.around(box).circle(cx, cy, r).mask()
     x, y, w, h = lens.box
-    paint = np.zeros((canvas.height, canvas.width, 3), dtype=np.float32)
     hue = rgb(hue)
     if lit:
         core = hue * 0.35 + 255 * 0.65
-        paint[y:y + h, x:x + w] = radial_gradient(w, h, cx - x, cy - y - r * 0.1, r * 1.05, core, hue * 0.85)
+        paint = radial_gradient(w, h, cx - x, cy - y - r * 0.1, r * 1.05, core, hue * 0.85)
         canvas.glow(Shape.around(box).circle(cx, cy, r * 1.2).mask().blurred(r * 0.9 + 0.6), hue, 0.55)
     else:
-        paint[y:y + h, x:x + w] = radial_gradient(w, h, cx - x - r * 0.3, cy - y - r * 0.3, r * 1.4, hue * 0.42 + 18, hue * 0.12 + 6)
+        paint = radial_gradient(w, h, cx - x - r * 0.3, cy - y - r * 0.3, r * 1.4, hue * 0.42 + 18, hue * 0.12 + 6)
     canvas.lay(lens, paint)
     spec = Shape.around(box).circle(cx - r * 0.35, cy - r * 0.4, max(0.6, r * 0.32)).mask()
     canvas.lay(spec, (255, 255, 255), 0.5 if lit else 0.35)
@@ -184,15 +179,12 @@ def rect_led(canvas, box, hue, lit, radius=1.0):
     canvas.lay(frame, (16, 16, 18))
     lens = rounded_mask(box, radius)
     hue = rgb(hue)
+    lx, ly, lw, lh = lens.box
     if lit:
-        paint = np.zeros((canvas.height, canvas.width, 3), dtype=np.float32)
-        paint[y:y + h, x:x + w] = vertical_gradient(w, h, hue * 0.4 + 150, hue * 0.9)
-        canvas.lay(lens, paint)
+        canvas.lay(lens, vertical_gradient(lw, lh, hue * 0.4 + 150, hue * 0.9))
         canvas.glow(lens.blurred(1.6), hue, 0.5)
     else:
-        paint = np.zeros((canvas.height, canvas.width, 3), dtype=np.float32)
-        paint[y:y + h, x:x + w] = vertical_gradient(w, h, hue * 0.3 + 14, hue * 0.12 + 6)
-        canvas.lay(lens, paint)
+        canvas.lay(lens, vertical_gradient(lw, lh, hue * 0.3 + 14, hue * 0.12 + 6))
     canvas.lay(Mask(np.ones((1, max(1, w - 2))), x + 1, y), (255, 255, 255), 0.35 if lit else 0.18)
 
 
@@ -209,12 +201,11 @@ def key(canvas, box, label, hue, lit, face="condensed-bold", size=8, radius=1.5,
     lens_box = (x + 1, y + 1, w - 2, h - 2)
     lens = rounded_mask(lens_box, max(0.5, radius - 0.5))
     lx, ly, lw, lh = lens_box
-    paint = np.zeros((canvas.height, canvas.width, 3), dtype=np.float32)
     if lit:
-        paint[ly:ly + lh, lx:lx + lw] = vertical_gradient(lw, lh, hue * 0.6 + 100, hue * 0.88)
+        paint = vertical_gradient(lw, lh, hue * 0.6 + 100, hue * 0.88)
         canvas.glow(frame.blurred(1.8), hue, 0.45)
     else:
-        paint[ly:ly + lh, lx:lx + lw] = vertical_gradient(lw, lh, hue * 0.09 + 40, hue * 0.03 + 16)
+        paint = vertical_gradient(lw, lh, hue * 0.09 + 40, hue * 0.03 + 16)
     canvas.lay(lens, paint)
     canvas.lay(Mask(np.ones((1, max(1, lw - 2))), lx + 1, ly), (255, 255, 255), 0.45 if lit else 0.2)
     if label:
@@ -245,9 +236,7 @@ def meter_face(canvas, box, paper=(236, 226, 196), vignette=0.78, light=(1.05, 0
     ys, xs = np.mgrid[0:h, 0:w].astype(np.float32)
     d = np.hypot((xs - w / 2) / (w / 2), (ys - h * 0.35) / (h * 0.9))
     card *= (1 - (1 - vignette) * np.clip(d, 0, 1.2) ** 2)[..., None]
-    full = np.zeros((canvas.height, canvas.width, 3), dtype=np.float32)
-    full[y:y + h, x:x + w] = card
-    canvas.lay(Mask(np.ones((h, w)), x, y), full)
+    canvas.lay(Mask(np.ones((h, w)), x, y), card)
 
 
 def arc_scale(canvas, pivot, radius, marks, ink, label_face="condensed-bold", label_size=7,

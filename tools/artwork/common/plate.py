@@ -81,9 +81,7 @@ def screw(canvas, cx, cy, r=4.0, angle=30.0, head=(170, 170, 172), kind="phillip
     ys, xs = np.mgrid[0:h, 0:w].astype(np.float32)
     d = np.hypot(xs + x + 0.5 - (cx - r * 0.35), ys + y + 0.5 - (cy - r * 0.4)) / (r * 1.7)
     shade = np.clip(1.35 - d, 0.45, 1.35)
-    paint = np.zeros((canvas.height, canvas.width, 3), dtype=np.float32)
-    paint[y:y + h, x:x + w] = np.asarray(head, dtype=np.float32) * shade[..., None]
-    canvas.lay(head_mask, paint)
+    canvas.lay(head_mask, np.asarray(head, dtype=np.float32) * shade[..., None])
     a = math.radians(angle)
     dx, dy = math.cos(a) * r * 0.72, math.sin(a) * r * 0.72
     slots = Shape.around(box)
