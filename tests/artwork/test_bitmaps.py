@@ -68,9 +68,18 @@ class Readouts(unittest.TestCase):
             if p.readout_bg is None:
                 continue
             bg = load(p.name, p.background)
+            colours = set()
             for box in p.readouts:
                 with self.subTest(plugin=p.name, box=box):
-                    self.assertEqual(set(bg.region(*box)), {p.readout_bg})
+                    found = set(bg.region(*box))
+                    colours |= found
+                    if p.readout_bg == "dark":
+                        # a brush of the page's choosing: one dark colour under light text
+                        self.assertEqual(len(found), 1)
+                        self.assertLess(mean_luminance(list(found)), 60)
+                    else:
+                        self.assertEqual(found, {p.readout_bg})
+            self.assertEqual(len(colours), 1, f"{p.name}: one brush for every read-out")
 
     def test_flat_areas(self):
         for p in expected.PLUGINS:
