@@ -17,25 +17,45 @@ def frame_region(d, index, fw, box):
 class Strips(unittest.TestCase):
     def test_frames_and_lit_items(self):
         for p in expected.PLUGINS:
-            for key, (cx, cy, cw, ch), count, items in p.strips:
+            for key, (cx, cy, cw, ch), count, items, unused in p.strips:
                 with self.subTest(plugin=p.name, strip=key):
                     d = load(p.name, key)
                     self.assertEqual((d.width, d.height), (cw * count, ch))
-                    for f, (ix, iy, iw, ih) in items:
+                    for lit, (ix, iy, iw, ih) in items:
                         # the item's rectangle in the control, cut to the control
                         local = (ix - cx, iy - cy, min(iw, cw - (ix - cx)), min(ih, ch - (iy - cy)))
-                        here = mean_luminance(frame_region(d, f, cw, local))
-                        for other in range(count):
-                            if other != f and (other, None) not in items:
-                                there = mean_luminance(frame_region(d, other, cw, local))
-                                self.assertGreater(here, there + 8, f"frame {f} vs {other}")
+                        seen = {f: mean_luminance(frame_region(d, f, cw, local))
+                                for f in range(count) if f not in unused}
+                        dimmest_lit = min(seen[f] for f in lit)
+                        brightest_unlit = max(v for f, v in seen.items() if f not in lit)
+                        self.assertGreater(dimmest_lit, brightest_unlit + 8, f"item at {(ix, iy)}")
 
     def test_frames_differ(self):
         for p in expected.PLUGINS:
-            for key, (cx, cy, cw, ch), count, items in p.strips:
+            for key, (cx, cy, cw, ch), count, items, unused in p.strips:
                 d = load(p.name, key)
-                used = sorted({f for f, _ in items} | ({0} if len(items) < count else set()))
+                used = [f for f in range(count) if f not in unused]
                 for a, b in itertools.combinations(used, 2):
                     with self.subTest(plugin=p.name, strip=key, frames=(a, b)):
                         self.assertNotEqual(frame_region(d, a, cw, (0, 0, cw, ch)),
                                             frame_region(d, b, cw, (0, 0, cw, ch)))
+
+
+class PointerThumbs(unittest.TestCase):
+    """Orvane's pointer thumbs come with an 8-bit coverage mask each, solid
+    through the middle and pointing at the bar beside the fader."""
+
+    def test_masks_point_at_their_bars(self):
+        for picture, mask, fader_x, bar_x in expected.ORVANE_POINTERS:
+            with self.subTest(mask=mask, fader=fader_x):
+                m = load("orvane", mask)
+                pic = load("orvane", picture)
+                self.assertEqual((m.width, m.height), (pic.width, pic.height))
+                self.assertEqual(m.palette, [(i, i, i) for i in range(256)])
+                mid = m.height // 2
+                self.assertTrue(all(m.index(x, mid) > 200 for x in range(2, m.width - 2)))
+                # just inside the corners: solid away from the tip, clear beside it
+                far = 1 if bar_x > fader_x else m.width - 2
+                near = m.width - 2 if bar_x > fader_x else 1
+                self.assertGreater(m.index(far, 1), 200)
+                self.assertLess(m.index(near, 1), 30)

@@ -193,7 +193,9 @@ class Shape:
         return self.ellipse((cx - r, cy - r, cx + r, cy + r), fill)
 
     def polygon(self, points, fill=255):
-        self.d.polygon([self._p(x, y) for x, y in points], fill=fill)
+        # PIL fills the sub-pixels whose centres lie inside or on the outline,
+        # so the outline is moved half a sub-pixel to keep edges unbiased.
+        self.d.polygon([(px - 0.5, py - 0.5) for px, py in (self._p(x, y) for x, y in points)], fill=fill)
         return self
 
     def line(self, points, width, fill=255):

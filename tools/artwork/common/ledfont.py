@@ -16,7 +16,7 @@ SS = 8
 DIGITS = {
     "0": "abcdef", "1": "bc", "2": "abdeg", "3": "abcdg", "4": "bcfg",
     "5": "acdfg", "6": "acdefg", "7": "abc", "8": "abcdefg", "9": "abcdfg",
-    "e": "abdefg", "n": "ceg", "o": "cdeg", "r": "eg", "s": "acdfg", "t": "defg",
+    "e": "adefg", "n": "ceg", "o": "cdeg", "r": "eg", "s": "acdfg", "t": "defg",
     "f": "aefg", "-": "g",
 }
 
@@ -55,8 +55,9 @@ class _Pen:
 
 def _segments(iw, h, t):
     """Segment outlines in a box iw wide and h tall, bars t thick. Rows are
-    chosen so the three bars sit on whole pixels at 6, 7 and 10 rows."""
-    gap = 0.3
+    chosen so the three bars sit on whole pixels at 6, 7 and 10 rows. Narrow
+    characters get narrower gaps, or their short bars would all but vanish."""
+    gap = 0.3 if iw > 3 else 0.12
     top, bot = 0.0, h - t
     mid = int(round((h - t) / 2))
     x0, x1 = 0.0, iw - t
