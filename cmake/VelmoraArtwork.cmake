@@ -14,6 +14,9 @@
 # bare, so `#include "echorin_art.rc"` in the module's script finds them all),
 # and the given scripts are recompiled when a bitmap changes.
 
+# The plug-ins that have artwork.
+set(VELMORA_ARTWORK_PLUGINS echorin tavelin hallmere swirlen mirellon orvane)
+
 set(VELMORA_ARTWORK_TOOL ${CMAKE_CURRENT_LIST_DIR}/../tools/artwork/generate.py)
 get_filename_component(VELMORA_ARTWORK_TOOL ${VELMORA_ARTWORK_TOOL} ABSOLUTE)
 get_filename_component(VELMORA_ARTWORK_SOURCE_DIR ${VELMORA_ARTWORK_TOOL} DIRECTORY)

@@ -114,12 +114,8 @@ def _slot(c, fid):
     fader_slot(c, (x, y, w, h), (tw, th), vertical)
 
 
-def _small(c, xy, text, anchor="mm", colour=INK, size=7, face="condensed-bold"):
-    labels.text(c, xy, text, face, size, colour, anchor)
-
-
-def _title(c, xy, text, anchor="mm", colour=INK, size=8, spacing=1.0):
-    labels.text(c, xy, text, "condensed-bold", size, colour, anchor, spacing)
+_small = labels.printer(INK)
+_title = labels.printer(INK, size=8, spacing=1.0)
 
 
 def _meter(c):

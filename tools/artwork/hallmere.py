@@ -90,8 +90,7 @@ def _fader_centre(fid, value):
 
 # ------------------------------------------------------------------ drawing
 
-def _t(c, xy, text, anchor="mm", colour=PRINT, size=7, face="condensed-bold", spacing=0.0):
-    labels.text(c, xy, text, face, size, colour, anchor, spacing)
+_t = labels.printer(PRINT)
 
 
 def _ears(c):

@@ -66,8 +66,7 @@ def files():
     return file_list(PLUGIN, KEYS)
 
 
-def _t(c, xy, text, anchor="mm", colour=PRINT, size=7, face="condensed-bold", spacing=0.0):
-    labels.text(c, xy, text, face, size, colour, anchor, spacing)
+_t = labels.printer(PRINT)
 
 
 def _range_boxes():

@@ -81,8 +81,7 @@ def attenuation_row(db, bar=ATTENUATION_BARS[0]):
 
 # ------------------------------------------------------------------ drawing
 
-def _t(c, xy, text, anchor="mm", colour=PRINT, size=7, face="condensed-bold", spacing=0.0):
-    labels.text(c, xy, text, face, size, colour, anchor, spacing)
+_t = labels.printer(PRINT)
 
 
 def _bar_well(c, box):

@@ -75,8 +75,7 @@ def _centre(sid, value):
     return thumb_centre(to_pos(value), lo, hi, x, w, tw)
 
 
-def _t(c, xy, text, anchor="mm", colour=PRINT, size=7, face="condensed-bold", spacing=0.0):
-    labels.text(c, xy, text, face, size, colour, anchor, spacing)
+_t = labels.printer(PRINT)
 
 
 def _phase_mark(c, x, y, lit):

@@ -94,8 +94,7 @@ def meter_degrees(db):
 
 # ------------------------------------------------------------------ drawing
 
-def _t(c, xy, text, anchor="mm", colour=PRINT, size=7, face="condensed-bold", spacing=0.0):
-    labels.text(c, xy, text, face, size, colour, anchor, spacing)
+_t = labels.printer(PRINT)
 
 
 def _slot(c, name):

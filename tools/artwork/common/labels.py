@@ -84,3 +84,14 @@ def shape_text(shape, xy, label, face, size, anchor="mm"):
     """Text drawn into a Shape (for lettering that is part of a cap or lens)."""
     shape.text(xy, label, fonts.font(face, size * SS), anchor=anchor)
     return shape
+
+
+def printer(colour, face="condensed-bold", size=7, spacing=0.0):
+    """A plug-in's label pen: text(c, xy, label, anchor, colour, size, face,
+    spacing) with that plug-in's defaults."""
+    defaults = (colour, size, face, spacing)
+
+    def pen(c, xy, label, anchor="mm", colour=None, size=None, face=None, spacing=None):
+        col, sz, fc, sp = (v if v is not None else d for v, d in zip((colour, size, face, spacing), defaults))
+        return text(c, xy, label, fc, sz, col, anchor, sp)
+    return pen
