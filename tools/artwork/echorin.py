@@ -6,7 +6,7 @@ import math
 
 from common import controls, labels, material, plate
 from common.bitmap import Artwork, Bitmap, file_list
-from common.canvas import Canvas, Shape
+from common.canvas import Shape
 from common.page import Lamps, fader_slot, knob_line, thumb_centre, thumb_offset, wells
 from common.preview import Mock, needle
 

@@ -6,10 +6,9 @@ import math
 
 from common import controls, labels, material, plate
 from common.bitmap import Artwork, Bitmap, file_list
-from common.canvas import Mask, Shape
+from common.canvas import Shape
 from common.page import Lamps, fader_slot, knob_centre, knob_line, thumb_centre, thumb_offset, wells
 from common.preview import Mock, needle
-import numpy as np
 
 PLUGIN = "hallmere"
 SIZE = (614, 136)

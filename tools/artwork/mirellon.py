@@ -4,7 +4,6 @@ a black response display and rows of small lit range keys."""
 
 from common import controls, labels, material, plate
 from common.bitmap import Artwork, Bitmap, file_list
-from common.canvas import Shape
 from common.page import Lamps, fader_slot, thumb_offset, wells
 from common.preview import Mock
 

@@ -9,7 +9,7 @@ from PIL import Image
 
 from common import controls, labels, ledfont, material, plate, textfont
 from common.bitmap import Artwork, Bitmap, file_list
-from common.canvas import Canvas, Mask, Shape
+from common.canvas import Shape
 from common.editor import Surface, strip_bitmap
 from tavelin import LED, LED_CHARS, LED_WIDTHS, TEXT_CHARS, TEXT_WIDTHS
 
@@ -220,7 +220,6 @@ def _pointer(direction):
     """A pointer thumb and its coverage mask: a cap whose tip points at the bar
     beside its fader (direction +1 right, -1 left)."""
     w, h = THUMB_POINTER
-    body = (0, 0, w, h)
     tip = 5.0
     if direction > 0:
         pts = [(0.5, 0.5), (w - tip, 0.5), (w - 0.3, h / 2), (w - tip, h - 0.5), (0.5, h - 0.5)]

@@ -27,20 +27,11 @@ class Mask:
     def box(self):
         return self.x, self.y, self.a.shape[1], self.a.shape[0]
 
-    def __mul__(self, k):
-        return Mask(self.a * k, self.x, self.y)
-
-    def clip(self):
-        return Mask(np.clip(self.a, 0, 1), self.x, self.y)
-
     def minus(self, other):
         return Mask(np.clip(self.a - other.over(self.box), 0, 1), self.x, self.y)
 
     def times(self, other):
         return Mask(self.a * other.over(self.box), self.x, self.y)
-
-    def union(self, other):
-        return Mask(np.maximum(self.a, other.over(self.box)), self.x, self.y)
 
     def over(self, box):
         """This mask's coverage resampled onto another region (0 outside)."""
@@ -79,10 +70,6 @@ class Canvas:
         c = cls.__new__(cls)
         c.px = np.array(array, dtype=np.float32)
         return c
-
-    @classmethod
-    def from_image(cls, img):
-        return cls.of(np.asarray(img.convert("RGB"), dtype=np.float32))
 
     @property
     def width(self):
@@ -227,13 +214,6 @@ def vertical_gradient(width, height, top, bottom, y0=0, y1=None):
     t = np.clip((np.arange(height, dtype=np.float32) - y0) / max(1, y1 - y0 - 1), 0, 1)
     col = rgb(top)[None, :] * (1 - t[:, None]) + rgb(bottom)[None, :] * t[:, None]
     return np.broadcast_to(col[:, None, :], (height, width, 3)).copy()
-
-
-def horizontal_gradient(width, height, left, right, x0=0, x1=None):
-    x1 = width if x1 is None else x1
-    t = np.clip((np.arange(width, dtype=np.float32) - x0) / max(1, x1 - x0 - 1), 0, 1)
-    row = rgb(left)[None, :] * (1 - t[:, None]) + rgb(right)[None, :] * t[:, None]
-    return np.broadcast_to(row[None, :, :], (height, width, 3)).copy()
 
 
 def radial_gradient(width, height, cx, cy, radius, inner, outer):

@@ -6,7 +6,7 @@ import math
 import numpy as np
 
 from . import labels
-from .canvas import Canvas, Mask, Shape, radial_gradient, rgb, vertical_gradient, horizontal_gradient
+from .canvas import Canvas, Mask, Shape, radial_gradient, rgb, vertical_gradient
 from .plate import recess, rounded_mask
 
 

@@ -8,7 +8,7 @@ import numpy as np
 from PIL import Image, ImageDraw
 
 from . import fonts
-from .canvas import SS, Mask, Shape
+from .canvas import SS, Mask
 
 
 def measure(text, face, size, spacing=0.0):
@@ -68,22 +68,9 @@ def text(canvas, xy, label, face, size, colour, anchor="mm", spacing=0.0,
     return m
 
 
-def glow_text(canvas, xy, label, face, size, colour, halo, anchor="mm", spacing=0.0, strength=0.6):
-    m = _mask(label, face, size, xy[0], xy[1], anchor, spacing, False)
-    canvas.glow(m.blurred(1.4), halo, strength)
-    canvas.lay(m, colour)
-    return m
-
-
 def logo(canvas, xy, label, face, size, colour, anchor="mm", spacing=0.0, style="print"):
     """Large lettering, supersampled."""
     return text(canvas, xy, label, face, size, colour, anchor, spacing, style, supersample=True)
-
-
-def shape_text(shape, xy, label, face, size, anchor="mm"):
-    """Text drawn into a Shape (for lettering that is part of a cap or lens)."""
-    shape.text(xy, label, fonts.font(face, size * SS), anchor=anchor)
-    return shape
 
 
 def printer(colour, face="condensed-bold", size=7, spacing=0.0):

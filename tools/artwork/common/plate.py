@@ -63,14 +63,6 @@ def printed_rule(canvas, p0, p1, colour, width=1.0, opacity=1.0):
     canvas.lay(m, colour, opacity)
 
 
-def printed_box(canvas, box, colour, radius=2, width=1.0, opacity=1.0):
-    """A printed outline box, as silkscreened around a control group."""
-    x, y, w, h = box
-    outer = rounded_mask(box, radius)
-    inner = rounded_mask((x + width, y + width, w - 2 * width, h - 2 * width), max(0, radius - width))
-    canvas.lay(outer.minus(inner), colour, opacity)
-
-
 def screw(canvas, cx, cy, r=4.0, angle=30.0, head=(170, 170, 172), kind="phillips"):
     """A panel screw: countersunk ring, domed head with a highlight, drive slot."""
     box = (cx - r - 2, cy - r - 2, cx + r + 3, cy + r + 3)
