@@ -200,6 +200,10 @@ def plate_canvas():
     _t(c, (70, 66), "KNEE", size=6, spacing=1.0, colour=DIM)
     _inputs(c)
     _sections(c)
+    # the ratio badge in the free column beside the output scale
+    plate.inlay(c, (446, 150, 66, 44), 4, (20, 22, 26), border_dark=0.5, border_light=1.5)
+    labels.logo(c, (479, 166), "50:1", "condensed-bold", 17, CYAN, "mm", 0.5)
+    _t(c, (479, 184), "PEAK LIMITER", colour=DIM, size=6, face="condensed", spacing=0.6)
     # maker's plate along the foot
     plate.rule(c, (20, 318.5), (511, 318.5))
     _t(c, (265.5, 335), "STEREO-LINKED 50:1 PEAK LIMITER  \u00b7  MAKE-UP  \u00b7  CEILING  \u00b7  SHAPED DITHER",
