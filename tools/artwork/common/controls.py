@@ -168,8 +168,8 @@ def led(canvas, cx, cy, r, hue, lit, bezel=True):
     else:
         paint = radial_gradient(w, h, cx - x - r * 0.3, cy - y - r * 0.3, r * 1.4, hue * 0.42 + 18, hue * 0.12 + 6)
     canvas.lay(lens, paint)
-    spec = Shape.around(box).circle(cx - r * 0.35, cy - r * 0.4, max(0.6, r * 0.32)).mask()
-    canvas.lay(spec, (255, 255, 255), 0.5 if lit else 0.35)
+    glint = Shape.around(box).circle(cx - r * 0.35, cy - r * 0.4, max(0.6, r * 0.32)).mask()
+    canvas.lay(glint, (255, 255, 255), 0.5 if lit else 0.35)
 
 
 def rect_led(canvas, box, hue, lit, radius=1.0):
