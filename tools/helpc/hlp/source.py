@@ -14,7 +14,8 @@
     - A bullet item, which may go on      bullets; an indented line goes on
       on an indented line.                with the item
 
-    <!-- a comment line -->
+    <!-- a comment, which may run
+         over several lines -->
 
 A backslash takes the next character literally (\\*, \\[, \\\\).
 """
@@ -30,7 +31,6 @@ MAX_MAP_NUMBER = 0x7FFFFFFF
 
 _HEADING = re.compile(r"^# (?P<title>.*?)\s*\{#(?P<context>[^\s}]*)(?P<numbers>[^}]*)\}\s*$")
 _DIRECTIVE = re.compile(r"^%\s*(?P<name>\w+)\s*(?P<value>.*?)\s*$")
-_COMMENT = re.compile(r"^\s*<!--.*-->\s*$")
 _DIRECTIVES = ("title", "copyright", "contents")
 
 
@@ -214,9 +214,18 @@ class _Reader:
             self.pending = ("body", [stripped], line)
 
     def read(self, text):
+        comment_from = None
         for number, raw in enumerate(text.splitlines(), start=1):
             raw = raw.rstrip()
-            if _COMMENT.match(raw):
+            if comment_from is None and raw.lstrip().startswith("<!--"):
+                comment_from = number
+                raw = raw.lstrip()[4:]
+            if comment_from is not None:
+                if "-->" in raw:
+                    comment_from = None
+                    if raw.split("-->", 1)[1].strip():
+                        raise SourceError(self.doc.path, number,
+                                          "text after the end of a comment")
                 continue
             if not raw.strip():
                 if self.topic is not None:
@@ -234,6 +243,8 @@ class _Reader:
                 self.doc.topics.append(self.topic)
             else:
                 self.text_line(number, raw)
+        if comment_from is not None:
+            raise SourceError(self.doc.path, comment_from, "the comment is not closed (-->)")
         if self.topic is not None:
             self.end_paragraph()
         return self.doc
