@@ -35,6 +35,13 @@ constexpr bool IsClosedHelpTable(HelpTable table) {
   return table[table.size() - 2] == 0 && table[table.size() - 1] == 0;
 }
 
+// The compressors' editors draw their controls themselves, so a control is
+// known by the parameter it edits rather than by a window id.
+struct ParameterHelp {
+  std::uint32_t parameter;  // parameter id
+  std::uint32_t topic;
+};
+
 enum class HelpCommand {
   kQuit,     // close the help file
   kControl,  // the control's topic

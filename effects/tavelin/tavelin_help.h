@@ -7,15 +7,12 @@
 
 #include <cstdint>
 
+#include "shell/help.h"
+
 namespace velmora::tavelin {
 
 inline constexpr char kHelpFile[] = "duo.HLP";
 inline constexpr std::uint32_t kHelpContents = 100;
-
-struct ParameterHelp {
-  std::uint32_t parameter;  // parameter id
-  std::uint32_t topic;
-};
 
 inline constexpr ParameterHelp kParameterHelp[] = {
     {0, 240},   // Ratio
