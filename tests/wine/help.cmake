@@ -36,3 +36,6 @@ add_test(NAME wine_help_engine_cleanup
           ${PROJECT_SOURCE_DIR}/scripts/wine-run.sh ${CMAKE_BINARY_DIR}/wineprefix)
 set_tests_properties(wine_help_engine_cleanup PROPERTIES
   FIXTURES_CLEANUP velmora_help_engine_cleanup RESOURCE_LOCK velmora_help_engine)
+
+# For looking at a topic (scripts/help-screenshot.sh).
+add_executable(help_show ${CMAKE_CURRENT_LIST_DIR}/help_show.cpp)

@@ -23,9 +23,9 @@ STYLES = {
     "heading": (fonts.HEADING, fonts.HEADING, [(SPACING_BELOW, 12)]),
     "subheading": (fonts.SUBHEADING, fonts.SUBHEADING,
                    [(SPACING_ABOVE, 8), (SPACING_BELOW, 4)]),
-    "body": (fonts.BODY, fonts.BOLD, [(SPACING_BELOW, 8)]),
+    "body": (fonts.BODY, fonts.BOLD, [(SPACING_BELOW, 10)]),
     "bullet": (fonts.BODY, fonts.BOLD,
-               [(SPACING_BELOW, 4), (LEFT_INDENT, 24), (FIRST_LINE_INDENT, -12)]),
+               [(SPACING_BELOW, 6), (LEFT_INDENT, 24), (FIRST_LINE_INDENT, -12)]),
 }
 
 
