@@ -28,6 +28,7 @@ from .errors import SourceError
 
 CODE_PAGE = "cp1252"
 MAX_MAP_NUMBER = 0x7FFFFFFF
+MAX_DIRECTIVE_BYTES = 255
 
 _HEADING = re.compile(r"^# (?P<title>.*?)\s*\{#(?P<context>[^\s}]*)(?P<numbers>[^}]*)\}\s*$")
 _DIRECTIVE = re.compile(r"^%\s*(?P<name>\w+)\s*(?P<value>.*?)\s*$")
@@ -194,6 +195,9 @@ class _Reader:
         if not value:
             raise SourceError(path, line, f"'% {name}' needs a value")
         _check_code_page(path, line, value)
+        if len(value.encode(CODE_PAGE)) > MAX_DIRECTIVE_BYTES:
+            raise SourceError(path, line,
+                              f"'% {name}' is longer than {MAX_DIRECTIVE_BYTES} bytes")
         self.doc.directive_lines[name] = line
         setattr(self.doc, name, value)
 

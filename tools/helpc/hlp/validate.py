@@ -3,6 +3,8 @@
 from .context import context_hash
 from .errors import SourceError
 
+MAX_MAP_ENTRIES = 0xFFFF  # |CTXOMAP counts them in 16 bits
+
 
 def validate(doc):
     """Raises SourceError for the first fault; returns the contents topic."""
@@ -38,6 +40,9 @@ def validate(doc):
                                   f"map number {number} is already given to "
                                   f"'{other.context}' at line {other.line}")
             by_number[number] = topic
+            if len(by_number) > MAX_MAP_ENTRIES:
+                raise SourceError(path, topic.line,
+                                  f"more than {MAX_MAP_ENTRIES} map numbers in one file")
         # The first paragraph is the title itself.
         if len(topic.paragraphs) < 2:
             raise SourceError(path, topic.line,
