@@ -32,10 +32,13 @@ double sinh(double x) {
   } else if (ax < 28.0) {
     // Both exponentials as double-doubles; below 0.125 the difference would
     // cost more than three bits.
+    // The kernel's lo is gathered first: 1/(eh + el) below is good to first
+    // order in el only.
     const Scaled e = ExpKernel(ax, 0.0);
+    const DoubleDouble whole = FastTwoSum(e.hi, e.lo);
     const double scale = Power2(e.e);
-    const double eh = e.hi * scale;
-    const double el = e.lo * scale;
+    const double eh = whole.hi * scale;
+    const double el = whole.lo * scale;
     const double ih = 1.0 / eh;
     const DoubleDouble p = TwoProduct(ih, eh);
     const double il = ih * (((1.0 - p.hi) - p.lo) - ih * el);
