@@ -11,6 +11,9 @@ inline constexpr double kInvLn2Over256 = 0x1.71547652b82fep+8;
 // ln 2 / 256 in three parts; Hi has 33 bits, so k * Hi is exact
 inline constexpr double kLn2Over256Hi = 0x1.62e42fef00000p-9;
 inline constexpr double kLn2Over256Mid = 0x1.473de6af278edp-42;
+// ln 2 / 256 in three parts of which the first two have 33 bits
+inline constexpr double kLn2Over256Mid33 = 0x1.473de6af00000p-42;
+inline constexpr double kLn2Over256Lo33 = 0x1.3c7673007e5edp-77;
 inline constexpr double kLn2Over256Lo = -0x1.9ff0342542fc3p-98;
 // 1024 / pi (rounded; only picks the table entry)
 inline constexpr double k1024OverPi = 0x1.45f306dc9c883p+8;

@@ -43,6 +43,8 @@ double ScaleRare(Scaled v) {
   return rounded;
 }
 
+double ExpAccurate(double x) { return ToDouble(ExpKernel(x, 0.0)); }
+
 double ExpOutside(double x) {
   if (x != x) return x + x;
   if (x > 709.8) return std::numeric_limits<double>::infinity();

@@ -56,6 +56,39 @@ inline Scaled ExpKernel(double xh, double xl) {
 // The value rounded once to the nearest double, however large or small.
 double ScaleRare(Scaled v);
 
+// The first, cheap pass (Ziv's strategy): exp(xh + xl) to within
+// (2^-59 + slack) of the result's own size, with |xh| < 708. When that
+// interval holds a single rounding, `out` gets it and the pass succeeds;
+// otherwise (about one call in sixty) the caller goes on to ExpKernel.
+// slack covers the caller's own error in the argument.
+inline bool ExpFast(double xh, double xl, double slack, double& out) {
+  constexpr double kRound = 0x1.8p52;
+  const double kd = (xh * kInvLn2Over256 + kRound) - kRound;
+  const auto k = static_cast<std::int64_t>(kd);
+  const std::int64_t e = k >> 8;
+  if (e < -1021) return false;  // a subnormal result needs the careful rounding
+  // x - k ln2/256: both products exact (k < 2^19, parts of 33 bits).
+  const double t = xh - kd * kLn2Over256Hi;
+  const DoubleDouble r = TwoSum(t, -(kd * kLn2Over256Mid33));
+  const double rh = r.hi;
+  const double rl = (r.lo - kd * kLn2Over256Lo33) + xl;
+  // expm1(r) = rh + w, the series to r^7.
+  const double series =
+      0.5 + rh * (0x1.5555555555555p-3 +
+                  rh * (0x1.5555555555555p-5 +
+                        rh * (0x1.1111111111111p-7 + rh * (0x1.6c16c16c16c17p-10 + rh * 0x1.a01a01a01a01ap-13))));
+  const double w = rl + (rh * rl + rh * rh * series);
+  const DoubleDouble table = kExp2Table[k & (kExpTableSize - 1)];
+  const double tail = table.hi * rh + (table.lo + (table.hi * w + table.lo * rh));
+  const DoubleDouble v = FastTwoSum(table.hi, tail);
+  const double bound = 0x1p-59 + slack;
+  const double above = v.hi + (v.lo + bound);
+  const double below = v.hi + (v.lo - bound);
+  if (above != below) return false;
+  out = above * Power2(e);
+  return true;
+}
+
 inline double ToDouble(Scaled v) {
   if (v.e >= -1021 && v.e <= 1023) return (v.hi + v.lo) * Power2(v.e);
   return ScaleRare(v);

@@ -31,13 +31,24 @@ bool LogSpecial(double x, double& result) {
   return true;
 }
 
+// log x times a constant: first from the cheap logarithm (relative error
+// below 2^-67, the product adds 2^-103), then, where the rounding is unsure,
+// from the accurate one.
 double LogTimes(double x, DoubleDouble factor) {
   double special;
   if (LogSpecial(x, special)) return special;
+  if (Bits(x) >= kMinNormal) {
+    const DoubleDouble p = Multiply(LogFast(x), factor);
+    const double bound = (p.hi < 0.0 ? -p.hi : p.hi) * 0x1p-66;
+    const double above = p.hi + (p.lo + bound);
+    if (above == p.hi + (p.lo - bound)) return above;
+  }
   return Multiply(LogAny(x), factor).hi;
 }
 
 }  // namespace
+
+double LogAccurate(double x) { return LogKernel(x, 0).hi; }
 
 double LogOutside(double x) {
   double special;

@@ -61,4 +61,43 @@ inline DoubleDouble LogKernel(double x, std::int64_t extraExponent) {
   return FastTwoSum(sum.hi, sum.lo + (base.lo + small));
 }
 
+// The first, cheap pass: log x as a double-double with relative error below
+// 2^-67, for x positive and normal. The table's reciprocals have 20 bits, so
+// z = m r - 1 comes exactly from the mantissa's two halves; z^2 is exact too.
+inline DoubleDouble LogFast(double x) {
+  const std::uint64_t u = Bits(x);
+  const auto j = static_cast<int>((u >> 44) & (kLogTableSize - 1));
+  const LogEntry& entry = kLogTable[j];
+  const std::int64_t e =
+      static_cast<std::int64_t>(u >> 52) - 1023 + (j >= kLogUpperStart ? 1 : 0);
+  const std::uint64_t mantissa = (u & 0x000fffffffffffffULL) | 0x3ff0000000000000ULL;
+  const double m = FromBits(mantissa);
+  const double upper = FromBits(mantissa & ~0xfffffULL);  // 33 bits
+  const double lower = m - upper;                          // 20 bits
+  const DoubleDouble z = TwoSum(upper * entry.r - 1.0, lower * entry.r);
+  const double zh = z.hi;
+
+  // log1p(z) = z - z^2/2 + z^3 (1/3 - z/4 + ...), to z^10.
+  const DoubleDouble halves = Split(zh);
+  const double square = zh * zh;
+  const double squareError =
+      ((halves.hi * halves.hi - square) + 2.0 * halves.hi * halves.lo) + halves.lo * halves.lo;
+  const DoubleDouble c = FastTwoSum(zh, -0.5 * square);
+  const double series =
+      0x1.5555555555555p-2 +
+      zh * (-0x1.0000000000000p-2 +
+            zh * (0x1.999999999999ap-3 +
+                  zh * (-0x1.5555555555555p-3 +
+                        zh * (0x1.2492492492492p-3 +
+                              zh * (-0x1.0000000000000p-3 +
+                                    zh * (0x1.c71c71c71c71cp-4 + zh * -0x1.999999999999ap-4))))));
+  const double small =
+      c.lo + (z.lo - zh * z.lo - 0.5 * squareError + square * zh * series);
+
+  const auto ed = static_cast<double>(e);
+  const DoubleDouble a = TwoSum(ed * kLn2Hi, entry.minusLog.hi);
+  const DoubleDouble b = TwoSum(a.hi, c.hi);
+  return FastTwoSum(b.hi, b.lo + (a.lo + (entry.minusLog.lo + (ed * kLn2Lo + small))));
+}
+
 }  // namespace velmora::maths::detail

@@ -58,7 +58,8 @@ for j in range(256):
     elif j == 255:
         r = 0.5
     else:
-        r = float(1 / (1 + (mpf(j) + mpf('0.5')) / 256))
+        # 20 bits, so that its products with the halves of a mantissa are exact.
+        r = truncated(1 / (1 + (mpf(j) + mpf('0.5')) / 256), 20)
     upper = j >= 106
     value = -mpmath.log(2 * mpf(r)) if upper else -mpmath.log(mpf(r))
     hi, lo = split(value)
@@ -102,6 +103,8 @@ ln2_256 = mp.log(2) / 256
 c1 = truncated(ln2_256, 33)
 c2 = float(ln2_256 - mpf(c1))
 c3 = float(ln2_256 - mpf(c1) - mpf(c2))
+c2s = truncated(ln2_256 - mpf(c1), 33)
+c3s = float(ln2_256 - mpf(c1) - mpf(c2s))
 pi_1024 = mp.pi / 1024
 p1 = truncated(pi_1024, 26)
 p2 = truncated(pi_1024 - mpf(p1), 26)
@@ -114,6 +117,8 @@ consts = [
     ('kInvLn2Over256', float(256 / mp.log(2)), '256 / ln 2 (rounded; only picks the table entry)'),
     ('kLn2Over256Hi', c1, 'ln 2 / 256 in three parts; Hi has 33 bits, so k * Hi is exact'),
     ('kLn2Over256Mid', c2, None),
+    ('kLn2Over256Mid33', c2s, 'ln 2 / 256 in three parts of which the first two have 33 bits'),
+    ('kLn2Over256Lo33', c3s, None),
     ('kLn2Over256Lo', c3, None),
     ('k1024OverPi', float(1024 / mp.pi), '1024 / pi (rounded; only picks the table entry)'),
     ('kPiOver1024A', p1, 'pi / 1024 in four parts; A and B have 26 bits, so k * A and k * B are exact'),

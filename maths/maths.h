@@ -7,7 +7,10 @@
 // Annex F says. The square root, which IEEE-754 rounds exactly, stays the
 // runtime's.
 //
-// exp, log and pow are inline: the compressors call them every frame.
+// exp, log and pow are inline: the compressors call them every frame. Each
+// first takes a cheap pass whose error is bounded (about 2^-60); where that
+// bound leaves the rounding in doubt, one call in sixty or fewer, an
+// accurate pass (error below 2^-76) decides.
 #pragma once
 
 #include <cstdint>
@@ -23,6 +26,9 @@ double ExpOutside(double x);
 double LogOutside(double x);
 double PowOutside(double x, double y);
 double PowLarge(DoubleDouble t);
+double ExpAccurate(double x);
+double LogAccurate(double x);
+double PowAccurate(double x, double y, std::int64_t extraExponent);
 
 inline constexpr std::uint64_t kAbsMask = 0x7fffffffffffffffULL;
 inline constexpr std::uint64_t kMinNormal = 0x0010000000000000ULL;
@@ -31,17 +37,26 @@ inline constexpr std::uint64_t kInfinity = 0x7ff0000000000000ULL;
 // x^y for x positive and normal (times 2^extraExponent), y finite, nonzero
 // and below 2^63 in magnitude.
 inline double PowPositive(double x, double y, std::int64_t extraExponent) {
-  const DoubleDouble l = LogKernel(x, extraExponent);
-  DoubleDouble t = TwoProduct(y, l.hi);
-  t.lo += y * l.lo;
-  if (!(t.hi < 708.0 && t.hi > -708.0)) return PowLarge(t);
-  return ToDouble(ExpKernel(t.hi, t.lo));
+  if (extraExponent == 0) {
+    const DoubleDouble l = LogFast(x);
+    DoubleDouble t = TwoProduct(y, l.hi);
+    t.lo += y * l.lo;
+    // The logarithm's error, carried into the exponent, widens the bound.
+    double result;
+    if (t.hi < 708.0 && t.hi > -708.0 &&
+        ExpFast(t.hi, t.lo, (t.hi < 0.0 ? -t.hi : t.hi) * 0x1p-66, result)) {
+      return result;
+    }
+  }
+  return PowAccurate(x, y, extraExponent);
 }
 }  // namespace detail
 
 inline double exp(double x) {
   if (!((detail::Bits(x) & detail::kAbsMask) < detail::Bits(708.0))) return detail::ExpOutside(x);
-  return detail::ToDouble(detail::ExpKernel(x, 0.0));
+  double result;
+  if (detail::ExpFast(x, 0.0, 0.0, result)) return result;
+  return detail::ExpAccurate(x);
 }
 
 inline double log(double x) {
@@ -49,7 +64,11 @@ inline double log(double x) {
   if (detail::Bits(x) - detail::kMinNormal >= detail::kInfinity - detail::kMinNormal) {
     return detail::LogOutside(x);
   }
-  return detail::LogKernel(x, 0).hi;
+  const detail::DoubleDouble l = detail::LogFast(x);
+  const double bound = (l.hi < 0.0 ? -l.hi : l.hi) * 0x1p-66;
+  const double above = l.hi + (l.lo + bound);
+  if (above == l.hi + (l.lo - bound)) return above;
+  return detail::LogAccurate(x);
 }
 
 inline double pow(double x, double y) {

@@ -21,6 +21,14 @@ bool IsOddInteger(double y) {
 
 }  // namespace
 
+double PowAccurate(double x, double y, std::int64_t extraExponent) {
+  const DoubleDouble l = LogKernel(x, extraExponent);
+  DoubleDouble t = TwoProduct(y, l.hi);
+  t.lo += y * l.lo;
+  if (!(t.hi < 708.0 && t.hi > -708.0)) return PowLarge(t);
+  return ToDouble(ExpKernel(t.hi, t.lo));
+}
+
 double PowLarge(DoubleDouble t) {
   if (t.hi > 709.8) return kInf;
   if (t.hi < -746.0) return 0.0;
