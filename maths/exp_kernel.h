@@ -72,12 +72,13 @@ inline bool ExpFast(double xh, double xl, double slack, double& out) {
   const DoubleDouble r = TwoSum(t, -(kd * kLn2Over256Mid33));
   const double rh = r.hi;
   const double rl = (r.lo - kd * kLn2Over256Lo33) + xl;
-  // expm1(r) = rh + w, the series to r^7.
-  const double series =
-      0.5 + rh * (0x1.5555555555555p-3 +
-                  rh * (0x1.5555555555555p-5 +
-                        rh * (0x1.1111111111111p-7 + rh * (0x1.6c16c16c16c17p-10 + rh * 0x1.a01a01a01a01ap-13))));
-  const double w = rl + (rh * rl + rh * rh * series);
+  // expm1(r) = rh + w, the series to r^7, its terms paired (Estrin) so
+  // that the chain of dependent operations stays short.
+  const double r2 = rh * rh;
+  const double series = (0.5 + rh * 0x1.5555555555555p-3) +
+                        r2 * ((0x1.5555555555555p-5 + rh * 0x1.1111111111111p-7) +
+                              r2 * (0x1.6c16c16c16c17p-10 + rh * 0x1.a01a01a01a01ap-13));
+  const double w = rl + (rh * rl + r2 * series);
   const DoubleDouble table = kExp2Table[k & (kExpTableSize - 1)];
   const double tail = table.hi * rh + (table.lo + (table.hi * w + table.lo * rh));
   const DoubleDouble v = FastTwoSum(table.hi, tail);

@@ -77,20 +77,20 @@ inline DoubleDouble LogFast(double x) {
   const DoubleDouble z = TwoSum(upper * entry.r - 1.0, lower * entry.r);
   const double zh = z.hi;
 
-  // log1p(z) = z - z^2/2 + z^3 (1/3 - z/4 + ...), to z^10.
+  // log1p(z) = z - z^2/2 + z^3 (1/3 - z/4 + ...), to z^10, the series'
+  // terms paired (Estrin) so that the chain of dependent operations stays
+  // short.
   const DoubleDouble halves = Split(zh);
   const double square = zh * zh;
   const double squareError =
       ((halves.hi * halves.hi - square) + 2.0 * halves.hi * halves.lo) + halves.lo * halves.lo;
   const DoubleDouble c = FastTwoSum(zh, -0.5 * square);
+  const double fourth = square * square;
   const double series =
-      0x1.5555555555555p-2 +
-      zh * (-0x1.0000000000000p-2 +
-            zh * (0x1.999999999999ap-3 +
-                  zh * (-0x1.5555555555555p-3 +
-                        zh * (0x1.2492492492492p-3 +
-                              zh * (-0x1.0000000000000p-3 +
-                                    zh * (0x1.c71c71c71c71cp-4 + zh * -0x1.999999999999ap-4))))));
+      ((0x1.5555555555555p-2 + zh * -0x1.0000000000000p-2) +
+       square * (0x1.999999999999ap-3 + zh * -0x1.5555555555555p-3)) +
+      fourth * ((0x1.2492492492492p-3 + zh * -0x1.0000000000000p-3) +
+                square * (0x1.c71c71c71c71cp-4 + zh * -0x1.999999999999ap-4));
   const double small =
       c.lo + (z.lo - zh * z.lo - 0.5 * squareError + square * zh * series);
 
