@@ -83,26 +83,30 @@ int main(int argc, char** argv) {
   std::printf("%-6s %11s %10s %14s %12s\n", "", "", "", "rounded", "rounded");
   for (const Function f : velmora::maths_test::kFunctions) {
     Tally total;
-    velmora::maths_test::Sequence bits{0x5eed0000u + static_cast<unsigned>(f)};
-    for (const Case& c : velmora::maths_test::Cases()) {
-      if (c.function != f) continue;
-      Tally range;
-      for (long i = 0; i < perRange; ++i) {
-        const double x = velmora::maths_test::Draw(c.x, bits.Next());
-        const double y = velmora::maths_test::Draw(c.y, bits.Next());
-        const double got = velmora::maths_test::Evaluate(f, x, y);
-        const __float128 reference = Reference(f, x, y);
-        const double error = UlpError(got, reference);
-        const bool correct = Same(got, static_cast<double>(reference));
-        range.Add(error, correct, x, y);
-        total.Add(error, correct, x, y);
-      }
-      if (verbose) {
+    Tally range;
+    const Case* current = nullptr;
+    const auto report = [&] {
+      if (verbose && current != nullptr) {
         std::printf("  %-5s %-40s max %.6f ulp, %ld of %ld not correctly rounded\n",
-                    velmora::maths_test::Name(f), c.label, range.worst, range.count - range.rounded,
-                    range.count);
+                    velmora::maths_test::Name(f), current->label, range.worst,
+                    range.count - range.rounded, range.count);
       }
-    }
+      range = Tally{};
+    };
+    velmora::maths_test::ForEachDrawn(
+        f, 0x5eed0000u + static_cast<unsigned>(f), perRange, [&](const Case& c, double x, double y) {
+          if (&c != current) {
+            report();
+            current = &c;
+          }
+          const double got = velmora::maths_test::Evaluate(f, x, y);
+          const __float128 reference = Reference(f, x, y);
+          const double error = UlpError(got, reference);
+          const bool correct = Same(got, static_cast<double>(reference));
+          range.Add(error, correct, x, y);
+          total.Add(error, correct, x, y);
+        });
+    report();
     // Special values must come out exactly as the reference (and C99) say.
     for (const auto& s : velmora::maths_test::Specials(f)) {
       const double got = velmora::maths_test::Evaluate(f, s.x, s.y);

@@ -54,6 +54,21 @@ struct Sequence {
   }
 };
 
+// Calls visit(range, x, y) for `count` arguments of each of f's ranges in
+// turn, drawn from the sequence that starts at `seed`.
+template <typename Visit>
+void ForEachDrawn(Function f, std::uint64_t seed, long count, Visit visit) {
+  Sequence bits{seed};
+  for (const Case& c : Cases()) {
+    if (c.function != f) continue;
+    for (long i = 0; i < count; ++i) {
+      const double x = Draw(c.x, bits.Next());
+      const double y = Draw(c.y, bits.Next());
+      visit(c, x, y);
+    }
+  }
+}
+
 // The function under test, from the library.
 double Evaluate(Function f, double x, double y);
 

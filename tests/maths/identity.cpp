@@ -14,15 +14,8 @@ std::uint64_t ResultDigest(Function f) {
       h *= 0x100000001b3ULL;
     }
   };
-  Sequence bits{0x1de0u + static_cast<unsigned>(f)};
-  for (const Case& c : Cases()) {
-    if (c.function != f) continue;
-    for (long i = 0; i < kIdentityArguments; ++i) {
-      const double x = Draw(c.x, bits.Next());
-      const double y = Draw(c.y, bits.Next());
-      mix(Evaluate(f, x, y));
-    }
-  }
+  ForEachDrawn(f, 0x1de0u + static_cast<unsigned>(f), kIdentityArguments,
+               [&](const Case&, double x, double y) { mix(Evaluate(f, x, y)); });
   for (const Special& s : Specials(f)) mix(Evaluate(f, s.x, s.y));
   return h;
 }
