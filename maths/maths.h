@@ -10,7 +10,10 @@
 // exp, log and pow are inline: the compressors call them every frame. Each
 // first takes a cheap pass whose error is bounded (about 2^-60); where that
 // bound leaves the rounding in doubt, one call in sixty or fewer, an
-// accurate pass (error below 2^-76) decides.
+// accurate pass (error below 2^-76) decides. Being inline, they take the
+// flags of the file that includes them: that file must be compiled without
+// contraction into fused multiply-add (-ffp-contract=off), as the whole tree
+// is.
 #pragma once
 
 #include <cstdint>
