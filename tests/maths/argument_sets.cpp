@@ -93,7 +93,11 @@ constexpr Special kTrigSpecials[] = {
     {0.0, 0}, {-0.0, 0}, {kTrue, 0}, {-kTrue, 0}, {kMin, 0}, {0x1p-27, 0},
     {0x1p-26, 0}, {kPi / 2, 0}, {kPi, 0}, {2 * kPi, 0}, {-kPi, 0},
     {0x1p18, 0}, {0x1p18 - 1, 0}, {1e22, 0}, {6381956970095103.0 * 0x1p797, 0},
-    {kMax, 0}, {-kMax, 0}, {kInf, 0}, {-kInf, 0}, {kNaN, 0}};
+    {kMax, 0}, {-kMax, 0}, {kInf, 0}, {-kInf, 0}, {kNaN, 0},
+    // The doubles below 2^18 closest to multiples of pi/1024 (within 2^-70),
+    // where the reduction cancels most.
+    {0x1.6c6cbc45dc8dep-4, 0}, {0x1.6c6cbc45dc8dep-1, 0}, {0x1.6c6cbc45dc8dep+2, 0},
+    {0x1.b951f1572eba5p+14, 0}, {0x1.b951f1572eba5p+16, 0}};
 constexpr Special kSinhSpecials[] = {
     {0.0, 0}, {-0.0, 0}, {kTrue, 0}, {kMin, 0}, {0x1p-26, 0}, {0.125, 0},
     {-0.125, 0}, {28.0, 0}, {710.4758600739439, 0}, {710.475860073944, 0},

@@ -27,8 +27,8 @@ std::uint64_t StoredDigest(Function f) {
     case Function::kLog10: return 0xba443417e875d071ULL;
     case Function::kLog2: return 0xcbbfa8010fe23ba3ULL;
     case Function::kPow: return 0x6549e4c881408b5dULL;
-    case Function::kSin: return 0xda2865b96fc1625cULL;
-    case Function::kCos: return 0x8f281560d3ce37fbULL;
+    case Function::kSin: return 0x59d410c1e1e8f496ULL;
+    case Function::kCos: return 0x35e6b299d86d59daULL;
     case Function::kSinh: return 0x6add2a7dfe3533b3ULL;
   }
   return 0;
