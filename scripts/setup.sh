@@ -11,7 +11,7 @@ packages=(
   gstreamer1.0-plugins-good
   libsndfile1-dev
   googletest libgtest-dev libbenchmark-dev
-  python3 python3-numpy python3-scipy
+  python3 python3-numpy python3-scipy python3-mpmath
   python3-pil fonts-dejavu-core fonts-liberation2
   sox imagemagick
 )
