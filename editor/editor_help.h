@@ -1,0 +1,41 @@
+// Which help the compressor panels ask for, and where their files lie: both
+// share one help file beside the module.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace velmora::editor {
+
+// The help commands, with the platform's values.
+inline constexpr std::uint32_t kHelpContext = 0x0001;
+inline constexpr std::uint32_t kHelpQuit = 0x0002;
+inline constexpr std::uint32_t kHelpWmHelp = 0x000C;
+inline constexpr std::uint32_t kPanelHelpContext = 100;
+inline constexpr std::int32_t kHelpInfoWindow = 1;  // the request names a window
+inline constexpr std::string_view kHelpFileName = "duo.HLP";
+
+// The part of a help request (as the help message brings it) that decides.
+struct HelpRequest {
+  std::int32_t contextType = 0;
+  std::int32_t controlId = 0;
+};
+
+struct HelpChoice {
+  std::uint32_t command = kHelpQuit;
+  std::uint32_t context = 0;  // for kHelpContext
+  // kHelpWmHelp is asked for the control's own window, with the list.
+  bool forControl = false;
+};
+
+// Without a request: quit help. A request for a window whose control is in
+// the zero-terminated list: help for that control. Anything else: the
+// panel's own topic.
+HelpChoice ChooseHelp(const HelpRequest* request, const std::int32_t* controlIds);
+
+// The module's folder (everything after its last ':' or '\\' dropped) with
+// a file name appended.
+std::string BesideModule(std::string_view modulePath, std::string_view fileName);
+
+}  // namespace velmora::editor
