@@ -67,13 +67,13 @@ TextOrigin PlaceText(const BitmapFont& font, std::string_view text,
   return {LineStart(font, text, placement), BlockTop(font, text, placement)};
 }
 
-void DrawText(EditorSurface& surface, const BitmapFont& font, std::string_view text,
-              const TextPlacement& placement, Colour colour) {
-  DrawText(surface, font, text, placement, colour, 255);
+void DrawBitmapText(EditorSurface& surface, const BitmapFont& font, std::string_view text,
+                    const TextPlacement& placement, Colour colour) {
+  DrawBitmapText(surface, font, text, placement, colour, 255);
 }
 
-void DrawText(EditorSurface& surface, const BitmapFont& font, std::string_view text,
-              const TextPlacement& placement, Colour colour, std::int32_t opacity) {
+void DrawBitmapText(EditorSurface& surface, const BitmapFont& font, std::string_view text,
+                    const TextPlacement& placement, Colour colour, std::int32_t opacity) {
   const BitmapImage* glyphs = font.Glyphs();
   if (glyphs == nullptr || glyphs->Empty()) return;
   std::int32_t top = BlockTop(font, text, placement);

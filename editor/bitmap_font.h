@@ -58,11 +58,11 @@ struct TextPlacement {
 // the box are skipped; the first one that crosses its right edge is cut
 // there and the rest of its line skipped; a block whose top lies above the
 // box is not drawn.
-void DrawText(EditorSurface& surface, const BitmapFont& font, std::string_view text,
-              const TextPlacement& placement, Colour colour);
+void DrawBitmapText(EditorSurface& surface, const BitmapFont& font, std::string_view text,
+                    const TextPlacement& placement, Colour colour);
 // The same with each glyph's coverage scaled by opacity / 255.
-void DrawText(EditorSurface& surface, const BitmapFont& font, std::string_view text,
-              const TextPlacement& placement, Colour colour, std::int32_t opacity);
+void DrawBitmapText(EditorSurface& surface, const BitmapFont& font, std::string_view text,
+                    const TextPlacement& placement, Colour colour, std::int32_t opacity);
 // The width of the widest line.
 std::int32_t TextWidth(const BitmapFont& font, std::string_view text);
 // Where a text's first line would start (x) and its block's top (y).
@@ -70,7 +70,6 @@ struct TextOrigin {
   std::int32_t x;
   std::int32_t y;
 };
-TextOrigin PlaceText(const BitmapFont& font, std::string_view text,
-                     const TextPlacement& placement);
+TextOrigin PlaceText(const BitmapFont& font, std::string_view text, const TextPlacement& placement);
 
 }  // namespace velmora::editor

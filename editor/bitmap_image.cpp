@@ -85,8 +85,9 @@ BitmapImage BitmapImage::Parse(std::span<const std::uint8_t> bytes, std::size_t 
   for (std::int64_t y = 0; y < height; ++y) {
     const std::int64_t from = topDown ? y : height - 1 - y;
     const auto source = bytes.subspan(rowsAt + static_cast<std::size_t>(from) * stride, stride);
-    std::copy(source.begin(), source.end(),
-              image.pixels_.begin() + static_cast<std::ptrdiff_t>(static_cast<std::size_t>(y) * stride));
+    std::copy(
+        source.begin(), source.end(),
+        image.pixels_.begin() + static_cast<std::ptrdiff_t>(static_cast<std::size_t>(y) * stride));
   }
   return image;
 }

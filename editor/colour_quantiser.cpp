@@ -27,9 +27,8 @@ class Octree {
     while (!nodes_[static_cast<std::size_t>(at)].leaf) {
       const std::int32_t level = nodes_[static_cast<std::size_t>(at)].level;
       const std::int32_t shift = 7 - level;
-      const std::size_t branch = static_cast<std::size_t>(((red >> shift) & 1) << 2 |
-                                                          ((green >> shift) & 1) << 1 |
-                                                          ((blue >> shift) & 1));
+      const std::size_t branch = static_cast<std::size_t>(
+          ((red >> shift) & 1) << 2 | ((green >> shift) & 1) << 1 | ((blue >> shift) & 1));
       std::int32_t child = nodes_[static_cast<std::size_t>(at)].children[branch];
       if (child == kNone) {
         child = NewNode(level + 1);

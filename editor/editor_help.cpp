@@ -13,7 +13,8 @@ HelpChoice ChooseHelp(const HelpRequest* request, const std::int32_t* controlIds
 
 std::string BesideModule(std::string_view modulePath, std::string_view fileName) {
   const std::size_t cut = modulePath.find_last_of(":\\");
-  std::string path(cut == std::string_view::npos ? std::string_view{} : modulePath.substr(0, cut + 1));
+  std::string path(cut == std::string_view::npos ? std::string_view{}
+                                                 : modulePath.substr(0, cut + 1));
   path += fileName;
   return path;
 }

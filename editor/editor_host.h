@@ -26,8 +26,12 @@ enum MouseEvent : std::int32_t {
 inline bool IsButtonDown(MouseEvent code) {
   return code == kLeftDown || code == kRightDown || code == kLeftDouble || code == kRightDouble;
 }
-inline bool IsDrag(MouseEvent code) { return code == kLeftDrag || code == kRightDrag; }
-inline bool IsButtonUp(MouseEvent code) { return code == kLeftUp || code == kRightUp; }
+inline bool IsDrag(MouseEvent code) {
+  return code == kLeftDrag || code == kRightDrag;
+}
+inline bool IsButtonUp(MouseEvent code) {
+  return code == kLeftUp || code == kRightUp;
+}
 
 class EditorClient {
  public:

@@ -44,7 +44,9 @@ class EditorSurface {
   Rect Bounds() const { return {0, 0, width_, height_}; }
   bool HasPixels() const { return !pixels_.empty(); }
 
-  std::uint8_t* Row(std::int32_t y) { return pixels_.data() + static_cast<std::size_t>(y) * stride_; }
+  std::uint8_t* Row(std::int32_t y) {
+    return pixels_.data() + static_cast<std::size_t>(y) * stride_;
+  }
   const std::uint8_t* Row(std::int32_t y) const {
     return pixels_.data() + static_cast<std::size_t>(y) * stride_;
   }

@@ -10,7 +10,9 @@ namespace velmora::editor {
 
 namespace {
 
-std::int32_t Round(float v) { return static_cast<std::int32_t>(std::lround(v)); }
+std::int32_t Round(float v) {
+  return static_cast<std::int32_t>(std::lround(v));
+}
 
 }  // namespace
 
@@ -92,13 +94,26 @@ bool Fader::Key(std::int32_t virtualKey) {
   if (!Focused()) return EditorControl::Key(virtualKey);
   float v = Position();
   switch (virtualKey) {
-    case keys::kPageUp: v += 0.1f; break;
-    case keys::kPageDown: v -= 0.1f; break;
-    case keys::kUp: v += 0.01f; break;
-    case keys::kDown: v -= 0.01f; break;
-    case keys::kHome: v = 1.0f; break;
-    case keys::kEnd: v = 0.0f; break;
-    default: return EditorControl::Key(virtualKey);
+    case keys::kPageUp:
+      v += 0.1f;
+      break;
+    case keys::kPageDown:
+      v -= 0.1f;
+      break;
+    case keys::kUp:
+      v += 0.01f;
+      break;
+    case keys::kDown:
+      v -= 0.01f;
+      break;
+    case keys::kHome:
+      v = 1.0f;
+      break;
+    case keys::kEnd:
+      v = 0.0f;
+      break;
+    default:
+      return EditorControl::Key(virtualKey);
   }
   value_ = Position();
   MoveTo(std::clamp(v, 0.0f, 1.0f));

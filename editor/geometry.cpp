@@ -9,8 +9,7 @@ Rect Union(const Rect& a, const Rect& b) {
   if (b.Empty()) return a;
   const std::int32_t left = std::min(a.left, b.left);
   const std::int32_t top = std::min(a.top, b.top);
-  return {left, top, std::max(a.Right(), b.Right()) - left,
-          std::max(a.Bottom(), b.Bottom()) - top};
+  return {left, top, std::max(a.Right(), b.Right()) - left, std::max(a.Bottom(), b.Bottom()) - top};
 }
 
 Rect Intersection(const Rect& a, const Rect& b) {

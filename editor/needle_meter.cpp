@@ -13,8 +13,10 @@ NeedleMeter::NeedleMeter(ControlParts parts, NeedleGeometry geometry)
   const double r = geometry_.length;
   for (std::int32_t i = 0; i < kTableSize; ++i) {
     const double angle = ((1.0 - i * 0.004016064) * 0.5 + 0.25) * std::numbers::pi;
-    rise_[static_cast<std::size_t>(i)] = static_cast<std::int8_t>(std::trunc(std::sin(angle) * r + 0.5));
-    offset_[static_cast<std::size_t>(i)] = static_cast<std::int8_t>(std::trunc(std::cos(angle) * r + 0.5));
+    rise_[static_cast<std::size_t>(i)] =
+        static_cast<std::int8_t>(std::trunc(std::sin(angle) * r + 0.5));
+    offset_[static_cast<std::size_t>(i)] =
+        static_cast<std::int8_t>(std::trunc(std::cos(angle) * r + 0.5));
   }
 }
 

@@ -58,8 +58,8 @@ void NumericReadout::Refresh() {
     return;
   }
   RestoreBackground(Bounds());
-  DrawText(Surface(), *font_, ReadoutText(TextForm::kReadout),
-           {Bounds(), 0, 0, kTextCentre | kTextMiddle}, colour_);
+  DrawBitmapText(Surface(), *font_, ReadoutText(TextForm::kReadout),
+                 {Bounds(), 0, 0, kTextCentre | kTextMiddle}, colour_);
 }
 
 void NumericReadout::Update() {
@@ -82,7 +82,7 @@ void NumericReadout::DrawEdit() {
   }
   FillRect(Surface(), field, kFieldColour);
   const std::int32_t top = TextTop();
-  DrawText(Surface(), *font_, edit_, {field, EditTextX(), top, kTextLeft}, kEditTextColour);
+  DrawBitmapText(Surface(), *font_, edit_, {field, EditTextX(), top, kTextLeft}, kEditTextColour);
   if (blink_.Visible()) {
     const std::int32_t x = CaretX();
     DrawLine(Surface(), x, top - 1, x, top + font_->LineHeight() + 1, kEditTextColour);

@@ -25,8 +25,8 @@ constexpr std::int32_t kOrvaneStatusWidths[] = {4, 6, 4, 6, 5, 6, 6, 6, 5,
 
 const FontDefinition kLedFont{"+-.0123456789k", kLedWidths, 65, 7};
 const FontDefinition kLabelFont{
-    " !\"&'()*,+-./0123456789:?ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz",
-    kLabelWidths, 457, 11};
+    " !\"&'()*,+-./0123456789:?ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz", kLabelWidths,
+    457, 11};
 const FontDefinition kOrvaneLedFont{"+-.0123456789kInf", kOrvaneLedWidths, 84, 6};
 const FontDefinition kOrvaneStatusFont{"/0123456789emnorst", kOrvaneStatusWidths, 101, 10};
 

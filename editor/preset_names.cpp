@@ -6,7 +6,9 @@ namespace velmora::editor {
 
 namespace {
 
-char Upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+char Upper(char c) {
+  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
 
 bool IsDeviceName(std::string_view name) {
   // The device names count with any extension, as "NUL.txt" does.
@@ -14,8 +16,8 @@ bool IsDeviceName(std::string_view name) {
   static constexpr std::array<std::string_view, 4> kPlain = {"CON", "PRN", "AUX", "NUL"};
   for (const std::string_view device : kPlain)
     if (SamePresetName(stem, device)) return true;
-  if (stem.size() == 4 && (SamePresetName(stem.substr(0, 3), "COM") ||
-                           SamePresetName(stem.substr(0, 3), "LPT")))
+  if (stem.size() == 4 &&
+      (SamePresetName(stem.substr(0, 3), "COM") || SamePresetName(stem.substr(0, 3), "LPT")))
     return stem[3] >= '1' && stem[3] <= '9';
   return false;
 }
@@ -41,7 +43,15 @@ bool IsUsablePresetName(std::string_view name) {
     const auto u = static_cast<unsigned char>(c);
     if (u < 0x20) return false;
     switch (c) {
-      case '\\': case '/': case ':': case '*': case '?': case '"': case '<': case '>': case '|':
+      case '\\':
+      case '/':
+      case ':':
+      case '*':
+      case '?':
+      case '"':
+      case '<':
+      case '>':
+      case '|':
         return false;
       default:
         break;

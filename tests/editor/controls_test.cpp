@@ -171,7 +171,7 @@ TEST_F(Controls, FaderJumpsToThePointerAndTakesKeysWhenFocused) {
   EXPECT_EQ(fader.ThumbAt(0.5f), (Rect{10, 39, 20, 9}));
   EXPECT_EQ(BlueAt(15, 40), 1);
 
-  EXPECT_FALSE(fader.Key(keys::kHome));  // not focused yet
+  EXPECT_FALSE(fader.Key(keys::kHome));   // not focused yet
   fader.Mouse(15, 14, kLeftDown, false);  // the thumb's centre at the top
   EXPECT_TRUE(fader.Focused());
   EXPECT_EQ(link.positions[4], 1.0f);
@@ -194,7 +194,7 @@ TEST_F(Controls, FaderJumpsToThePointerAndTakesKeysWhenFocused) {
   EXPECT_EQ(link.positions[4], 1.0f);
   readout.usesKeys = true;
   EXPECT_TRUE(fader.Key(keys::kReturn));  // other keys go to the listeners
-  EXPECT_EQ(readout.counts[3], 2);  // the Home before the focus went there too
+  EXPECT_EQ(readout.counts[3], 2);        // the Home before the focus went there too
 
   fader.Mouse(100, 80, kLeftDown, false);  // a click elsewhere takes the focus away
   EXPECT_FALSE(fader.Focused());

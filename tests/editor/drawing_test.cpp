@@ -1,5 +1,7 @@
 // The surface, pictures from resource bytes, rectangles and the drawing
 // primitives, each checked on a few pixels against its integer arithmetic.
+#include "editor/drawing.h"
+
 #include <gtest/gtest.h>
 
 #include <array>
@@ -7,7 +9,6 @@
 #include <vector>
 
 #include "editor/bitmap_image.h"
-#include "editor/drawing.h"
 #include "editor/editor_surface.h"
 #include "editor/geometry.h"
 #include "editor_test_support.h"

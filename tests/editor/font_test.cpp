@@ -29,7 +29,7 @@ std::string Row(const EditorSurface& s, std::int32_t y) {
 
 std::string Drawn(std::string_view text, TextPlacement placement, std::int32_t y = -1) {
   EditorSurface s(11, 6);
-  DrawText(s, TinyFont(), text, placement, kRed);
+  DrawBitmapText(s, TinyFont(), text, placement, kRed);
   if (y >= 0) return Row(s, y);
   std::string all;
   for (std::int32_t row = 0; row < s.Height(); ++row) all += Row(s, row) + "\n";

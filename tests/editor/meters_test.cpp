@@ -100,7 +100,9 @@ TEST(NeedleMeter, DrawsAboveTheBaselineAndCopiesOnlyTheSweptArea) {
 
 class LevelBars : public ::testing::Test {
  protected:
-  LevelBar Bar(std::int32_t slot) { return LevelBar(MeterParts(host, link, {10, 10, 9, 198}, slot)); }
+  LevelBar Bar(std::int32_t slot) {
+    return LevelBar(MeterParts(host, link, {10, 10, 9, 198}, slot));
+  }
   Bgr Row(std::int32_t row) { return PixelAt(host.Surface(), 14, 10 + row); }
 
   RecordingHost host{120, 220};

@@ -134,9 +134,9 @@ TEST_F(Presets, ListingOffersOnlyTheEnginesOwnWholeRecords) {
   damaged[10] ^= 0xFF;  // the identifier no longer matches
   Bytes cut = TavelinWith(700);
   cut.pop_back();
-  folder.files = {{"Loud.stp", TavelinWith(2000)},   {"Master.stp", RecordOf(other)},
-                  {"Broken.stp", damaged},           {"Short.stp", cut},
-                  {"notes.txt", TavelinWith(2000)},  {"a.STP", TavelinWith(300)},
+  folder.files = {{"Loud.stp", TavelinWith(2000)},  {"Master.stp", RecordOf(other)},
+                  {"Broken.stp", damaged},          {"Short.stp", cut},
+                  {"notes.txt", TavelinWith(2000)}, {"a.STP", TavelinWith(300)},
                   {"b.stp", TavelinWith(400)}};
   folder.folders = {"Old.stp"};
   EXPECT_EQ(ListPresets(folder, record), (std::vector<std::string>{"Loud", "a", "b"}));

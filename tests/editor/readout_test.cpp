@@ -22,7 +22,8 @@ constexpr Colour kLed{58, 193, 248, 255};
 class Readout : public ::testing::Test {
  protected:
   Readout()
-      : font(MakeFont(kLedFont, testing::GreyPicture(65, 7, std::vector<std::uint8_t>(65 * 7, 255)))),
+      : font(MakeFont(kLedFont,
+                      testing::GreyPicture(65, 7, std::vector<std::uint8_t>(65 * 7, 255)))),
         readout(Parts(), &font, kLed) {
     link.positions[3] = 0.5f;  // reads "50"
   }
@@ -90,13 +91,13 @@ TEST_F(Readout, ClicksPlaceTheCaretAtTheNearestBoundary) {
 
 TEST_F(Readout, KeysEditTheTextAtTheCaret) {
   Click(45, 25);
-  Type({keys::kHome, keys::kSubtract, keys::kEnd, keys::kBackspace, keys::kNumpad0 + 7,
-        keys::kLeft, keys::kLeft, keys::kDelete, keys::kComma, keys::kRight, keys::kMinus,
-        keys::kDecimal, keys::kPeriod, keys::kDigit0 + 9, 'Q'});
+  Type({keys::kHome, keys::kSubtract, keys::kEnd, keys::kBackspace, keys::kNumpad0 + 7, keys::kLeft,
+        keys::kLeft, keys::kDelete, keys::kComma, keys::kRight, keys::kMinus, keys::kDecimal,
+        keys::kPeriod, keys::kDigit0 + 9, 'Q'});
   EXPECT_EQ(readout.EditText(), "-12.7-..9");
   EXPECT_EQ(readout.Caret(), 9u);
-  Type({keys::kLeft, keys::kLeft, keys::kLeft, keys::kLeft, keys::kLeft, keys::kLeft,
-        keys::kLeft, keys::kLeft, keys::kLeft, keys::kLeft, keys::kBackspace});
+  Type({keys::kLeft, keys::kLeft, keys::kLeft, keys::kLeft, keys::kLeft, keys::kLeft, keys::kLeft,
+        keys::kLeft, keys::kLeft, keys::kLeft, keys::kBackspace});
   EXPECT_EQ(readout.Caret(), 0u);
   EXPECT_EQ(readout.EditText(), "-12.7-..9");
 }

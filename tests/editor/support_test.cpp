@@ -46,8 +46,8 @@ EditorSurface Paint(std::int32_t width, std::int32_t height,
 }
 
 TEST(ColourQuantiser, FewColoursComeBackExactly) {
-  const EditorSurface s = Paint(10, 10, {{{0, 0, 10, 10}, {10, 20, 30, 255}},
-                                         {{0, 0, 5, 5}, {200, 100, 0, 255}}});
+  const EditorSurface s =
+      Paint(10, 10, {{{0, 0, 10, 10}, {10, 20, 30, 255}}, {{0, 0, 5, 5}, {200, 100, 0, 255}}});
   std::vector<PaletteColour> colours = QuantiseColours(s);
   ASSERT_EQ(colours.size(), 2u);
   EXPECT_NE(std::find(colours.begin(), colours.end(), PaletteColour{30, 20, 10}), colours.end());
