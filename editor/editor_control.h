@@ -66,6 +66,9 @@ class EditorControl {
   virtual bool Key(std::int32_t virtualKey);
   virtual void TimerTick();
   virtual void FocusChange(WindowHandle window, bool lost);
+  // True while the control covers parts of its neighbours (an open edit
+  // field), so a full redraw draws it last.
+  virtual bool DrawsOverNeighbours() const { return false; }
 
   // This control follows leader: it joins leader's listeners and leader
   // joins the controls this one follows.

@@ -27,6 +27,7 @@ class NumericReadout : public EditorControl {
   bool Key(std::int32_t virtualKey) override;
   void TimerTick() override;
   void FocusChange(WindowHandle window, bool lost) override;
+  bool DrawsOverNeighbours() const override { return editing_; }
 
   bool Editing() const { return editing_; }
   const std::string& EditText() const { return edit_; }

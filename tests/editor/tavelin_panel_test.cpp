@@ -1,0 +1,190 @@
+// Tavelin's panel over the real compressor engine, drawn with generated
+// stand-in bitmaps of the layout's sizes and driven by plain events.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "editor/drawing.h"
+#include "editor/fader.h"
+#include "editor/needle_meter.h"
+#include "editor/numeric_readout.h"
+#include "editor/virtual_keys.h"
+#include "editor_test_support.h"
+#include "effects/tavelin/compressor_engine.h"
+#include "effects/tavelin/tavelin_layout.h"
+#include "effects/tavelin/tavelin_panel.h"
+#include "stand_in_art.h"
+
+namespace velmora::tavelin {
+namespace {
+
+namespace lay = layout;
+using editor::kLeftDown;
+using editor::kLeftUp;
+using editor::kRightDown;
+using editor::Rect;
+using editor::testing::Digest;
+
+editor::testing::StandInArt TavelinArt() {
+  editor::testing::StandInArt art;
+  art.Pattern(lay::kBackground, 650, 135);
+  art.Pattern(lay::kHorizontalThumb, 9, 15);
+  art.Pattern(lay::kVerticalThumb, 20, 9);
+  art.Strip(lay::kKneeStrip, 2, 65, 25);
+  art.Strip(lay::kDetectorStrip, 2, 64, 8);
+  art.Strip(lay::kAutoReleaseStrip, 2, 11, 35);
+  art.Strip(lay::kWallStrip, 2, 16, 8);
+  art.Strip(lay::kMeterModeStrip, 4, 28, 74);
+  art.Font(lay::kLedFontBitmap, 65, 7);
+  art.Font(lay::kLabelFontBitmap, 457, 11);
+  return art;
+}
+
+class TavelinPanelTest : public ::testing::Test {
+ protected:
+  void Click(std::int32_t x, std::int32_t y) {
+    panel.Mouse(x, y, kLeftDown, false);
+    panel.Mouse(x, y, kLeftUp, false);
+  }
+  std::string Text(Parameter id) {
+    char buffer[16];
+    engine.GetText(id, buffer, sizeof buffer, TextForm::kReadout);
+    return buffer;
+  }
+  // The read-out's pixels against the text drawn apart on the background.
+  bool ReadoutShows(const Rect& rect, const std::string& text) {
+    editor::EditorSurface expected(lay::kPanelWidth, lay::kPanelHeight);
+    editor::RestoreFrom(expected, *panel.Background(), rect);
+    editor::DrawBitmapText(expected, panel.LedFont(), text,
+                           {rect, 0, 0, editor::kTextCentre | editor::kTextMiddle},
+                           lay::kLedColour);
+    for (std::int32_t y = rect.top; y < rect.Bottom(); ++y)
+      for (std::int32_t x = rect.left; x < rect.Right(); ++x)
+        for (int b = 0; b < 3; ++b)
+          if (expected.Pixel(x, y)[b] != host.Surface().Pixel(x, y)[b]) return false;
+    return true;
+  }
+
+  editor::testing::StandInArt art = TavelinArt();
+  editor::testing::RecordingHost host{lay::kPanelWidth, lay::kPanelHeight};
+  CompressorEngine engine;
+  TavelinPanel panel{host, engine, art};
+};
+
+TEST_F(TavelinPanelTest, EveryControlIsBuiltOverItsPictures) {
+  EXPECT_EQ(panel.Controls().size(), 7u + 7u + 3u + 2u + 1u);
+  EXPECT_EQ(host.Client(), &panel);
+  for (const auto& [id, picture] : art.pictures) EXPECT_GE(art.loads[id], 1) << id;
+  EXPECT_EQ(panel.LedFont().TotalWidth(), 65);
+  EXPECT_EQ(panel.LabelFont().TotalWidth(), 457);
+  EXPECT_EQ(panel.LabelFont().Glyphs()->Width(), 457);
+}
+
+TEST_F(TavelinPanelTest, MeterModeLampsGiveZeroToThree) {
+  panel.Paint();
+  const std::pair<std::int32_t, std::int32_t> lamps[] = {{80, 0}, {64, 1}, {50, 2}, {36, 3}};
+  for (const auto& [y, value] : lamps) {
+    Click(580, y + 5);
+    EXPECT_EQ(engine.GetValue(kMeterMode), value) << y;
+  }
+  Click(577, 80);  // the lamp's corner: OFF, and the needle at rest
+  EXPECT_EQ(engine.GetValue(kMeterMode), 0);
+  for (int i = 0; i < 20; ++i) panel.TimerTick();
+  const auto& meter = static_cast<const editor::NeedleMeter&>(*panel.Controls().back());
+  EXPECT_FLOAT_EQ(meter.Displayed(), 0.1f);
+}
+
+TEST_F(TavelinPanelTest, RatioAtTheTopStores3000AndReads30) {
+  panel.Paint();
+  const Rect ratio = lay::kFaders[5].rect;
+  panel.Mouse(ratio.left + 10, ratio.top + 60, kLeftDown, false);
+  panel.Mouse(ratio.left + 10, ratio.top - 30, editor::kLeftDrag, false);
+  panel.Mouse(ratio.left + 10, ratio.top - 30, kLeftUp, false);
+  EXPECT_EQ(engine.GetValue(kRatio), 3000);
+  EXPECT_EQ(Text(kRatio), "30");
+  EXPECT_TRUE(ReadoutShows(lay::kFaders[5].readout, "30"));
+  EXPECT_FALSE(ReadoutShows(lay::kFaders[5].readout, "5"));
+}
+
+TEST_F(TavelinPanelTest, ThresholdReadsMinusTwelveAndTypedValuesApply) {
+  engine.SetValue(kThreshold, -1250);
+  panel.Paint();
+  EXPECT_EQ(Text(kThreshold), "-12");
+  EXPECT_TRUE(ReadoutShows(lay::kFaders[1].readout, "-12"));
+
+  // Typed into the Attack read-out: Enter applies it and the fader follows.
+  const Rect attack = lay::kFaders[3].readout;
+  Click(attack.left + 5, attack.top + 5);
+  for (const std::int32_t key : {editor::keys::kEnd, editor::keys::kBackspace,
+                                 editor::keys::kBackspace, editor::keys::kBackspace,
+                                 editor::keys::kBackspace, editor::keys::kDigit0 + 2,
+                                 editor::keys::kDigit0 + 5, editor::keys::kReturn})
+    EXPECT_TRUE(panel.Key(key));
+  EXPECT_EQ(engine.GetValue(kAttack), 2500);
+  EXPECT_TRUE(ReadoutShows(attack, "25"));
+  const auto& fader = static_cast<const editor::Fader&>(*panel.Controls()[6]);
+  EXPECT_EQ(fader.Parameter(), kAttack);
+  EXPECT_FLOAT_EQ(fader.Value(), engine.GetPosition(kAttack));
+}
+
+TEST_F(TavelinPanelTest, KeysMoveTheClickedFaderAndRightClicksOpenTheMenu) {
+  std::vector<std::pair<std::int32_t, std::int32_t>> menus;
+  panel.SetContextMenu([&](std::int32_t x, std::int32_t y) { menus.emplace_back(x, y); });
+  panel.Paint();
+  const Rect input = lay::kFaders[0].rect;
+  panel.Mouse(input.left + 5, input.top + 33, editor::kLeftDown, true);  // Ctrl: no jump
+  panel.Mouse(input.left + 5, input.top + 33, kLeftUp, true);
+  EXPECT_EQ(engine.GetValue(kInputGain), 0);
+  EXPECT_TRUE(panel.Key(editor::keys::kHome));
+  EXPECT_EQ(engine.GetValue(kInputGain), 3000);
+  EXPECT_TRUE(ReadoutShows(lay::kFaders[0].readout, "30"));
+  EXPECT_TRUE(panel.Key(editor::keys::kEnd));
+  EXPECT_EQ(engine.GetValue(kInputGain), -3000);
+
+  const std::int32_t before = engine.GetValue(kOutputGain);
+  panel.Mouse(150, 57, kRightDown, false);  // on the output fader
+  EXPECT_EQ(menus, (std::vector<std::pair<std::int32_t, std::int32_t>>{{150, 57}}));
+  EXPECT_EQ(engine.GetValue(kOutputGain), before);
+}
+
+TEST_F(TavelinPanelTest, AReloadRedrawsEverything) {
+  panel.Paint();
+  CompressorEngine other;
+  other.SetValue(kRatio, 1000);
+  std::vector<std::uint8_t> record(static_cast<std::size_t>(other.StreamSize()));
+  ASSERT_TRUE(other.Save(record));
+  ASSERT_TRUE(engine.Load(record));
+  host.copies.clear();
+  panel.RefreshAll();
+  EXPECT_EQ(host.copies, (std::vector<Rect>{{0, 0, 650, 135}}));
+  EXPECT_TRUE(ReadoutShows(lay::kFaders[5].readout, "10"));
+}
+
+// The whole panel, drawn with the defaults and again with every control
+// moved, against stored digests: any change to any control's drawing shows.
+TEST_F(TavelinPanelTest, WholePanelMatchesItsStoredDigests) {
+  panel.Paint();
+  const std::uint64_t defaults = Digest(host.Surface());
+
+  const std::int32_t values[kParameterCount] = {1200, -2400, 800,  30000, 1500, -600,
+                                                -300, 1,     1,    1,     0,    3};
+  for (std::int32_t id = 0; id < kParameterCount; ++id) engine.SetValue(id, values[id]);
+  engine.SetSampleRate(44100.0f);
+  ASSERT_TRUE(engine.Start());
+  std::vector<float> loud(2 * 4410);
+  for (std::size_t i = 0; i < loud.size(); ++i) loud[i] = (i / 40) % 2 ? 0.9f : -0.9f;
+  for (int tick = 0; tick < 12; ++tick) {
+    engine.ProcessStereo(loud.data(), loud.data() + 1, 4410, 2, tick == 0, false);
+    panel.TimerTick();
+  }
+  panel.Paint();
+  const std::uint64_t moved = Digest(host.Surface());
+  EXPECT_NE(defaults, moved);
+  // Drawn with the stand-in pictures of stand_in_art.h.
+  EXPECT_EQ(defaults, 0xfa435d60f18972e8ull) << std::hex << defaults;
+  EXPECT_EQ(moved, 0x3405d2bdaf0e22b2ull) << std::hex << moved;
+}
+
+}  // namespace
+}  // namespace velmora::tavelin
