@@ -43,21 +43,24 @@ void EditorPanel::Mouse(std::int32_t x, std::int32_t y, MouseEvent code, bool ct
     if (contextMenu_) contextMenu_(x, y);
     return;
   }
-  for (const auto& control : controls_) control->Mouse(x, y, code, ctrl);
+  for (const auto& control : controls_)
+    if (Leads(*control)) control->Mouse(x, y, code, ctrl);
 }
 
 bool EditorPanel::Key(std::int32_t virtualKey) {
   for (const auto& control : controls_)
-    if (control->Key(virtualKey)) return true;
+    if (Leads(*control) && control->Key(virtualKey)) return true;
   return false;
 }
 
 void EditorPanel::TimerTick() {
-  for (const auto& control : controls_) control->TimerTick();
+  for (const auto& control : controls_)
+    if (Leads(*control)) control->TimerTick();
 }
 
 void EditorPanel::Focus(WindowHandle window, bool lost) {
-  for (const auto& control : controls_) control->FocusChange(window, lost);
+  for (const auto& control : controls_)
+    if (Leads(*control)) control->FocusChange(window, lost);
 }
 
 void EditorPanel::RefreshAll() {

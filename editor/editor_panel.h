@@ -1,6 +1,7 @@
 // A compressor panel as its window sees it: the background picture and the
-// controls drawn over it, with every event passed to the controls. A right
-// click opens the panel's preset menu instead.
+// controls drawn over it. Events go to the controls that follow no other;
+// the rest hear what their leaders do not handle, so each control hears an
+// event once. A right click opens the panel's preset menu instead.
 #pragma once
 
 #include <cstdint>
@@ -62,6 +63,8 @@ class EditorPanel : public EditorClient {
   const std::shared_ptr<const BitmapImage>& Background() const { return background_; }
 
  private:
+  static bool Leads(const EditorControl& control) { return control.Followed().empty(); }
+
   EditorHost& host_;
   std::shared_ptr<const BitmapImage> background_;
   std::vector<std::unique_ptr<EditorControl>> controls_;

@@ -71,22 +71,34 @@ void Fader::MoveTo(float value) {
 
 void Fader::Mouse(std::int32_t x, std::int32_t y, MouseEvent code, bool ctrl) {
   if (!Usable()) return;
-  if (IsButtonDown(code)) {
-    const bool inside = Bounds().Contains(x, y);
-    SetFocused(inside);
-    SetPressed(inside);
-    if (!inside) return;
+  if (IsButtonDown(code) && Bounds().Contains(x, y)) {
+    SetFocused(true);
+    SetPressed(true);
     value_ = Position();
     if (!ctrl) MoveTo(PointerValue(x, y));
     // The value a fine adjustment starts from.
     reference_ = value_;
-  } else if (IsDrag(code) && Pressed()) {
+    // Followers hear every press, so an open edit field closes.
+    EditorControl::Mouse(x, y, code, ctrl);
+    return;
+  }
+  if (IsDrag(code) && Pressed()) {
     const float p = PointerValue(x, y);
     const float v = ctrl ? std::clamp((p + 99.0f * reference_) * 0.01f, 0.0f, 1.0f) : p;
     if (v != value_) MoveTo(v);
-  } else if (IsButtonUp(code)) {
+    return;
+  }
+  if (IsButtonUp(code) && Pressed()) {
+    SetPressed(false);
+    return;
+  }
+  // Not the fader's own: a click elsewhere takes its focus, and the
+  // followers hear the event.
+  if (IsButtonDown(code)) {
+    SetFocused(false);
     SetPressed(false);
   }
+  EditorControl::Mouse(x, y, code, ctrl);
 }
 
 bool Fader::Key(std::int32_t virtualKey) {

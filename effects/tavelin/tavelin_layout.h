@@ -18,16 +18,16 @@ inline constexpr std::int32_t kPanelWidth = 650;
 inline constexpr std::int32_t kPanelHeight = 135;
 
 enum Bitmap : std::int32_t {
-  kLedFontBitmap = 120,      // "+-.0123456789k", 65 x 7
-  kKneeStrip = 122,          // 2 frames of 65 x 25
-  kMeterModeStrip = 123,     // 4 frames of 28 x 74
-  kAutoReleaseStrip = 127,   // 2 frames of 11 x 35
-  kBackground = 130,         // 650 x 135, 24 bits, every label drawn in
-  kHorizontalThumb = 131,    // 9 x 15
-  kVerticalThumb = 132,      // 20 x 9
-  kWallStrip = 173,          // 2 frames of 16 x 8
-  kDetectorStrip = 174,      // 2 frames of 64 x 8
-  kLabelFontBitmap = 175,    // the 77-character font, 457 x 11
+  kLedFontBitmap = 120,     // "+-.0123456789k", 65 x 7
+  kKneeStrip = 122,         // 2 frames of 65 x 25
+  kMeterModeStrip = 123,    // 4 frames of 28 x 74
+  kAutoReleaseStrip = 127,  // 2 frames of 11 x 35
+  kBackground = 130,        // 650 x 135, 24 bits, every label drawn in
+  kHorizontalThumb = 131,   // 9 x 15
+  kVerticalThumb = 132,     // 20 x 9
+  kWallStrip = 173,         // 2 frames of 16 x 8
+  kDetectorStrip = 174,     // 2 frames of 64 x 8
+  kLabelFontBitmap = 175,   // the 77-character font, 457 x 11
 };
 
 struct FaderPlace {
@@ -61,11 +61,20 @@ struct SwitchPlace {
 };
 
 inline constexpr SwitchPlace kSwitchGroups[] = {
-    {kKnee, {188, 82, 65, 25}, kKneeStrip, {{{193, 89, 17, 20}, 0.0f}, {{234, 89, 17, 20}, 1.0f}}, 2},
-    {kDetector, {93, 84, 64, 8}, kDetectorStrip,
-     {{{93, 84, 25, 8}, 0.0f}, {{130, 84, 25, 8}, 1.0f}}, 2},
+    {kKnee,
+     {188, 82, 65, 25},
+     kKneeStrip,
+     {{{193, 89, 17, 20}, 0.0f}, {{234, 89, 17, 20}, 1.0f}},
+     2},
+    {kDetector,
+     {93, 84, 64, 8},
+     kDetectorStrip,
+     {{{93, 84, 25, 8}, 0.0f}, {{130, 84, 25, 8}, 1.0f}},
+     2},
     // OFF, OUT, IN and GR: the positions give the values 0 to 3.
-    {kMeterMode, {575, 25, 28, 74}, kMeterModeStrip,
+    {kMeterMode,
+     {575, 25, 28, 74},
+     kMeterModeStrip,
      {{{577, 80, 18, 13}, 0.0f},
       {{577, 64, 18, 13}, 0.4f},
       {{577, 50, 18, 13}, 0.7f},

@@ -20,13 +20,11 @@ TavelinPanel::TavelinPanel(EditorHost& host, ParameterLink& engine, IBitmapSourc
   const auto horizontal = bitmaps.Bitmap(layout::kHorizontalThumb);
   const auto vertical = bitmaps.Bitmap(layout::kVerticalThumb);
   for (const layout::FaderPlace& place : layout::kFaders) {
-    Fader& fader = Add<Fader>(
-        Parts(&engine, place.parameter, place.rect, nullptr,
-              place.horizontal ? kFaderHorizontal : kFaderVertical),
-        place.horizontal ? horizontal : vertical);
-    auto& readout =
-        Add<NumericReadout>(Parts(&engine, place.parameter, place.readout), &ledFont_,
-                            layout::kLedColour);
+    Fader& fader = Add<Fader>(Parts(&engine, place.parameter, place.rect, nullptr,
+                                    place.horizontal ? kFaderHorizontal : kFaderVertical),
+                              place.horizontal ? horizontal : vertical);
+    auto& readout = Add<NumericReadout>(Parts(&engine, place.parameter, place.readout), &ledFont_,
+                                        layout::kLedColour);
     readout.Follow(fader);
   }
   for (const layout::SwitchPlace& place : layout::kSwitchGroups) {
@@ -38,10 +36,10 @@ TavelinPanel::TavelinPanel(EditorHost& host, ParameterLink& engine, IBitmapSourc
   }
   for (const layout::TogglePlace& place : layout::kToggles)
     Add<ToggleSwitch>(Parts(&engine, place.parameter, place.rect, bitmaps.Bitmap(place.strip)));
-  Add<NeedleMeter>(Parts(&engine, 0, layout::kMeterFace),
-                   NeedleGeometry{layout::kNeedlePivotX, layout::kNeedlePivotY,
-                                  layout::kNeedleLength, layout::kNeedleBaseline,
-                                  layout::kNeedleColour});
+  Add<NeedleMeter>(
+      Parts(&engine, 0, layout::kMeterFace),
+      NeedleGeometry{layout::kNeedlePivotX, layout::kNeedlePivotY, layout::kNeedleLength,
+                     layout::kNeedleBaseline, layout::kNeedleColour});
 }
 
 }  // namespace velmora::tavelin

@@ -1,5 +1,7 @@
 // Tavelin's panel over the real compressor engine, drawn with generated
 // stand-in bitmaps of the layout's sizes and driven by plain events.
+#include "effects/tavelin/tavelin_panel.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -13,7 +15,6 @@
 #include "editor_test_support.h"
 #include "effects/tavelin/compressor_engine.h"
 #include "effects/tavelin/tavelin_layout.h"
-#include "effects/tavelin/tavelin_panel.h"
 #include "stand_in_art.h"
 
 namespace velmora::tavelin {
@@ -116,10 +117,10 @@ TEST_F(TavelinPanelTest, ThresholdReadsMinusTwelveAndTypedValuesApply) {
   // Typed into the Attack read-out: Enter applies it and the fader follows.
   const Rect attack = lay::kFaders[3].readout;
   Click(attack.left + 5, attack.top + 5);
-  for (const std::int32_t key : {editor::keys::kEnd, editor::keys::kBackspace,
-                                 editor::keys::kBackspace, editor::keys::kBackspace,
-                                 editor::keys::kBackspace, editor::keys::kDigit0 + 2,
-                                 editor::keys::kDigit0 + 5, editor::keys::kReturn})
+  for (const std::int32_t key :
+       {editor::keys::kEnd, editor::keys::kBackspace, editor::keys::kBackspace,
+        editor::keys::kBackspace, editor::keys::kBackspace, editor::keys::kDigit0 + 2,
+        editor::keys::kDigit0 + 5, editor::keys::kReturn})
     EXPECT_TRUE(panel.Key(key));
   EXPECT_EQ(engine.GetValue(kAttack), 2500);
   EXPECT_TRUE(ReadoutShows(attack, "25"));
@@ -148,6 +149,29 @@ TEST_F(TavelinPanelTest, KeysMoveTheClickedFaderAndRightClicksOpenTheMenu) {
   EXPECT_EQ(engine.GetValue(kOutputGain), before);
 }
 
+TEST_F(TavelinPanelTest, EachControlHearsAnEventOnce) {
+  panel.Paint();
+  host.blinkTime = 500;  // ten ticks of 50 ms
+  const Rect release = lay::kFaders[4].readout;
+  Click(release.left + 3, release.top + 3);
+  const auto& readout = static_cast<const editor::NumericReadout&>(*panel.Controls()[9]);
+  ASSERT_EQ(readout.Parameter(), kRelease);
+  ASSERT_TRUE(readout.Editing());
+  // The read-out hears the ticks through its fader only, not twice.
+  for (int i = 0; i < 9; ++i) panel.TimerTick();
+  EXPECT_TRUE(readout.CaretVisible());
+  panel.TimerTick();
+  EXPECT_FALSE(readout.CaretVisible());
+  // A press on its own fader closes the field without applying it.
+  EXPECT_TRUE(panel.Key(editor::keys::kDigit0 + 7));
+  const Rect fader = lay::kFaders[4].rect;
+  panel.Mouse(fader.left + 5, fader.top + 4, kLeftDown, false);
+  panel.Mouse(fader.left + 5, fader.top + 4, kLeftUp, false);
+  EXPECT_FALSE(readout.Editing());
+  EXPECT_EQ(engine.GetValue(kRelease), 500000);
+  EXPECT_TRUE(ReadoutShows(release, "5000"));
+}
+
 TEST_F(TavelinPanelTest, AReloadRedrawsEverything) {
   panel.Paint();
   CompressorEngine other;
@@ -167,8 +191,8 @@ TEST_F(TavelinPanelTest, WholePanelMatchesItsStoredDigests) {
   panel.Paint();
   const std::uint64_t defaults = Digest(host.Surface());
 
-  const std::int32_t values[kParameterCount] = {1200, -2400, 800,  30000, 1500, -600,
-                                                -300, 1,     1,    1,     0,    3};
+  const std::int32_t values[kParameterCount] = {1200, -2400, 800, 30000, 1500, -600,
+                                                -300, 1,     1,   1,     0,    3};
   for (std::int32_t id = 0; id < kParameterCount; ++id) engine.SetValue(id, values[id]);
   engine.SetSampleRate(44100.0f);
   ASSERT_TRUE(engine.Start());
