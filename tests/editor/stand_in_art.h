@@ -3,8 +3,11 @@
 #pragma once
 
 #include <cstdint>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "editor/editor_panel.h"
@@ -51,6 +54,26 @@ class StandInArt final : public IBitmapSource {
 
   std::map<std::int32_t, std::shared_ptr<const BitmapImage>> pictures;
   std::map<std::int32_t, int> loads;
+};
+
+// The generator's BMP files of one plug-in: <folder>/<plug-in>_<id>.bmp.
+class ArtworkFolder final : public IBitmapSource {
+ public:
+  ArtworkFolder(std::string folder, std::string plugin)
+      : folder_(std::move(folder)), plugin_(std::move(plugin)) {}
+  std::shared_ptr<const BitmapImage> Bitmap(std::int32_t id) override {
+    std::ifstream in(folder_ + "/" + plugin_ + "_" + std::to_string(id) + ".bmp", std::ios::binary);
+    if (!in) return nullptr;
+    const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in),
+                                          std::istreambuf_iterator<char>()};
+    auto image = std::make_shared<BitmapImage>(BitmapImage::FromFile(bytes));
+    if (image->Empty()) return nullptr;
+    return image;
+  }
+
+ private:
+  std::string folder_;
+  std::string plugin_;
 };
 
 // FNV-1a over every pixel byte of a surface.

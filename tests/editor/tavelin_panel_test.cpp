@@ -212,3 +212,46 @@ TEST_F(TavelinPanelTest, WholePanelMatchesItsStoredDigests) {
 
 }  // namespace
 }  // namespace velmora::tavelin
+
+namespace velmora::tavelin {
+namespace {
+
+// The panel as the module shows it, with the artwork generator's bitmaps,
+// at rest and after a loud passage in gain-reduction mode.
+TEST(TavelinPanelArt, RealBitmapsLoadAndThePanelMatchesItsDigests) {
+  editor::testing::ArtworkFolder art(VELMORA_TAVELIN_ART, "tavelin");
+  editor::testing::RecordingHost host{layout::kPanelWidth, layout::kPanelHeight};
+  CompressorEngine engine;
+  TavelinPanel panel{host, engine, art};
+  ASSERT_NE(panel.Background(), nullptr) << VELMORA_TAVELIN_ART;
+  EXPECT_EQ(panel.Background()->Width(), 650);
+  ASSERT_NE(panel.LedFont().Glyphs(), nullptr);
+  EXPECT_EQ(panel.LedFont().Glyphs()->Width(), panel.LedFont().TotalWidth());
+  ASSERT_NE(panel.LabelFont().Glyphs(), nullptr);
+  EXPECT_EQ(panel.LabelFont().Glyphs()->Width(), panel.LabelFont().TotalWidth());
+
+  panel.Paint();
+  const std::uint64_t rest = Digest(host.Surface());
+  engine.SetValue(kMeterMode, kMeterGain);
+  engine.SetValue(kThreshold, -1200);
+  engine.SetValue(kRatio, 300);
+  engine.SetSampleRate(44100.0f);
+  ASSERT_TRUE(engine.Start());
+  std::vector<float> block(2 * 4410);
+  for (int tick = 0; tick < 12; ++tick) {
+    for (std::size_t i = 0; i < block.size(); ++i) block[i] = (i / 50) % 2 ? 0.8f : -0.8f;
+    engine.ProcessStereo(block.data(), block.data() + 1, 4410, 2, tick == 0, false);
+    panel.TimerTick();
+  }
+  const auto& meter = static_cast<const editor::NeedleMeter&>(*panel.Controls().back());
+  EXPECT_GT(meter.Displayed(), 0.2f);  // about 7 dB of reduction: a real reading
+  EXPECT_LT(meter.Displayed(), 0.5f);
+  panel.Paint();
+  const std::uint64_t playing = Digest(host.Surface());
+  // A deliberate change to the artwork changes these too.
+  EXPECT_EQ(rest, 0xf846a808f90c889eull) << std::hex << rest;
+  EXPECT_EQ(playing, 0x2060a881888ba64full) << std::hex << playing;
+}
+
+}  // namespace
+}  // namespace velmora::tavelin
