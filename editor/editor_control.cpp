@@ -33,7 +33,12 @@ void EditorControl::Follow(EditorControl& leader) {
 }
 
 float EditorControl::Position() const {
-  return link_ != nullptr ? link_->GetPosition(parameter_) : 0.0f;
+  if (link_ == nullptr) return 0.0f;
+  const float position = link_->GetPosition(parameter_);
+  // A position outside 0..1 (or not a number) must not place a part
+  // outside its control.
+  if (!(position >= 0.0f)) return 0.0f;
+  return position > 1.0f ? 1.0f : position;
 }
 
 void EditorControl::Update() {
@@ -76,7 +81,7 @@ void EditorControl::RestoreBackground(const Rect& rect) const {
 
 std::int32_t EditorControl::FrameFor(float value) const {
   if (frameCount_ <= 0) return -1;
-  const float clamped = std::clamp(value, 0.0f, 1.0f);
+  const float clamped = value >= 0.0f ? std::min(value, 1.0f) : 0.0f;
   return static_cast<std::int32_t>(std::lround(static_cast<float>(frameCount_ - 1) * clamped));
 }
 

@@ -84,7 +84,7 @@ class EditorControl {
   // Strip width / control width, or -1 without a strip.
   std::int32_t FrameCount() const { return frameCount_; }
   std::int32_t LastFrame() const { return lastFrame_; }
-  // The parameter's 0..1 position; 0 without a link.
+  // The parameter's position, kept within 0..1; 0 without a link.
   float Position() const;
 
  protected:

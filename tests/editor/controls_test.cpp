@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cmath>
 #include <memory>
 
 #include "editor/editor_control.h"
@@ -80,6 +81,14 @@ TEST_F(Controls, StripShowsTheNearestFrameAndSkipsAnUnchangedOne) {
   strip.Update();
   EXPECT_EQ(host.copies.size(), copies);
   EXPECT_EQ(host.copies.back(), (Rect{5, 5, 4, 4}));
+
+  // A position the link should never give still shows a frame of the strip.
+  link.positions[1] = std::nanf("");
+  strip.Refresh();
+  EXPECT_EQ(strip.LastFrame(), 0);
+  link.positions[1] = 7.0f;
+  strip.Refresh();
+  EXPECT_EQ(strip.LastFrame(), 9);
 
   // Without a link a control draws nothing and ignores events.
   ControlParts unlinked = Parts({20, 20, 4, 4}, 1, NumberedStrip(10, 4, 4));
