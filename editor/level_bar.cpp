@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "drawing.h"
+#include "maths/maths.h"
 
 namespace velmora::editor {
 
@@ -22,7 +23,7 @@ float LevelBar::Fall(float held, float v) {
 }
 
 std::int32_t LevelBar::LitRows(float held) const {
-  double db = held == 0.0f ? -31.0 : 20.0 * std::log10(static_cast<double>(held));
+  double db = held == 0.0f ? -31.0 : 20.0 * maths::log10(static_cast<double>(held));
   db = std::clamp(db, -31.0, 0.0);
   double fraction = 0.0;
   if (ShowsGain()) {

@@ -5,6 +5,7 @@
 #include <numbers>
 
 #include "drawing.h"
+#include "maths/maths.h"
 
 namespace velmora::editor {
 
@@ -14,9 +15,9 @@ NeedleMeter::NeedleMeter(ControlParts parts, NeedleGeometry geometry)
   for (std::int32_t i = 0; i < kTableSize; ++i) {
     const double angle = ((1.0 - i * 0.004016064) * 0.5 + 0.25) * std::numbers::pi;
     rise_[static_cast<std::size_t>(i)] =
-        static_cast<std::int8_t>(std::trunc(std::sin(angle) * r + 0.5));
+        static_cast<std::int8_t>(std::trunc(maths::sin(angle) * r + 0.5));
     offset_[static_cast<std::size_t>(i)] =
-        static_cast<std::int8_t>(std::trunc(std::cos(angle) * r + 0.5));
+        static_cast<std::int8_t>(std::trunc(maths::cos(angle) * r + 0.5));
   }
 }
 
