@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "bitmap_image.h"
-#include "editor/parameter_object.h"
+#include "shell/parameter_object.h"
 #include "editor_host.h"
 #include "geometry.h"
 

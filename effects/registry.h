@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "editor/parameter_object.h"
+#include "shell/parameter_object.h"
 #include "shell/effect_core.h"
 #include "shell/effect_processor.h"
 

@@ -5,16 +5,12 @@
 #include <iterator>
 #include <system_error>
 
+#include "shell/file_save.h"
+
 namespace velmora {
 
 std::vector<std::uint8_t> EncodePresetBytes(std::span<const std::uint8_t> record) {
-  std::vector<std::uint8_t> out;
-  out.reserve(record.size() + 8);
-  for (const std::uint8_t b : record) {
-    if (b == 0x0A) out.push_back(0x0D);
-    out.push_back(b);
-  }
-  return out;
+  return TextModeBytes(record);
 }
 
 std::vector<std::uint8_t> DecodePresetBytes(std::span<const std::uint8_t> file) {
@@ -42,28 +38,7 @@ std::string PresetName(std::string_view fileName) {
 }
 
 bool WritePresetFile(const std::filesystem::path& path, std::span<const std::uint8_t> record) {
-  const std::vector<std::uint8_t> bytes = EncodePresetBytes(record);
-  std::filesystem::path temporary = path;
-  temporary += ".tmp";
-  {
-    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-    if (!out) return false;
-    out.write(reinterpret_cast<const char*>(bytes.data()),
-              static_cast<std::streamsize>(bytes.size()));
-    out.close();
-    if (!out) {
-      std::error_code ignored;
-      std::filesystem::remove(temporary, ignored);
-      return false;
-    }
-  }
-  std::error_code ec;
-  std::filesystem::rename(temporary, path, ec);
-  if (ec) {
-    std::filesystem::remove(temporary, ec);
-    return false;
-  }
-  return true;
+  return SaveFile(path, record, LineEnds::kText);
 }
 
 bool ReadPresetFile(const std::filesystem::path& path, std::vector<std::uint8_t>& record) {

@@ -1,4 +1,5 @@
-// The part of a COM stream that parameter records need.
+// The part of a COM stream that parameter records need, and exact reads and
+// writes over it.
 #pragma once
 
 #include <cstdint>
@@ -17,5 +18,22 @@ class IByteStream {
  protected:
   ~IByteStream() = default;
 };
+
+// Reads exactly size bytes. The stream's failure is returned as it is; a
+// success with fewer bytes is a failure of its own, STG_E_READFAULT.
+inline HRESULT ReadExactly(IByteStream& stream, void* buffer, std::uint32_t size) {
+  std::uint32_t read = 0;
+  const HRESULT hr = stream.Read(buffer, size, &read);
+  if (FAILED(hr)) return hr;
+  return read == size ? S_OK : STG_E_READFAULT;
+}
+
+// Writes exactly size bytes; a short write is STG_E_WRITEFAULT.
+inline HRESULT WriteExactly(IByteStream& stream, const void* buffer, std::uint32_t size) {
+  std::uint32_t written = 0;
+  const HRESULT hr = stream.Write(buffer, size, &written);
+  if (FAILED(hr)) return hr;
+  return written == size ? S_OK : STG_E_WRITEFAULT;
+}
 
 }  // namespace velmora

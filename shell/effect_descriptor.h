@@ -10,10 +10,13 @@
 
 #include "format.h"
 #include "platform_types.h"
+#include "record_header.h"
 
 namespace velmora {
 
 inline constexpr std::size_t kMaxFields = 48;
+// The longest parameter record of any plug-in.
+inline constexpr std::size_t kMaxRecordLength = kRecordHeaderSize + 4 * kMaxFields;
 
 struct FieldSpec {
   const char* name;
@@ -50,7 +53,7 @@ struct EffectDescriptor {
 
   std::size_t FieldCount() const { return fields.size(); }
   std::int32_t RecordLength() const {
-    return static_cast<std::int32_t>(20 + 4 * fields.size());
+    return static_cast<std::int32_t>(kRecordHeaderSize + 4 * fields.size());
   }
   // Index of a field by name, or -1.
   int FindField(std::string_view fieldName) const;

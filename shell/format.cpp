@@ -2,27 +2,11 @@
 
 #include <cstring>
 
+#include "little_endian.h"
+
 namespace velmora {
 
 namespace {
-
-std::uint16_t Read16(const std::uint8_t* p) {
-  return static_cast<std::uint16_t>(p[0] | (p[1] << 8));
-}
-
-std::uint32_t Read32(const std::uint8_t* p) {
-  return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
-         (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
-}
-
-void Write16(std::uint8_t* p, std::uint16_t v) {
-  p[0] = static_cast<std::uint8_t>(v);
-  p[1] = static_cast<std::uint8_t>(v >> 8);
-}
-
-void Write32(std::uint8_t* p, std::uint32_t v) {
-  for (int i = 0; i < 4; ++i) p[i] = static_cast<std::uint8_t>(v >> (8 * i));
-}
 
 bool IsUsableAudio(const MediaTypeView& type) {
   return type.majorType == kMediaTypeAudio && !type.temporalCompression &&
@@ -32,7 +16,7 @@ bool IsUsableAudio(const MediaTypeView& type) {
 }  // namespace
 
 WaveFields ReadWaveFields(const std::uint8_t* format) {
-  return WaveFields{Read16(format), Read16(format + 2), Read32(format + 4), Read16(format + 14)};
+  return WaveFields{ReadLe16(format), ReadLe16(format + 2), ReadLe32(format + 4), ReadLe16(format + 14)};
 }
 
 bool OutputChannelsAllowed(ChannelRule rule, std::uint16_t inputChannels,
@@ -82,10 +66,10 @@ HRESULT ProposalResult(bool inputConnected, int position) {
 void ReshapeFormat(std::uint8_t* format, std::uint32_t formatSize, std::uint16_t channels) {
   const WaveFields w = ReadWaveFields(format);
   const auto blockAlign = static_cast<std::uint16_t>((w.bitsPerSample / 8) * channels);
-  Write16(format + 2, channels);
-  Write32(format + 8, w.sampleRate * blockAlign);
-  Write16(format + 12, blockAlign);
-  if (formatSize > kMinWaveFormatSize) Write16(format + 16, 0);
+  WriteLe16(format + 2, channels);
+  WriteLe32(format + 8, w.sampleRate * blockAlign);
+  WriteLe16(format + 12, blockAlign);
+  if (formatSize > kMinWaveFormatSize) WriteLe16(format + 16, 0);
 }
 
 ConnectedFormat MakeConnectedFormat(const std::uint8_t* format) {
@@ -121,17 +105,17 @@ void FloatToInt16(const float* in, std::int16_t* out, std::size_t count) {
 }
 
 void GuidToBytes(const Guid& guid, std::uint8_t out[16]) {
-  Write32(out, guid.data1);
-  Write16(out + 4, guid.data2);
-  Write16(out + 6, guid.data3);
+  WriteLe32(out, guid.data1);
+  WriteLe16(out + 4, guid.data2);
+  WriteLe16(out + 6, guid.data3);
   std::memcpy(out + 8, guid.data4, 8);
 }
 
 Guid GuidFromBytes(const std::uint8_t in[16]) {
   Guid g{};
-  g.data1 = Read32(in);
-  g.data2 = Read16(in + 4);
-  g.data3 = Read16(in + 6);
+  g.data1 = ReadLe32(in);
+  g.data2 = ReadLe16(in + 4);
+  g.data3 = ReadLe16(in + 6);
   std::memcpy(g.data4, in + 8, 8);
   return g;
 }

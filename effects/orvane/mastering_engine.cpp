@@ -7,6 +7,7 @@
 #include <new>
 
 #include "orvane_descriptor.h"
+#include "shell/record_header.h"
 
 namespace velmora::orvane {
 
@@ -194,8 +195,7 @@ bool MasteringEngine::Save(std::span<std::uint8_t> record) {
   if (record.size() < static_cast<std::size_t>(kRecordSize)) return false;
   WriteRecordHeader(record.data(), kRecordSize, RecordIdentifier());
   for (std::int32_t id = kThreshold; id <= kDither; ++id) {
-    PutRecordWord(record.data() + kEngineRecordHeader + 4 * static_cast<std::size_t>(id),
-                  Stored(id));
+    WriteRecordField(record.data(), static_cast<std::size_t>(id), Stored(id));
   }
   return true;
 }
@@ -213,9 +213,7 @@ bool MasteringEngine::Load(std::span<const std::uint8_t> record) {
     constexpr std::int32_t kOrder[] = {kRelease, kLeftInput, kRightInput, kGang,          kKnee,
                                        kDither,  kCeiling,   kThreshold,  kThresholdRight};
     for (const std::int32_t id : kOrder) {
-      const std::int32_t value = GetRecordWord(record.data() + kEngineRecordHeader +
-                                               4 * static_cast<std::size_t>(id));
-      Find(id)->SetValue(value);
+      Find(id)->SetValue(ReadRecordField(record.data(), static_cast<std::size_t>(id)));
     }
     Touch();
     sink = sink_;

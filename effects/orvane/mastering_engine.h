@@ -12,7 +12,7 @@
 #include <span>
 
 #include "dsp/nsp.h"
-#include "editor/parameter_object.h"
+#include "shell/parameter_object.h"
 #include "orvane_fields.h"
 #include "polyphase_resampler.h"
 #include "shell/lock.h"

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <new>
 
+#include "shell/record_header.h"
 #include "tavelin_descriptor.h"
 
 namespace velmora::tavelin {
@@ -155,9 +156,10 @@ constexpr std::int32_t kLoadOrder[] = {kAttack,    kInputGain,  kKnee,  kAutoRel
                                        kWall,      kDetector,   kMeterMode, kOutputGain,
                                        kRatio,     kRelease,    kThreshold, kCeiling};
 
-std::size_t RecordOffset(std::int32_t id) {
+// The record field that stores a parameter.
+std::size_t RecordField(std::int32_t id) {
   for (std::size_t i = 0; i < std::size(kRecordOrder); ++i) {
-    if (kRecordOrder[i] == id) return kEngineRecordHeader + 4 * i;
+    if (kRecordOrder[i] == id) return i;
   }
   return 0;
 }
@@ -169,7 +171,7 @@ bool CompressorEngine::Save(std::span<std::uint8_t> record) {
   if (record.size() < static_cast<std::size_t>(kRecordSize)) return false;
   WriteRecordHeader(record.data(), kRecordSize, RecordIdentifier());
   for (const std::int32_t id : kRecordOrder) {
-    PutRecordWord(record.data() + RecordOffset(id), Stored(id));
+    WriteRecordField(record.data(), RecordField(id), Stored(id));
   }
   return true;
 }
@@ -185,7 +187,7 @@ bool CompressorEngine::Load(std::span<const std::uint8_t> record) {
     Lock hold(lock_);
     if (!RecordHeaderMatches(record, kRecordSize, RecordIdentifier())) return false;
     for (const std::int32_t id : kLoadOrder) {
-      Find(id)->SetValue(GetRecordWord(record.data() + RecordOffset(id)));
+      Find(id)->SetValue(ReadRecordField(record.data(), RecordField(id)));
     }
     ready_ = false;
     sink = sink_;

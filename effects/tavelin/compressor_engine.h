@@ -11,7 +11,7 @@
 #include <mutex>
 #include <span>
 
-#include "editor/parameter_object.h"
+#include "shell/parameter_object.h"
 #include "shell/lock.h"
 #include "shell/platform_types.h"
 #include "tavelin_fields.h"

@@ -5,7 +5,7 @@
 
 #include <span>
 
-#include "editor/parameter_object.h"
+#include "shell/parameter_object.h"
 #include "shell/effect_descriptor.h"
 
 namespace velmora::tavelin {

@@ -7,7 +7,7 @@
 
 #include "editor/bitmap_font.h"
 #include "editor/editor_panel.h"
-#include "editor/parameter_object.h"
+#include "shell/parameter_object.h"
 
 namespace velmora::tavelin {
 

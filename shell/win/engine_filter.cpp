@@ -8,38 +8,13 @@
 #include "input_pin.h"
 #include "output_pin.h"
 #include "sample_adapter.h"
+#include "shell/record_header.h"
 #include "shell/transform_loop.h"
+#include "stream_adapter.h"
 
 namespace velmora::win {
 
 static_assert(sizeof(WAVEFORMATEX) == sizeof(ConnectedFormat));
-
-namespace {
-
-constexpr std::uint32_t kRecordHeaderBytes = 20;
-
-// Reads exactly size bytes; a short read is a failure of its own.
-HRESULT ReadExactly(IStream& stream, void* buffer, ULONG size) {
-  ULONG read = 0;
-  const HRESULT hr = stream.Read(buffer, size, &read);
-  if (FAILED(hr)) return hr;
-  return read == size ? S_OK : STG_E_READFAULT;
-}
-
-HRESULT WriteExactly(IStream& stream, const void* buffer, ULONG size) {
-  ULONG written = 0;
-  const HRESULT hr = stream.Write(buffer, size, &written);
-  if (FAILED(hr)) return hr;
-  return written == size ? S_OK : STG_E_WRITEFAULT;
-}
-
-std::int32_t RecordWord(const std::uint8_t* at) {
-  return static_cast<std::int32_t>(
-      static_cast<std::uint32_t>(at[0]) | (static_cast<std::uint32_t>(at[1]) << 8) |
-      (static_cast<std::uint32_t>(at[2]) << 16) | (static_cast<std::uint32_t>(at[3]) << 24));
-}
-
-}  // namespace
 
 // --- Creation
 
@@ -51,8 +26,8 @@ EngineFilterBase::~EngineFilterBase() = default;
 HRESULT EngineFilterBase::Initialize() {
   if (!CreateEngine()) return E_OUTOFMEMORY;
   const std::int32_t size = RecordSize();
-  if (size < static_cast<std::int32_t>(kRecordHeaderBytes) ||
-      static_cast<std::size_t>(size) > kMaxEngineRecord) {
+  if (size < static_cast<std::int32_t>(kRecordHeaderSize) ||
+      static_cast<std::size_t>(size) > kMaxRecordLength) {
     return E_UNEXPECTED;
   }
   recordSize_ = static_cast<std::size_t>(size);
@@ -81,16 +56,18 @@ HRESULT STDMETHODCALLTYPE EngineFilterBase::IsDirty() {
 
 HRESULT STDMETHODCALLTYPE EngineFilterBase::Load(IStream* stream) {
   if (stream == nullptr) return E_POINTER;
+  StreamAdapter adapter(*stream);
   Record record{};
-  HRESULT hr = ReadExactly(*stream, record.data(), kRecordHeaderBytes);
+  HRESULT hr = ReadExactly(adapter, record.data(), kRecordHeaderSize);
   if (FAILED(hr)) return hr;
   // A record of another size or plug-in is refused before its body is read.
-  if (RecordWord(record.data()) != static_cast<std::int32_t>(recordSize_) ||
-      !(GuidFromBytes(record.data() + 4) == engine_.descriptor.parametersIid)) {
+  const RecordHeader header = ReadRecordHeader(record.data());
+  if (header.length != static_cast<std::int32_t>(recordSize_) ||
+      !(header.identifier == engine_.descriptor.parametersIid)) {
     return E_FAIL;
   }
-  hr = ReadExactly(*stream, record.data() + kRecordHeaderBytes,
-                   static_cast<ULONG>(recordSize_ - kRecordHeaderBytes));
+  hr = ReadExactly(adapter, record.data() + kRecordHeaderSize,
+                   static_cast<std::uint32_t>(recordSize_ - kRecordHeaderSize));
   if (FAILED(hr)) return hr;
   // The engine checks the record again, sets every value (clamped) and has
   // the registered windows told.
@@ -103,7 +80,9 @@ HRESULT STDMETHODCALLTYPE EngineFilterBase::Save(IStream* stream, BOOL clearDirt
   Record buffer;
   const std::span<std::uint8_t> record = CurrentRecord(buffer);
   if (record.empty()) return E_UNEXPECTED;
-  const HRESULT hr = WriteExactly(*stream, record.data(), static_cast<ULONG>(record.size()));
+  StreamAdapter adapter(*stream);
+  const HRESULT hr =
+      WriteExactly(adapter, record.data(), static_cast<std::uint32_t>(record.size()));
   if (FAILED(hr)) return hr;
   if (clearDirty != FALSE) {
     std::lock_guard guard(recordLock_);

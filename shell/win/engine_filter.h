@@ -21,7 +21,7 @@
 #include <new>
 #include <span>
 
-#include "editor/parameter_object.h"
+#include "shell/parameter_object.h"
 #include "shell/effect_core.h"
 #include "shell/effect_processor.h"
 #include "shell/win/engine_parameters.h"
@@ -40,9 +40,6 @@ struct EngineClass {
   const CLSID& pageClsid;
   int meterCount;
 };
-
-// The largest engine record the filter handles.
-inline constexpr std::size_t kMaxEngineRecord = 20 + 4 * kMaxFields;
 
 
 class EngineFilterBase : public FilterServices, private IEngineNotifySink {
@@ -108,7 +105,7 @@ class EngineFilterBase : public FilterServices, private IEngineNotifySink {
   virtual void SetEngineSink(::velmora::IEngineNotifySink* sink) = 0;
 
  private:
-  using Record = std::array<std::uint8_t, kMaxEngineRecord>;
+  using Record = std::array<std::uint8_t, kMaxRecordLength>;
 
   // IEngineNotifySink: a load tells the registered windows to re-read; the
   // format notice is posted by SetMediaType for both pins, so the engine's

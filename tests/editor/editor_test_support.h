@@ -12,7 +12,7 @@
 
 #include "editor/bitmap_image.h"
 #include "editor/editor_host.h"
-#include "editor/parameter_object.h"
+#include "shell/parameter_object.h"
 
 namespace velmora::editor::testing {
 

@@ -3,6 +3,9 @@
 // reload notice; and the one program, which changes nothing.
 #include <gtest/gtest.h>
 
+#include "shell/little_endian.h"
+#include "shell/record_header.h"
+
 #include <vector>
 
 #include "effects/orvane/mastering_engine.h"
@@ -23,8 +26,8 @@ class CountingSink final : public IEngineNotifySink {
 
 std::vector<std::int32_t> Fields(const std::vector<std::uint8_t>& record) {
   std::vector<std::int32_t> fields;
-  for (std::size_t at = kEngineRecordHeader; at + 4 <= record.size(); at += 4) {
-    fields.push_back(GetRecordWord(record.data() + at));
+  for (std::size_t at = kRecordHeaderSize; at + 4 <= record.size(); at += 4) {
+    fields.push_back(ReadLeInt32(record.data() + at));
   }
   return fields;
 }
@@ -40,7 +43,7 @@ TEST(OrvaneRecord, DefaultsAreStoredInFieldOrderWithoutCompare) {
   engine.SetValue(kCompare, 7);
   const std::vector<std::uint8_t> record = Saved(engine);
   ASSERT_EQ(record.size(), 56u);
-  EXPECT_EQ(GetRecordWord(record.data()), 56);
+  EXPECT_EQ(ReadLeInt32(record.data()), 56);
   EXPECT_EQ(GuidFromBytes(record.data() + 4), RecordIdentifier());
   EXPECT_EQ(Fields(record), (std::vector<std::int32_t>{-200, -200, 100, 0, 0, 1, 0, 0, 1}));
   std::vector<std::uint8_t> small(55);
@@ -58,7 +61,7 @@ TEST(OrvaneRecord, LoadClampsSetsEveryFieldAndTellsThePanel) {
   source.SetValue(kCeiling, -50);
   source.SetValue(kThresholdRight, -900);
   std::vector<std::uint8_t> record = Saved(source);
-  PutRecordWord(record.data() + 20, -5000);  // Threshold beyond its range
+  WriteLeInt32(record.data() + 20, -5000);  // Threshold beyond its range
 
   MasteringEngine engine;
   CountingSink sink;
@@ -85,13 +88,13 @@ TEST(OrvaneRecord, RecordsOfAnotherSizeOrPluginAreRefusedWhole) {
   engine.SetNotifySink(&sink);
   engine.SetValue(kCeiling, -700);
   std::vector<std::uint8_t> good = Saved(engine);
-  PutRecordWord(good.data() + 44, -100);
+  WriteLeInt32(good.data() + 44, -100);
 
   std::vector<std::uint8_t> longer = good;
   longer.push_back(0);
   std::vector<std::uint8_t> shorter(good.begin(), good.end() - 1);
   std::vector<std::uint8_t> wrongSize = good;
-  PutRecordWord(wrongSize.data(), 60);
+  WriteLeInt32(wrongSize.data(), 60);
   std::vector<std::uint8_t> otherId = good;
   otherId[4] ^= 0x01;
   tavelin::CompressorEngine tavelin;
@@ -131,7 +134,7 @@ TEST(OrvanePrograms, OneDefaultProgramThatChangesNothing) {
   // The record through the host's view is the engine's own.
   const std::vector<std::uint8_t> record = effect->SaveRecord();
   ASSERT_EQ(record.size(), 56u);
-  EXPECT_EQ(GetRecordWord(record.data() + 20), -1234);
+  EXPECT_EQ(ReadLeInt32(record.data() + 20), -1234);
   std::unique_ptr<IEngineEffect> other = plugin->createEngineEffect();
   EXPECT_TRUE(other->LoadRecord(record));
   EXPECT_EQ(other->Parameters().GetValue(kThreshold), -1234);

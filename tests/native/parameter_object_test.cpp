@@ -2,10 +2,13 @@
 // fader positions, clamping, read-out and edit texts, the record helpers.
 #include <gtest/gtest.h>
 
+#include "shell/little_endian.h"
+#include "shell/record_header.h"
+
 #include <cmath>
 #include <string>
 
-#include "editor/parameter_object.h"
+#include "shell/parameter_object.h"
 #include "effects/orvane/orvane_descriptor.h"
 #include "effects/orvane/orvane_fields.h"
 #include "effects/tavelin/tavelin_descriptor.h"
@@ -151,10 +154,10 @@ TEST(ParameterListLookup, FindsByIdAndWritesMarkChanged) {
 
 TEST(RecordWords, LittleEndianAndHeaderCheck) {
   std::uint8_t word[4];
-  PutRecordWord(word, -200);
+  WriteLeInt32(word, -200);
   EXPECT_EQ(word[0], 0x38);
   EXPECT_EQ(word[3], 0xFF);
-  EXPECT_EQ(GetRecordWord(word), -200);
+  EXPECT_EQ(ReadLeInt32(word), -200);
 
   std::uint8_t record[24] = {};
   const Guid id = {1, 2, 3, {4, 5, 6, 7, 8, 9, 10, 11}};

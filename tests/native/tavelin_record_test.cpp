@@ -2,6 +2,9 @@
 // link the panel uses.
 #include <gtest/gtest.h>
 
+#include "shell/little_endian.h"
+#include "shell/record_header.h"
+
 #include <vector>
 
 #include "effects/orvane/mastering_engine.h"
@@ -26,7 +29,7 @@ std::vector<std::uint8_t> Saved(CompressorEngine& engine) {
 }
 
 std::int32_t Field(const std::vector<std::uint8_t>& record, std::size_t offset) {
-  return GetRecordWord(record.data() + offset);
+  return ReadLeInt32(record.data() + offset);
 }
 
 TEST(TavelinRecord, FieldsSitAtTheirOffsets) {
@@ -57,8 +60,8 @@ TEST(TavelinRecord, LoadRoundTripsClampsAndRefusesOthers) {
   source.SetValue(kWall, 1);
   source.SetValue(kDetector, 0);
   std::vector<std::uint8_t> record = Saved(source);
-  PutRecordWord(record.data() + 24, 99999);  // Ratio beyond its range
-  PutRecordWord(record.data() + 48, -4);     // MeterMode below its range
+  WriteLeInt32(record.data() + 24, 99999);  // Ratio beyond its range
+  WriteLeInt32(record.data() + 48, -4);     // MeterMode below its range
 
   CompressorEngine engine;
   CountingSink sink;
@@ -80,7 +83,7 @@ TEST(TavelinRecord, LoadRoundTripsClampsAndRefusesOthers) {
   ASSERT_TRUE(orvane.Save(orvaneRecord));
   std::vector<std::uint8_t> grown = record;
   grown.resize(72);
-  PutRecordWord(grown.data(), 72);
+  WriteLeInt32(grown.data(), 72);
   std::vector<std::uint8_t> otherId = record;
   otherId[19] ^= 0x80;
   for (const auto* bad : {&orvaneRecord, &grown, &otherId}) {

@@ -8,6 +8,7 @@
 
 #include "cli_error.h"
 #include "presets/preset_file.h"
+#include "shell/file_save.h"
 #include "shell/memory_stream.h"
 #include "shell/stream_record.h"
 
@@ -150,29 +151,9 @@ void LoadEnginePreset(IEngineEffect& effect, const std::filesystem::path& path) 
 
 void SaveEnginePreset(IEngineEffect& effect, const std::filesystem::path& path) {
   const std::vector<std::uint8_t> record = effect.SaveRecord();
-  const auto fail = [&] { return RuntimeError(path.string() + ": cannot write the preset file"); };
-  if (record.empty()) throw fail();
-  // Written whole under another name and renamed, so an existing preset is
-  // never left half-written; the bytes go as they are.
-  std::filesystem::path temporary = path;
-  temporary += ".tmp";
-  {
-    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-    if (!out) throw fail();
-    out.write(reinterpret_cast<const char*>(record.data()),
-              static_cast<std::streamsize>(record.size()));
-    out.close();
-    if (!out) {
-      std::error_code ignored;
-      std::filesystem::remove(temporary, ignored);
-      throw fail();
-    }
-  }
-  std::error_code ec;
-  std::filesystem::rename(temporary, path, ec);
-  if (ec) {
-    std::filesystem::remove(temporary, ec);
-    throw fail();
+  // The compressors' preset files hold the record's bytes as they are.
+  if (record.empty() || !SaveFile(path, record, LineEnds::kAsIs)) {
+    throw RuntimeError(path.string() + ": cannot write the preset file");
   }
 }
 

@@ -5,19 +5,11 @@
 #include <algorithm>
 
 #include "cli_error.h"
+#include "shell/little_endian.h"
 
 namespace velmora::cli {
 
 namespace {
-
-void Put16(std::uint8_t* p, std::uint32_t v) {
-  p[0] = static_cast<std::uint8_t>(v);
-  p[1] = static_cast<std::uint8_t>(v >> 8);
-}
-
-void Put32(std::uint8_t* p, std::uint32_t v) {
-  for (int i = 0; i < 4; ++i) p[i] = static_cast<std::uint8_t>(v >> (8 * i));
-}
 
 struct Encoding {
   std::uint16_t tag;
@@ -60,12 +52,12 @@ WaveFormatBlock BlockForSoundFile(int sndfileFormat, std::uint32_t sampleRate, i
   const auto ch = static_cast<std::uint32_t>(std::clamp(channels, 0, 0xFFFF));
   const std::uint32_t blockAlign = (e.bits / 8u) * ch;
   WaveFormatBlock block{};
-  Put16(block.data(), e.tag);
-  Put16(block.data() + 2, ch);
-  Put32(block.data() + 4, sampleRate);
-  Put32(block.data() + 8, sampleRate * blockAlign);
-  Put16(block.data() + 12, blockAlign);
-  Put16(block.data() + 14, e.bits);
+  WriteLe16(block.data(), e.tag);
+  WriteLe16(block.data() + 2, static_cast<std::uint16_t>(ch));
+  WriteLe32(block.data() + 4, sampleRate);
+  WriteLe32(block.data() + 8, sampleRate * blockAlign);
+  WriteLe16(block.data() + 12, static_cast<std::uint16_t>(blockAlign));
+  WriteLe16(block.data() + 14, e.bits);
   return block;
 }
 

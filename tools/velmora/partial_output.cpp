@@ -5,7 +5,6 @@
 #include <csignal>
 #include <cstring>
 #include <string>
-#include <system_error>
 
 #include "cli_error.h"
 
@@ -50,29 +49,18 @@ void ClearPending() {
 
 }  // namespace
 
-PartialOutput::PartialOutput(std::filesystem::path finalPath) : final_(std::move(finalPath)) {
-  temporary_ = final_;
-  temporary_ += ".partial-" + std::to_string(static_cast<long>(getpid()));
+PartialOutput::PartialOutput(std::filesystem::path finalPath)
+    : final_(std::move(finalPath)), save_(final_) {
+  if (!save_.Ok()) throw RuntimeError(final_.string() + ": " + save_.Error());
   InstallHandlersOnce();
-  SetPending(temporary_);
+  if (save_.Replaces()) SetPending(save_.WritePath());
 }
 
-PartialOutput::~PartialOutput() {
-  if (!committed_) {
-    std::error_code ignored;
-    std::filesystem::remove(temporary_, ignored);
-  }
-  ClearPending();
-}
+PartialOutput::~PartialOutput() { ClearPending(); }
 
 void PartialOutput::Commit() {
-  std::error_code ec;
-  std::filesystem::rename(temporary_, final_, ec);
-  if (ec)
-    throw RuntimeError(final_.string() +
-                       ": cannot move the finished file into place: " + ec.message());
-  committed_ = true;
   ClearPending();
+  if (!save_.Commit()) throw RuntimeError(final_.string() + ": " + save_.Error());
 }
 
 }  // namespace velmora::cli

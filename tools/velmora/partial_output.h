@@ -6,17 +6,22 @@
 
 #include <filesystem>
 
+#include "shell/file_save.h"
+
 namespace velmora::cli {
 
 class PartialOutput {
  public:
+  // Throws RuntimeError when the output cannot be begun (a directory, a
+  // folder that does not exist).
   explicit PartialOutput(std::filesystem::path finalPath);
   PartialOutput(const PartialOutput&) = delete;
   PartialOutput& operator=(const PartialOutput&) = delete;
   ~PartialOutput();
 
-  // "OUTPUT.partial-PID" in OUTPUT's directory.
-  const std::filesystem::path& TemporaryPath() const { return temporary_; }
+  // "OUTPUT.partial-PID" in OUTPUT's directory (a device or FIFO is
+  // written directly).
+  const std::filesystem::path& TemporaryPath() const { return save_.WritePath(); }
   const std::filesystem::path& FinalPath() const { return final_; }
 
   // Renames the temporary file to the final name; throws RuntimeError.
@@ -24,8 +29,7 @@ class PartialOutput {
 
  private:
   std::filesystem::path final_;
-  std::filesystem::path temporary_;
-  bool committed_ = false;
+  FileSave save_;
 };
 
 }  // namespace velmora::cli

@@ -1,6 +1,8 @@
 #include "parameter_object.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -59,28 +61,41 @@ std::int32_t ParameterObject::ValueAt(const ParameterSpec& details, double posit
   return Clamp(details, static_cast<std::int64_t>(details.minimum) + offset);
 }
 
-std::string ParameterObject::TextOf(const ParameterSpec& details, std::int32_t value, TextForm form) {
-  if (details.maximumText != nullptr && value == details.maximum) return details.maximumText;
-  if (details.minimumText != nullptr && value == details.minimum) return details.minimumText;
+std::size_t ParameterObject::TextOf(const ParameterSpec& details, std::int32_t value,
+                                    TextForm form, char* buffer, std::size_t size) {
+  if (details.maximumText != nullptr && value == details.maximum) {
+    return CopyText(details.maximumText, buffer, size);
+  }
+  if (details.minimumText != nullptr && value == details.minimum) {
+    return CopyText(details.minimumText, buffer, size);
+  }
 
-  const std::int32_t decimals = details.decimals > 0 ? details.decimals : 0;
+  // Built in a local array: the engines call this under their lock, where
+  // nothing may allocate. 18 decimals and 10 digits fit with room to spare.
+  const std::int32_t decimals = std::clamp(details.decimals, 0, 18);
   const std::int64_t scale = PowerOfTen(decimals);
   const std::int64_t magnitude = std::llabs(static_cast<std::int64_t>(value));
-  std::string text = value < 0 ? "-" : "";
-  text += std::to_string(magnitude / scale);
+  char text[48];
+  int length = std::snprintf(text, sizeof text, "%s%lld", value < 0 ? "-" : "",
+                             static_cast<long long>(magnitude / scale));
   const std::int64_t remainder = magnitude % scale;
   if (remainder != 0) {
-    std::string digits = std::to_string(remainder);
-    text += '.';
-    text += std::string(static_cast<std::size_t>(decimals) - digits.size(), '0');
-    text += digits;
+    length += std::snprintf(text + length, sizeof text - static_cast<std::size_t>(length),
+                            ".%0*lld", static_cast<int>(decimals),
+                            static_cast<long long>(remainder));
   }
-  if (form == TextForm::kReadout && details.textLength > 0 &&
-      text.size() > static_cast<std::size_t>(details.textLength)) {
-    text.resize(static_cast<std::size_t>(details.textLength));
-    if (!text.empty() && text.back() == '.') text.pop_back();
+  if (form == TextForm::kReadout && details.textLength > 0 && length > details.textLength) {
+    length = details.textLength;
+    if (text[length - 1] == '.') --length;
   }
-  return text;
+  return CopyText(std::string_view(text, static_cast<std::size_t>(length)), buffer, size);
+}
+
+std::string ParameterObject::TextOf(const ParameterSpec& details, std::int32_t value,
+                                    TextForm form) {
+  char text[64];
+  const std::size_t length = TextOf(details, value, form, text, sizeof text);
+  return std::string(text, length < sizeof text ? length : sizeof text - 1);
 }
 
 void ParameterObject::SetValue(std::int32_t value) {
@@ -115,6 +130,10 @@ void ParameterObject::SetText(const char* text) {
 
 std::string ParameterObject::Text(TextForm form) const { return TextOf(*spec_, value_, form); }
 
+std::size_t ParameterObject::Text(TextForm form, char* buffer, std::size_t size) const {
+  return TextOf(*spec_, value_, form, buffer, size);
+}
+
 ParameterList::ParameterList(std::span<const ParameterSpec> detailList) {
   objects_.reserve(detailList.size());
   for (const ParameterSpec& details : detailList) objects_.emplace_back(details);
@@ -138,39 +157,13 @@ void ParameterList::MarkAllChanged() {
   for (ParameterObject& object : objects_) object.MarkChanged();
 }
 
-std::size_t CopyText(const std::string& text, char* buffer, std::size_t size) {
+std::size_t CopyText(std::string_view text, char* buffer, std::size_t size) {
   if (buffer != nullptr && size > 0) {
     const std::size_t n = text.size() < size - 1 ? text.size() : size - 1;
     std::memcpy(buffer, text.data(), n);
     buffer[n] = '\0';
   }
   return text.size();
-}
-
-void PutRecordWord(std::uint8_t* at, std::int32_t value) {
-  const auto v = static_cast<std::uint32_t>(value);
-  for (int i = 0; i < 4; ++i) at[i] = static_cast<std::uint8_t>(v >> (8 * i));
-}
-
-std::int32_t GetRecordWord(const std::uint8_t* at) {
-  return static_cast<std::int32_t>(static_cast<std::uint32_t>(at[0]) |
-                                   (static_cast<std::uint32_t>(at[1]) << 8) |
-                                   (static_cast<std::uint32_t>(at[2]) << 16) |
-                                   (static_cast<std::uint32_t>(at[3]) << 24));
-}
-
-void WriteRecordHeader(std::uint8_t* record, std::int32_t size, const Guid& identifier) {
-  PutRecordWord(record, size);
-  GuidToBytes(identifier, record + 4);
-}
-
-bool RecordHeaderMatches(std::span<const std::uint8_t> record, std::int32_t size,
-                         const Guid& identifier) {
-  if (size < static_cast<std::int32_t>(kEngineRecordHeader) ||
-      record.size() != static_cast<std::size_t>(size)) {
-    return false;
-  }
-  return GetRecordWord(record.data()) == size && GuidFromBytes(record.data() + 4) == identifier;
 }
 
 }  // namespace velmora

@@ -2,16 +2,18 @@
 // its range, its text rules and a mapping between the integer and the 0..1
 // position a fader shows; the engines keep them in a list found by id. The
 // editor's controls reach them only through ParameterLink, which the engines
-// implement under their own lock.
+// implement under their own lock. Portable, so the engines, the renderer,
+// the tests and the panels share it.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
-#include "shell/platform_types.h"
+#include "platform_types.h"
 
 namespace velmora {
 
@@ -55,6 +57,9 @@ class ParameterObject {
   // as no number at all (NaN) changes nothing.
   void SetText(const char* text);
   std::string Text(TextForm form) const;
+  // The same text into a caller's buffer, allocating nothing: at most size
+  // bytes with the terminating zero; returns the text's full length.
+  std::size_t Text(TextForm form, char* buffer, std::size_t size) const;
 
   // The engine's cache of a value computed from this parameter.
   bool Changed() const { return changed_; }
@@ -69,6 +74,8 @@ class ParameterObject {
   static double PositionOf(const ParameterSpec& details, std::int32_t value);
   static std::int32_t ValueAt(const ParameterSpec& details, double position);
   static std::string TextOf(const ParameterSpec& details, std::int32_t value, TextForm form);
+  static std::size_t TextOf(const ParameterSpec& details, std::int32_t value, TextForm form,
+                            char* buffer, std::size_t size);
   static std::int32_t Clamp(const ParameterSpec& details, std::int64_t value);
 
  private:
@@ -126,17 +133,6 @@ class ParameterLink {
 };
 
 // Copies text into a caller's buffer as GetText describes.
-std::size_t CopyText(const std::string& text, char* buffer, std::size_t size);
-
-// The compressors' parameter record: its size (32-bit little-endian), a
-// 16-byte identifier, then 32-bit little-endian values.
-inline constexpr std::size_t kEngineRecordHeader = 20;
-void PutRecordWord(std::uint8_t* at, std::int32_t value);
-std::int32_t GetRecordWord(const std::uint8_t* at);
-void WriteRecordHeader(std::uint8_t* record, std::int32_t size, const Guid& identifier);
-// True only when the record is exactly size bytes long, its size field says
-// so and it carries the identifier.
-bool RecordHeaderMatches(std::span<const std::uint8_t> record, std::int32_t size,
-                         const Guid& identifier);
+std::size_t CopyText(std::string_view text, char* buffer, std::size_t size);
 
 }  // namespace velmora
