@@ -32,7 +32,7 @@ template <typename Sample>
 void RunEngineCall(benchmark::State& state, std::uint16_t tag) {
   NoWindows port;
   EffectCore core(echorin::Descriptor(), port);
-  ApplyProgram(core, 0);
+  core.SelectProgram(0);
   const ConnectedFormat format = Stereo(tag);
   core.SetFormat(0, format);
   core.SetFormat(1, format);

@@ -5,7 +5,6 @@
 #include <iterator>
 #include <system_error>
 
-#include "shell/file_save.h"
 
 namespace velmora {
 
@@ -41,13 +40,14 @@ bool WritePresetFile(const std::filesystem::path& path, std::span<const std::uin
   return SaveFile(path, record, LineEnds::kText);
 }
 
-bool ReadPresetFile(const std::filesystem::path& path, std::vector<std::uint8_t>& record) {
+bool ReadPresetFile(const std::filesystem::path& path, std::vector<std::uint8_t>& record,
+                    LineEnds lineEnds) {
   std::ifstream in(path, std::ios::binary);
   if (!in) return false;
   const std::vector<std::uint8_t> file((std::istreambuf_iterator<char>(in)),
                                        std::istreambuf_iterator<char>());
   if (in.bad()) return false;
-  record = DecodePresetBytes(file);
+  record = lineEnds == LineEnds::kText ? DecodePresetBytes(file) : file;
   return true;
 }
 

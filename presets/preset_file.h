@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "shell/file_save.h"
+
 namespace velmora {
 
 inline constexpr std::size_t kMaxPresetName = 64;
@@ -27,7 +29,9 @@ std::string PresetName(std::string_view fileName);
 // Writes the encoded record through a temporary file renamed into place, so
 // an existing preset is never left half-written. False on any failure.
 bool WritePresetFile(const std::filesystem::path& path, std::span<const std::uint8_t> record);
-// Reads and decodes a preset file; false when it cannot be read.
-bool ReadPresetFile(const std::filesystem::path& path, std::vector<std::uint8_t>& record);
+// Reads a preset file and undoes the text-mode encoding (unless the file
+// holds its record as it is); false when it cannot be read.
+bool ReadPresetFile(const std::filesystem::path& path, std::vector<std::uint8_t>& record,
+                    LineEnds lineEnds = LineEnds::kText);
 
 }  // namespace velmora

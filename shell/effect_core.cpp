@@ -1,7 +1,13 @@
 #include "effect_core.h"
 
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <string>
+
+#include "stream_record.h"
 
 namespace velmora {
 
@@ -49,13 +55,62 @@ HRESULT EffectCore::Put(std::size_t field, std::int32_t value) {
   return S_OK;
 }
 
+std::int32_t EffectCore::GetField(std::size_t field) {
+  return field < descriptor_.FieldCount() ? block_[field].load(kRelaxed) : 0;
+}
+
+void EffectCore::PutField(std::size_t field, std::int32_t value) { Put(field, value); }
+
+std::size_t EffectCore::FieldText(std::size_t field, TextForm form, char* buffer,
+                                  std::size_t size) {
+  if (field >= descriptor_.FieldCount()) return CopyText("", buffer, size);
+  const FieldSpec& spec = descriptor_.fields[field];
+  if (form == TextForm::kReadout && spec.text != nullptr) {
+    // A text may read other fields (a time reads its range): a copy of the
+    // block, one aligned value at a time, as the gets read it.
+    std::int32_t values[kMaxFields];
+    for (std::size_t i = 0; i < descriptor_.FieldCount(); ++i) values[i] = block_[i].load(kRelaxed);
+    return CopyText(spec.text(values), buffer, size);
+  }
+  return CopyText(std::to_string(block_[field].load(kRelaxed)), buffer, size);
+}
+
+void EffectCore::PutFieldText(std::size_t field, const char* text) {
+  if (text == nullptr) return;
+  errno = 0;
+  const long number = std::strtol(text, nullptr, 10);
+  // Beyond 32 bits the nearer end of the range is meant.
+  const bool overflow = errno == ERANGE || number > INT32_MAX || number < INT32_MIN;
+  const std::int32_t value =
+      overflow ? (number < 0 ? INT32_MIN : INT32_MAX) : static_cast<std::int32_t>(number);
+  Put(field, value);
+}
+
+bool EffectCore::SaveRecord(std::span<std::uint8_t> record) { return EncodeRecord(*this, record); }
+
+bool EffectCore::LoadRecord(std::span<const std::uint8_t> record) {
+  return SUCCEEDED(ApplyRecord(*this, record));
+}
+
+bool EffectCore::SelectProgram(std::size_t program) {
+  const auto& programs = descriptor_.programs;
+  if (program >= programs.size()) return false;
+  // A program that carries no values changes nothing.
+  if (programs[program].values.size() >= descriptor_.FieldCount()) {
+    SetParameters(programs[program].values.data());
+  }
+  return true;
+}
+
 HRESULT EffectCore::GetFormat(int index, std::uint8_t out[20]) const {
   if (out == nullptr) return E_POINTER;
-  const ConnectedFormat* format = Format(index);
-  if (format == nullptr) return VFW_E_NOT_CONNECTED;
+  if (index != 0 && index != 1) return VFW_E_NOT_CONNECTED;
+  // Under the lock: a panel may ask while the host sets a new format.
+  std::lock_guard guard(lock_);
+  if (!formatSet_[index]) return VFW_E_NOT_CONNECTED;
   // 18 bytes of format; the record's last two bytes are left as they are,
   // so a caller passing a bare WAVEFORMATEX is not overrun.
-  std::memcpy(out, format, sizeof(ConnectedFormat));
+  std::memcpy(out, &formats_[index], sizeof(ConnectedFormat));
   return S_OK;
 }
 

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cstdint>
 
+#include "effect_control.h"
 #include "effect_descriptor.h"
 #include "format.h"
 #include "lock.h"
@@ -31,14 +32,32 @@ struct ParameterSnapshot {
 
 enum MeterSourceValue : std::int32_t { kMeterIn = 0, kMeterOut = 1, kMeterDelay = 2 };
 
-class EffectCore {
+class EffectCore final : public IEffectControl {
  public:
   EffectCore(const EffectDescriptor& descriptor, IWindowPort& port);
   EffectCore(const EffectCore&) = delete;
   EffectCore& operator=(const EffectCore&) = delete;
 
-  const EffectDescriptor& Descriptor() const { return descriptor_; }
+  const EffectDescriptor& Descriptor() const override { return descriptor_; }
   IWindowPort& Port() { return port_; }
+
+  // IEffectControl. Texts: the read-out is the field's panel text (the
+  // stored integer where the panel shows none); the edit form is the stored
+  // integer, and a typed text is read as one (a text without a leading
+  // number as 0). The dialog-page plug-ins post their peaks rather than
+  // being polled, so the core has no meters. A record is loaded as the
+  // persistent stream loads it; a program is applied through SetParameters.
+  std::int32_t GetField(std::size_t field) override;
+  void PutField(std::size_t field, std::int32_t value) override;
+  std::size_t FieldText(std::size_t field, TextForm form, char* buffer,
+                        std::size_t size) override;
+  void PutFieldText(std::size_t field, const char* text) override;
+  std::size_t MeterCount() const override { return 0; }
+  float ReadMeterLevel(std::size_t) override { return 0.0f; }
+  std::size_t RecordSize() const override { return descriptor_.RecordLength(); }
+  bool SaveRecord(std::span<std::uint8_t> record) override;
+  bool LoadRecord(std::span<const std::uint8_t> record) override;
+  bool SelectProgram(std::size_t program) override;
 
   // Bulk access: records of FieldCount() values in field order.
   HRESULT GetParameters(std::int32_t* out);
@@ -49,7 +68,10 @@ class EffectCore {
   HRESULT Put(std::size_t field, std::int32_t value);
 
   // The connected formats: index 0 input, 1 output. GetFormat copies the 18
-  // bytes of the format (laid out as a WAVEFORMATEX) into the caller's record.
+  // bytes of the format (laid out as a WAVEFORMATEX) into the caller's
+  // record under the lock, for callers on any thread. Format is for the
+  // filter's own threads, where formats change only while it is stopped or
+  // on the streaming thread itself.
   HRESULT GetFormat(int index, std::uint8_t out[20]) const;
   const ConnectedFormat* Format(int index) const;
   // Stores a pin's format and posts the format notification to the panels.

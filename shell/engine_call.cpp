@@ -2,8 +2,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <memory>
-#include <new>
 
 namespace velmora {
 
@@ -13,21 +11,20 @@ HRESULT ProcessInt16(IEngineCall& engine, ProcessMode mode, const std::int16_t* 
   const bool hasInput = in != nullptr && inFrames != nullptr;
   const std::uint32_t frames = hasInput ? std::min(*inFrames, *outFrames) : *outFrames;
 
-  std::unique_ptr<float[]> outScratch(new (std::nothrow) float[std::size_t{frames} * outChannels]);
-  std::unique_ptr<float[]> inScratch;
-  if (hasInput) inScratch.reset(new (std::nothrow) float[std::size_t{frames} * inChannels]);
-  if (!outScratch || (hasInput && !inScratch)) return E_OUTOFMEMORY;
+  IEngineCall::Scratch& scratch = engine.Int16Scratch();
+  float* outScratch = scratch.out.Reserve(std::size_t{frames} * outChannels);
+  float* inScratch = hasInput ? scratch.in.Reserve(std::size_t{frames} * inChannels) : nullptr;
+  if (outScratch == nullptr || (hasInput && inScratch == nullptr)) return E_OUTOFMEMORY;
 
   std::uint32_t inCount = frames;
   std::uint32_t outCount = frames;
-  if (hasInput) Int16ToFloat(in, inScratch.get(), std::size_t{frames} * inChannels);
-  const HRESULT hr = engine.ProcessFloat(mode, hasInput ? inScratch.get() : nullptr,
-                                         hasInput ? &inCount : nullptr, outScratch.get(),
-                                         &outCount);
+  if (hasInput) Int16ToFloat(in, inScratch, std::size_t{frames} * inChannels);
+  const HRESULT hr = engine.ProcessFloat(mode, inScratch, hasInput ? &inCount : nullptr,
+                                         outScratch, &outCount);
   if (FAILED(hr)) return hr;
   // The engine never reports more than it was offered; guard the copy anyway.
   outCount = std::min(outCount, frames);
-  FloatToInt16(outScratch.get(), out, std::size_t{outCount} * outChannels);
+  FloatToInt16(outScratch, out, std::size_t{outCount} * outChannels);
   *outFrames = outCount;
   if (hasInput) *inFrames = std::min(inCount, frames);
   return hr;

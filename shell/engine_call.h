@@ -7,6 +7,7 @@
 
 #include "format.h"
 #include "platform_types.h"
+#include "scratch_block.h"
 
 namespace velmora {
 
@@ -28,13 +29,25 @@ class IEngineCall {
   virtual HRESULT ProcessFloat(ProcessMode mode, const float* in, std::uint32_t* inFrames,
                                float* out, std::uint32_t* outFrames) = 0;
 
+  // The float blocks of the 16-bit path, kept with the engine call: the
+  // streaming thread sizes them on first need and reuses them afterwards.
+  struct Scratch {
+    ScratchBlock in;
+    ScratchBlock out;
+  };
+  Scratch& Int16Scratch() { return scratch_; }
+
  protected:
   ~IEngineCall() = default;
+
+ private:
+  Scratch scratch_;
 };
 
 // The 16-bit path: converts the input into a float scratch block, calls the
 // engine, and converts its output back with truncation and saturation. The
-// scratch blocks live for this call only; E_OUTOFMEMORY if one cannot be had.
+// scratch blocks are the engine call's own (Int16Scratch); E_OUTOFMEMORY if
+// one cannot be had.
 HRESULT ProcessInt16(IEngineCall& engine, ProcessMode mode, const std::int16_t* in,
                      std::uint32_t* inFrames, std::int16_t* out, std::uint32_t* outFrames,
                      std::uint16_t inChannels, std::uint16_t outChannels);

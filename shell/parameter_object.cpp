@@ -98,6 +98,13 @@ std::string ParameterObject::TextOf(const ParameterSpec& details, std::int32_t v
   return std::string(text, length < sizeof text ? length : sizeof text - 1);
 }
 
+std::string ParameterObject::ListedText(const ParameterSpec& details, std::int32_t value) {
+  if (details.stateNames != nullptr && value >= details.minimum && value <= details.maximum) {
+    return details.stateNames[value - details.minimum];
+  }
+  return TextOf(details, value, TextForm::kReadout);
+}
+
 void ParameterObject::SetValue(std::int32_t value) {
   value_ = Clamp(*spec_, value);
   changed_ = true;

@@ -37,6 +37,10 @@ struct ParameterSpec {
   std::int32_t logBase;     // X of the logarithmic mapping
   const char* maximumText;  // shown when the value is the maximum; null for none
   const char* minimumText;  // shown when the value is the minimum; null for none
+  // For hosts that list parameters: the unit of the stored integer, and for
+  // a switch the names of its positions from the minimum up (null for none).
+  const char* unit = "";
+  const char* const* stateNames = nullptr;
 };
 
 class ParameterObject {
@@ -77,6 +81,8 @@ class ParameterObject {
   static std::size_t TextOf(const ParameterSpec& details, std::int32_t value, TextForm form,
                             char* buffer, std::size_t size);
   static std::int32_t Clamp(const ParameterSpec& details, std::int64_t value);
+  // What a host lists for a value: a switch's position name, else the read-out.
+  static std::string ListedText(const ParameterSpec& details, std::int32_t value);
 
  private:
   const ParameterSpec* spec_;

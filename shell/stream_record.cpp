@@ -26,14 +26,13 @@ bool EncodeRecord(EffectCore& core, std::span<std::uint8_t> record) {
 
 HRESULT ApplyRecord(EffectCore& core, std::span<const std::uint8_t> record) {
   const EffectDescriptor& d = core.Descriptor();
-  if (record.size() < kRecordHeaderSize) return E_FAIL;
+  if (record.size() < kRecordHeaderSize) return STG_E_READFAULT;
   const RecordHeader header = ReadRecordHeader(record.data());
-  if (!(header.identifier == d.parametersIid) || !AcceptedLength(d, header.length) ||
-      record.size() != static_cast<std::size_t>(header.length)) {
-    return E_FAIL;
-  }
+  if (!(header.identifier == d.parametersIid) || !AcceptedLength(d, header.length)) return E_FAIL;
+  // As a stream would be read: a short record fails, what follows is not read.
+  if (record.size() < static_cast<std::size_t>(header.length)) return STG_E_READFAULT;
   std::int32_t values[kMaxFields] = {};
-  const std::size_t fields = (record.size() - kRecordHeaderSize) / 4;
+  const std::size_t fields = (static_cast<std::size_t>(header.length) - kRecordHeaderSize) / 4;
   for (std::size_t i = 0; i < fields; ++i) values[i] = ReadRecordField(record.data(), i);
   if (header.length != d.RecordLength() && d.upgrade != nullptr) d.upgrade(header.length, values);
 

@@ -17,11 +17,12 @@ namespace velmora {
 // False when record is shorter.
 bool EncodeRecord(EffectCore& core, std::span<std::uint8_t> record);
 
-// A whole record in memory: its identifier and length are checked (the
-// bytes given must be exactly as long as its header says), what older
-// lengths lack is filled in, and the block is applied through SetParameters;
-// then the panels are told to reload. E_FAIL, and nothing changed, for a
-// record that is not one of the plug-in's.
+// A record in memory, read as the stream load reads it: its identifier and
+// length are checked, what older lengths lack is filled in, and the block
+// is applied through SetParameters; then the panels are told to reload.
+// Bytes beyond the record's length are not read. E_FAIL for a record that
+// is not one of the plug-in's, STG_E_READFAULT for one cut short; nothing
+// changes then.
 HRESULT ApplyRecord(EffectCore& core, std::span<const std::uint8_t> record);
 
 // Writes the record to a stream. On success the dirty flag becomes clear

@@ -6,6 +6,7 @@
 
 #include "delay_engine.h"
 #include "echorin_fields.h"
+#include "echorin_plugin.h"
 
 namespace velmora::echorin {
 
@@ -75,13 +76,9 @@ void UpgradeRecord(std::int32_t length, std::int32_t* block) {
   SplitOldTime(block[kRightTime], &block[kRightTime], &block[kRightRange]);
 }
 
-// {6C5E0D14-2B71-4E8A-9A35-E1C0A7D40201}
-constexpr Guid kParametersIid = {
-    0x6C5E0D14, 0x2B71, 0x4E8A, {0x9A, 0x35, 0xE1, 0xC0, 0xA7, 0xD4, 0x02, 0x01}};
-
 const EffectDescriptor kDescriptor = {
     "echorin",           "Velmora Echorin", kFields,        kPrograms,
-    kParametersIid,      ChannelRule::kAlwaysStereo,        kRecordLengths,
+    kParametersInterface,      ChannelRule::kAlwaysStereo,        kRecordLengths,
     UpgradeRecord,
 };
 

@@ -81,20 +81,18 @@ HRESULT EchorinProcessor::ProcessFloat(ProcessMode mode, const float* in, std::u
   const std::uint32_t frames = hasInput ? std::min(*inFrames, *outFrames) : *outFrames;
   const std::uint32_t inChannels = Channels(core_.Format(0), 2);
 
-  // Draining reads silence.
-  std::unique_ptr<float[]> silence;
+  // Draining reads silence: a block that is never written, so it stays zero.
   const float* source = in;
   if (!hasInput) {
-    silence.reset(new (std::nothrow) float[std::size_t{frames} * inChannels]());
-    if (!silence) return E_OUTOFMEMORY;
-    source = silence.get();
+    source = silence_.Reserve(std::size_t{frames} * inChannels);
+    if (source == nullptr) return E_OUTOFMEMORY;
   }
 
   // Meters run only while a panel window is alive to see them.
   const WindowHandle window = core_.LiveMeterWindow(snapshot);
   const std::int32_t meterSource = window != 0 ? core_.MeterSource() : -1;
   bool post = false;
-  std::unique_ptr<float[]> taps;
+  float* taps = nullptr;
   if (window != 0) {
     post = meter_.Count(frames);
     if (meterSource == kMeterIn) {
@@ -102,25 +100,26 @@ HRESULT EchorinProcessor::ProcessFloat(ProcessMode mode, const float* in, std::u
           ScaledPeak(source, std::size_t{frames} * inChannels, engine_.DirectGain());
       meter_.HoldAndPost(peak, post, core_.Port(), window);
     } else if (meterSource == kMeterDelay) {
-      taps.reset(new (std::nothrow) float[std::size_t{frames} * 2]());
-      if (!taps) return E_OUTOFMEMORY;
+      taps = taps_.Reserve(std::size_t{frames} * 2);
+      if (taps == nullptr) return E_OUTOFMEMORY;
     }
   }
 
   if (bypass) {
     CopyToStereo(source, out, frames, inChannels);
+    // The lines are not read: the Delay meter measures silence.
+    if (taps != nullptr) std::fill(taps, taps + std::size_t{frames} * 2, 0.0f);
     if (!linesCleared_) {
       engine_.Clear();
       linesCleared_ = true;
     }
   } else {
     linesCleared_ = false;
-    engine_.Process(source, out, frames, inChannels, taps.get());
+    engine_.Process(source, out, frames, inChannels, taps);
   }
 
   if (meterSource == kMeterDelay) {
-    meter_.HoldAndPost(MeasurePeak(taps.get(), std::size_t{frames} * 2), post, core_.Port(),
-                       window);
+    meter_.HoldAndPost(MeasurePeak(taps, std::size_t{frames} * 2), post, core_.Port(), window);
   }
 
   HRESULT result = kEngineDone;

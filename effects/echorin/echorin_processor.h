@@ -8,6 +8,7 @@
 #include "shell/effect_core.h"
 #include "shell/effect_processor.h"
 #include "shell/peak_meter.h"
+#include "shell/scratch_block.h"
 
 namespace velmora::echorin {
 
@@ -30,6 +31,10 @@ class EchorinProcessor final : public IEffectProcessor {
   DelayEngine engine_;
   PeakMeter meter_;
   bool linesCleared_ = false;
+  // Sized on first need: the silence a drain reads, the delay-line values
+  // the Delay meter source measures.
+  ScratchBlock silence_;
+  ScratchBlock taps_;
 };
 
 std::unique_ptr<IEffectProcessor> CreateProcessor(EffectCore& core);

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "hallmere_fields.h"
+#include "hallmere_plugin.h"
 
 namespace velmora::hallmere {
 
@@ -81,13 +82,9 @@ constexpr std::array<Program, 8> kPrograms = {{
 
 constexpr std::array<std::int32_t, 1> kRecordLengths = {60};
 
-// {4FD20D5B-230F-4639-AAAB-10BBB414CE6A}
-constexpr Guid kParametersIid = {
-    0x4FD20D5B, 0x230F, 0x4639, {0xAA, 0xAB, 0x10, 0xBB, 0xB4, 0x14, 0xCE, 0x6A}};
-
 const EffectDescriptor kDescriptor = {
     "hallmere",     "Velmora Hallmere",         kFields,        kPrograms,
-    kParametersIid, ChannelRule::kAlwaysStereo, kRecordLengths, nullptr,
+    kParametersInterface, ChannelRule::kAlwaysStereo, kRecordLengths, nullptr,
 };
 
 }  // namespace

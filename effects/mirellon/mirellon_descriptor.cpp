@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "mirellon_fields.h"
+#include "mirellon_plugin.h"
 
 namespace velmora::mirellon {
 
@@ -97,13 +98,9 @@ constexpr std::array<Program, 1> kPrograms = {{{"(Default)", kDefault}}};
 
 constexpr std::array<std::int32_t, 1> kRecordLengths = {192};
 
-// {C324CDAF-500F-4C1B-B8DC-4A0A9870BC3E}
-constexpr Guid kParametersIid = {
-    0xC324CDAF, 0x500F, 0x4C1B, {0xB8, 0xDC, 0x4A, 0x0A, 0x98, 0x70, 0xBC, 0x3E}};
-
 const EffectDescriptor kDescriptor = {
     "mirellon",     "Velmora Mirellon", kFields,        kPrograms,
-    kParametersIid, ChannelRule::kAny,  kRecordLengths, nullptr,
+    kParametersInterface, ChannelRule::kAny,  kRecordLengths, nullptr,
 };
 
 }  // namespace

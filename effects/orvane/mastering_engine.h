@@ -3,19 +3,22 @@
 // In SOFT mode a soft-knee stage runs first and both stages work at twice the
 // stream's rate. The engine has its own lock, held by every operation, so the
 // panel's thread and the streaming thread never see half a change.
+//
+// Memory: the resamplers and the block buffers are made outside the lock and
+// handed over under it (Provide), before any operation that may need them;
+// under the lock nothing is allocated. Blocks are worked in chunks of the
+// buffers' fixed size, so the streaming thread never grows anything.
 #pragma once
 
 #include <array>
 #include <cstdint>
 #include <memory>
-#include <mutex>
-#include <span>
 
-#include "dsp/nsp.h"
-#include "shell/parameter_object.h"
+#include "dither_generator.h"
+#include "meter_bank.h"
 #include "orvane_fields.h"
 #include "polyphase_resampler.h"
-#include "shell/lock.h"
+#include "shell/engine_parameters.h"
 #include "shell/platform_types.h"
 
 namespace velmora::orvane {
@@ -29,65 +32,20 @@ struct EngineFormat {
   std::int32_t reserved = 0;
 };
 
-// Six meters that hold their peak (levels) or their deepest attenuation until
-// the panel reads them; a read lets the next block replace the value.
-class MeterBank {
+class MasteringEngine final : public EngineParameters {
  public:
-  MeterBank() { Reset(); }
-  // Levels 0, attenuations 1.0, nothing taken.
-  void Reset();
-  void Update(std::int32_t slot, float value);
-  float Read(std::int32_t slot);
-  float Peek(std::int32_t slot) const { return values_[static_cast<std::size_t>(slot)]; }
-  bool Taken(std::int32_t slot) const { return taken_[static_cast<std::size_t>(slot)]; }
+  // Frames a block is worked in at a time.
+  static constexpr std::int32_t kChunkFrames = 2048;
 
- private:
-  std::array<float, kMeterCount> values_{};
-  std::array<bool, kMeterCount> taken_{};
-};
-
-// Uniform noise shaped by one peaking biquad (-48 dB at 3 kHz), half a 16-bit
-// step at most.
-struct DitherGenerator {
-  NspRandUniState noise{};
-  std::unique_ptr<float[]> buffer;
-  std::size_t capacity = 0;
-  float b0 = 1, b1 = 0, b2 = 0, a1 = 0, a2 = 0;
-  float x1 = 0, x2 = 0, y1 = 0, y2 = 0;
-
-  // Coefficients for the rate; no shaping where 3 kHz is not below half of it.
-  void Design(double sampleRate);
-  void Seed();
-};
-
-class MasteringEngine final : public ParameterLink {
- public:
   MasteringEngine();
-  MasteringEngine(const MasteringEngine&) = delete;
-  MasteringEngine& operator=(const MasteringEngine&) = delete;
 
-  // Parameters, as the panel's controls reach them.
-  void SetPosition(std::int32_t id, float position) override;
-  float GetPosition(std::int32_t id) override;
-  void SetValue(std::int32_t id, std::int32_t value) override;
-  std::int32_t GetValue(std::int32_t id) override;
-  std::size_t GetText(std::int32_t id, char* buffer, std::size_t size, TextForm form) override;
-  void SetText(std::int32_t id, const char* text) override;
+  // The meters, by slot (0..5); each read lets the next block replace it.
   float ReadMeter(std::int32_t slot) override;
-
-  // The parameter record.
-  std::int32_t StreamSize() const { return kRecordSize; }
-  bool Save(std::span<std::uint8_t> record);
-  // Checks the record, then sets every stored parameter (clamped) and tells
-  // the sink; false and no change when the check fails.
-  bool Load(std::span<const std::uint8_t> record);
-  bool CheckHeader(std::span<const std::uint8_t> record);
 
   // Identification.
   const char* Name() const { return "Orvane"; }
   const Guid& Identifier() const;
 
-  void SetNotifySink(IEngineNotifySink* sink);
   // Stores the format (the rate is the engine's fs) and tells the sink.
   void SetFormat(float sampleRate, std::int32_t channels);
   EngineFormat GetFormat();
@@ -107,7 +65,8 @@ class MasteringEngine final : public ParameterLink {
   bool Prepare(bool reset);
   // Clears both envelopes and prepares with reset.
   void Restart();
-  // Drops the resamplers; the next preparation with reset builds them again.
+  // Drops the resamplers; the next operation that needs them has them made
+  // again.
   void ReleaseBuffers();
   // Streaming starts: prepared, envelopes and meters cleared.
   bool Start();
@@ -131,19 +90,30 @@ class MasteringEngine final : public ParameterLink {
   float PeekMeter(std::int32_t slot);
 
  private:
-  using Lock = std::lock_guard<CriticalSection>;
+  // The buffers a chunk works in: the two channels at twice the rate, the
+  // gain pairs of its frames and its dither noise.
+  struct Workspace {
+    std::unique_ptr<float[]> left;
+    std::unique_ptr<float[]> right;
+    std::unique_ptr<float[]> trace;
+    std::unique_ptr<float[]> noise;
+    bool Complete() const { return left && right && trace && noise; }
+    static Workspace Make();
+  };
+  using Resamplers = std::array<std::unique_ptr<PolyphaseResampler>, 4>;
 
+  // Makes what is missing or belongs to another rate, outside the lock,
+  // and hands it over under it.
+  void Provide();
   bool PrepareLocked(bool reset);
-  bool AllocateLocked();
-  bool Grow(std::unique_ptr<float[]>& buffer, std::size_t& capacity, std::size_t needed);
   void ResetMetersLocked();
-  ParameterObject* Find(std::int32_t id) { return parameters_.Find(id); }
-  void Touch() { ready_ = false; }
-  std::int32_t Stored(std::int32_t id) const { return parameters_.Find(id)->Value(); }
 
   // The block after preparation; channels is 1 or 2.
   std::int32_t ProcessLocked(float* left, float* right, std::int32_t frames, std::ptrdiff_t stride,
                              bool reset, bool stereo);
+  // One chunk of at most kChunkFrames frames.
+  std::int32_t ChunkLocked(float* left, float* right, std::int32_t frames, std::ptrdiff_t stride,
+                           bool stereo);
   // HARD mode in one pass: input meters, limiter, make-up, clip, dither and
   // output meters.
   template <bool kStereo, bool kDither>
@@ -155,12 +125,8 @@ class MasteringEngine final : public ParameterLink {
   void ClipDitherMeter(float* left, float* right, std::int32_t n, std::ptrdiff_t stride,
                        bool stereo);
 
-  CriticalSection lock_;
-  ParameterList parameters_;
-  IEngineNotifySink* sink_ = nullptr;
   EngineFormat format_{};
 
-  bool ready_ = false;
   double gainLeft_ = 1.0;
   double gainRight_ = 1.0;
   double ratio_ = 50.0;
@@ -179,15 +145,12 @@ class MasteringEngine final : public ParameterLink {
   float negativeCeiling_ = -1.0f;
   bool ditherOn_ = false;
   bool softKnee_ = false;
+  // Set when memory was made anew: the next preparation seeds the noise.
+  bool reseed_ = true;
 
   // Up left, up right, down left, down right.
-  std::array<std::unique_ptr<PolyphaseResampler>, 4> resamplers_;
-  std::unique_ptr<float[]> workLeft_;
-  std::unique_ptr<float[]> workRight_;
-  std::size_t workCapacity_ = 0;
-  // Gain pairs (left, right) of the frames of a block.
-  std::unique_ptr<float[]> trace_;
-  std::size_t traceCapacity_ = 0;  // in floats
+  Resamplers resamplers_;
+  Workspace work_;
   DitherGenerator dither_;
   MeterBank meters_;
 };

@@ -6,6 +6,7 @@
 
 #include "mastering_engine.h"
 #include "shell/effect_processor.h"
+#include "shell/engine_effect.h"
 #include "shell/format.h"
 
 namespace velmora::orvane {
@@ -14,15 +15,21 @@ namespace velmora::orvane {
 // a failure code: hosts carry on, and blocks then pass through unchanged.
 inline constexpr HRESULT kStartNotPrepared = 14;
 
-class OrvaneProcessor final : public IEffectProcessor {
+class OrvaneProcessor final : public IEffectProcessor, public IEngineEffect {
  public:
   OrvaneProcessor() = default;
 
   MasteringEngine& Engine() { return engine_; }
 
+  // IEngineEffect: the engine's parameters, this engine call.
+  IEffectControl& Control() override { return engine_; }
+  ParameterLink& Link() override { return engine_; }
+  IEffectProcessor& Processor() override { return *this; }
+  void SetNotifySink(IEngineNotifySink* sink) override { engine_.SetNotifySink(sink); }
+
   // The input pin's format was set: the engine takes its rate and channels
   // and restarts.
-  void SetInputFormat(const ConnectedFormat& format);
+  void SetInputFormat(const ConnectedFormat& format) override;
 
   HRESULT StartStreaming() override;
   void StopStreaming() override;

@@ -124,9 +124,7 @@ inline void DownBatch(const double* const* split, std::int32_t half, std::ptrdif
 
 bool PolyphaseResampler::Configure(double inputRate, double outputRate, double cutoff,
                                    double width) {
-  const bool same = table_ != nullptr && inputRate == inputRate_ && outputRate == outputRate_ &&
-                    cutoff == cutoff_ && width == width_;
-  if (same) return true;
+  if (ConfiguredFor(inputRate, outputRate, cutoff, width)) return true;
 
   table_.reset();
   doubled_.reset();

@@ -18,6 +18,11 @@ class PolyphaseResampler {
   // clears the history. False when the rates give no usable ratio or memory
   // cannot be had; the resampler then has no table and Run produces nothing.
   bool Configure(double inputRate, double outputRate, double cutoff, double width);
+  // True when Configure with these values would keep the table as it is.
+  bool ConfiguredFor(double inputRate, double outputRate, double cutoff, double width) const {
+    return table_ != nullptr && inputRate == inputRate_ && outputRate == outputRate_ &&
+           cutoff == cutoff_ && width == width_;
+  }
 
   // Reads count samples from in (every inStride-th float) and writes the
   // outputs to out (every outStride-th float); returns how many it wrote.

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "swirlen_fields.h"
+#include "swirlen_plugin.h"
 
 namespace velmora::swirlen {
 
@@ -63,13 +64,9 @@ constexpr std::array<Program, 1> kPrograms = {{
 
 constexpr std::array<std::int32_t, 1> kRecordLengths = {76};
 
-// {5D66C150-34DD-4FE1-935C-74CC8DC7B080}
-constexpr Guid kParametersIid = {
-    0x5D66C150, 0x34DD, 0x4FE1, {0x93, 0x5C, 0x74, 0xCC, 0x8D, 0xC7, 0xB0, 0x80}};
-
 const EffectDescriptor kDescriptor = {
     "swirlen",      "velmora Swirlen",            kFields,        kPrograms,
-    kParametersIid, ChannelRule::kMonoSelectable, kRecordLengths, nullptr,
+    kParametersInterface, ChannelRule::kMonoSelectable, kRecordLengths, nullptr,
     kStereo,
 };
 

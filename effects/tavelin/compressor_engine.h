@@ -3,16 +3,14 @@
 // optional programme-dependent release, input and output gains, and an
 // optional limiter with a hard clip at the ceiling. One meter value follows
 // the signal MeterMode selects. The engine has its own lock, held by every
-// operation.
+// operation; the RMS window is made outside it (Provide) and handed over
+// under it, so nothing is allocated while it is held.
 #pragma once
 
 #include <cstdint>
 #include <memory>
-#include <mutex>
-#include <span>
 
-#include "shell/parameter_object.h"
-#include "shell/lock.h"
+#include "shell/engine_parameters.h"
 #include "shell/platform_types.h"
 #include "tavelin_fields.h"
 
@@ -24,26 +22,16 @@ struct RmsEntry {
   double right;
 };
 
-class CompressorEngine final : public ParameterLink {
+class CompressorEngine final : public EngineParameters {
  public:
   CompressorEngine();
-  CompressorEngine(const CompressorEngine&) = delete;
-  CompressorEngine& operator=(const CompressorEngine&) = delete;
 
-  // Parameters, as the panel's controls reach them.
-  void SetPosition(std::int32_t id, float position) override;
-  float GetPosition(std::int32_t id) override;
-  void SetValue(std::int32_t id, std::int32_t value) override;
-  std::int32_t GetValue(std::int32_t id) override;
-  std::size_t GetText(std::int32_t id, char* buffer, std::size_t size, TextForm form) override;
-  void SetText(std::int32_t id, const char* text) override;
   // The one meter (the index is ignored); each read lets it fall by 0.7 to
   // 0.1, except in gain-reduction mode.
   float ReadMeter(std::int32_t index) override;
 
   const char* Name() const { return "Tavelin"; }
   const Guid& Identifier() const;
-  void SetNotifySink(IEngineNotifySink* sink);
   void SetSampleRate(float sampleRate, std::int32_t reserved = 0);
   float SampleRate();
 
@@ -68,11 +56,6 @@ class CompressorEngine final : public ParameterLink {
   bool Start();
   void ResetMeter();
 
-  std::int32_t StreamSize() const { return kRecordSize; }
-  bool Save(std::span<std::uint8_t> record);
-  bool Load(std::span<const std::uint8_t> record);
-  bool CheckHeader(std::span<const std::uint8_t> record);
-
   // The mapped value of a parameter, recomputed from its position only when
   // it changed since the last call.
   double ParameterValue(std::int32_t id);
@@ -94,14 +77,13 @@ class CompressorEngine final : public ParameterLink {
   double ReleaseCoefficientAt(std::int32_t aboveCount);
 
  private:
-  using Lock = std::lock_guard<CriticalSection>;
-
   struct Follower;
 
+  // Makes an RMS window of the size the rate asks for, outside the lock,
+  // when there is none of that size, and hands it over under the lock.
+  void Provide();
   bool PrepareLocked(bool reset);
   double MappedLocked(std::int32_t id);
-  ParameterObject* Find(std::int32_t id) { return parameters_.Find(id); }
-  std::int32_t Stored(std::int32_t id) const { return parameters_.Find(id)->Value(); }
   void ResetMeterLocked();
   // The frame-to-frame state for a block, and its return afterwards.
   Follower Begin() const;
@@ -112,12 +94,8 @@ class CompressorEngine final : public ParameterLink {
   template <bool kStereo, bool kRms>
   void Frames(float* left, float* right, std::int32_t frames, std::ptrdiff_t stride);
 
-  CriticalSection lock_;
-  ParameterList parameters_;
-  IEngineNotifySink* sink_ = nullptr;
   float sampleRate_ = 0.0f;
 
-  bool ready_ = false;
   double ratio_ = 1.0;
   double threshold_ = 1.0;
   double attack_ = 1.0;
@@ -147,6 +125,9 @@ class CompressorEngine final : public ParameterLink {
   float meter_ = 0.0f;
   std::unique_ptr<RmsEntry[]> ring_;
   std::int32_t ringSize_ = 0;
+  // A window made by Provide that the next preparation takes up.
+  std::unique_ptr<RmsEntry[]> spareRing_;
+  std::int32_t spareSize_ = 0;
   std::int32_t ringPosition_ = 0;
   double sumLeft_ = 0.0;
   double sumRight_ = 0.0;

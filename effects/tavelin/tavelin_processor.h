@@ -8,6 +8,7 @@
 
 #include "compressor_engine.h"
 #include "shell/effect_processor.h"
+#include "shell/engine_effect.h"
 #include "shell/format.h"
 
 namespace velmora::tavelin {
@@ -16,14 +17,20 @@ namespace velmora::tavelin {
 // a failure code: hosts carry on, and blocks then pass through unchanged.
 inline constexpr HRESULT kStartNotPrepared = 14;
 
-class TavelinProcessor final : public IEffectProcessor {
+class TavelinProcessor final : public IEffectProcessor, public IEngineEffect {
  public:
   TavelinProcessor() = default;
 
   CompressorEngine& Engine() { return engine_; }
 
+  // IEngineEffect: the engine's parameters, this engine call.
+  IEffectControl& Control() override { return engine_; }
+  ParameterLink& Link() override { return engine_; }
+  IEffectProcessor& Processor() override { return *this; }
+  void SetNotifySink(IEngineNotifySink* sink) override { engine_.SetNotifySink(sink); }
+
   // The input pin's format was set: the engine takes its rate and restarts.
-  void SetInputFormat(const ConnectedFormat& format);
+  void SetInputFormat(const ConnectedFormat& format) override;
 
   HRESULT StartStreaming() override;
   void StopStreaming() override;

@@ -17,7 +17,7 @@ struct FilterRegistration {
 
 struct ClassEntry {
   const CLSID* clsid;
-  const wchar_t* name;
+  const char* name;  // ASCII, as the plug-in's descriptor names it
   CreateFunction create;
   const FilterRegistration* filter;  // null for a class that is not a filter
 };

@@ -20,8 +20,8 @@ namespace velmora::win {
 static_assert(std::is_same_v<int, std::int32_t>, "parameter records are 32-bit ints");
 static_assert(sizeof(WAVEFORMATEX) == sizeof(ConnectedFormat));
 
-EffectFilterBase::EffectFilterBase(const EffectClass& effect)
-    : FilterServices(effect.descriptor, effect.filterClsid, effect.pageClsid), effect_(effect) {}
+EffectFilterBase::EffectFilterBase(const PluginRecord& plugin)
+    : FilterServices(plugin), effect_(plugin) {}
 
 EffectFilterBase::~EffectFilterBase() = default;
 
@@ -61,17 +61,13 @@ std::size_t EffectFilterBase::RecordBytes() {
 
 HRESULT STDMETHODCALLTYPE EffectFilterBase::Select(int index) {
   if (!ValidProgram(index)) return E_INVALIDARG;
-  return Core().SetParameters(effect_.descriptor.programs[index].values.data());
+  return Core().SelectProgram(static_cast<std::size_t>(index)) ? S_OK : E_INVALIDARG;
 }
 
 // --- Types
 
 std::uint16_t EffectFilterBase::MonoOutputChannels() {
-  const int field = effect_.descriptor.monoOutputField;
-  if (field < 0) return 2;
-  std::int32_t stereo = 1;
-  Core().Get(static_cast<std::size_t>(field), &stereo);
-  return stereo != 0 ? 2 : 1;
+  return velmora::MonoOutputChannels(Core());
 }
 
 std::uint16_t EffectFilterBase::OutputChannelsFor(std::uint16_t inputChannels) {

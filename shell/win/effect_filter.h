@@ -1,8 +1,8 @@
 // The filter every dialog-page plug-in registers: our transform filter over
 // the plug-in's EffectCore and engine, with its persistent stream, property
-// page, factory programs and parameter interface. A plug-in supplies an
-// EffectClass and derives from EffectFilter<ItsParameterInterface>, adding
-// only its get/put pairs and plain methods.
+// page, factory programs and parameter interface. A plug-in passes its
+// record and derives from EffectFilter<ItsParameterInterface>, adding only
+// its get/put pairs (from its field macro) and plain methods.
 #pragma once
 
 #include <windows.h>
@@ -19,18 +19,9 @@
 
 namespace velmora::win {
 
-// What one plug-in tells the generic filter about itself.
-struct EffectClass {
-  const EffectDescriptor& descriptor;
-  const CLSID& filterClsid;
-  const CLSID& pageClsid;
-  std::unique_ptr<IEffectProcessor> (*createProcessor)(EffectCore& core);
-  ReceiveModel receiveModel;
-};
-
 class EffectFilterBase : public FilterServices {
  public:
-  explicit EffectFilterBase(const EffectClass& effect);
+  explicit EffectFilterBase(const PluginRecord& plugin);
 
   // Second step of creation: the engine, then program 0, so a new filter
   // holds the default settings and reports itself dirty.
@@ -60,8 +51,8 @@ class EffectFilterBase : public FilterServices {
   ~EffectFilterBase() override;
 
   // The output channel count for a mono input where the plug-in lets the
-  // user choose (kMonoSelectable): by the descriptor's mono output field,
-  // 1 when it is 0, else 2; 2 for a plug-in without one.
+  // user choose (kMonoSelectable): as its setting says (the descriptor's
+  // mono output field, 1 when it is 0, else 2); 2 for a plug-in without one.
   virtual std::uint16_t MonoOutputChannels();
   std::uint16_t OutputChannelsFor(std::uint16_t inputChannels) override;
   std::size_t RecordBytes() override;
@@ -90,7 +81,7 @@ class EffectFilterBase : public FilterServices {
   };
 
 
-  const EffectClass& effect_;
+  const PluginRecord& effect_;
   OutputLayoutCheck layoutCheck_{*this};
   std::unique_ptr<IEffectProcessor> processor_;
 };
@@ -99,7 +90,7 @@ class EffectFilterBase : public FilterServices {
 template <class Parameters>
 class EffectFilter : public EffectFilterBase, public Parameters {
  public:
-  explicit EffectFilter(const EffectClass& effect) : EffectFilterBase(effect) {}
+  explicit EffectFilter(const PluginRecord& plugin) : EffectFilterBase(plugin) {}
 
   HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override {
     if (object == nullptr) return E_POINTER;

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <cwchar>
 #include <mutex>
+#include <new>
 
 #include "input_pin.h"
 #include "output_pin.h"
@@ -18,21 +19,24 @@ static_assert(sizeof(WAVEFORMATEX) == sizeof(ConnectedFormat));
 
 // --- Creation
 
-EngineFilterBase::EngineFilterBase(const EngineClass& engine)
-    : FilterServices(engine.descriptor, engine.filterClsid, engine.pageClsid), engine_(engine) {}
+EngineFilterBase::EngineFilterBase(const PluginRecord& plugin) : FilterServices(plugin) {}
 
-EngineFilterBase::~EngineFilterBase() = default;
+EngineFilterBase::~EngineFilterBase() {
+  if (engine_) engine_->SetNotifySink(nullptr);
+}
 
 HRESULT EngineFilterBase::Initialize() {
-  if (!CreateEngine()) return E_OUTOFMEMORY;
-  const std::int32_t size = RecordSize();
-  if (size < static_cast<std::int32_t>(kRecordHeaderSize) ||
-      static_cast<std::size_t>(size) > kMaxRecordLength) {
-    return E_UNEXPECTED;
+  try {
+    if (Plugin().createEngine != nullptr) engine_ = Plugin().createEngine();
+  } catch (const std::bad_alloc&) {
+    return E_OUTOFMEMORY;
   }
-  recordSize_ = static_cast<std::size_t>(size);
-  if (!SaveEngineRecord(std::span(clean_.data(), recordSize_))) return E_UNEXPECTED;
-  SetEngineSink(this);
+  if (!engine_) return E_OUTOFMEMORY;
+  const std::size_t size = Control().RecordSize();
+  if (size < kRecordHeaderSize || size > kMaxRecordLength) return E_UNEXPECTED;
+  recordSize_ = size;
+  if (!Control().SaveRecord(std::span(clean_.data(), recordSize_))) return E_UNEXPECTED;
+  engine_->SetNotifySink(this);
   return S_OK;
 }
 
@@ -40,7 +44,7 @@ HRESULT EngineFilterBase::Initialize() {
 
 std::span<std::uint8_t> EngineFilterBase::CurrentRecord(Record& buffer) {
   const std::span<std::uint8_t> record(buffer.data(), recordSize_);
-  if (!SaveEngineRecord(record)) return {};
+  if (!Control().SaveRecord(record)) return {};
   return record;
 }
 
@@ -63,7 +67,7 @@ HRESULT STDMETHODCALLTYPE EngineFilterBase::Load(IStream* stream) {
   // A record of another size or plug-in is refused before its body is read.
   const RecordHeader header = ReadRecordHeader(record.data());
   if (header.length != static_cast<std::int32_t>(recordSize_) ||
-      !(header.identifier == engine_.descriptor.parametersIid)) {
+      !(header.identifier == Plugin().descriptor.parametersIid)) {
     return E_FAIL;
   }
   hr = ReadExactly(adapter, record.data() + kRecordHeaderSize,
@@ -71,8 +75,8 @@ HRESULT STDMETHODCALLTYPE EngineFilterBase::Load(IStream* stream) {
   if (FAILED(hr)) return hr;
   // The engine checks the record again, sets every value (clamped) and has
   // the registered windows told.
-  return LoadEngineRecord(std::span<const std::uint8_t>(record.data(), recordSize_)) ? S_OK
-                                                                                     : E_FAIL;
+  return Control().LoadRecord(std::span<const std::uint8_t>(record.data(), recordSize_)) ? S_OK
+                                                                                       : E_FAIL;
 }
 
 HRESULT STDMETHODCALLTYPE EngineFilterBase::Save(IStream* stream, BOOL clearDirty) {
@@ -103,17 +107,17 @@ HRESULT STDMETHODCALLTYPE EngineFilterBase::Select(int index) {
 // --- Types
 
 std::uint16_t EngineFilterBase::OutputChannelsFor(std::uint16_t inputChannels) {
-  return engine_.descriptor.channelRule == ChannelRule::kAlwaysStereo ? 2 : inputChannels;
+  return Plugin().descriptor.channelRule == ChannelRule::kAlwaysStereo ? 2 : inputChannels;
 }
 
 HRESULT EngineFilterBase::CheckTransform(const AM_MEDIA_TYPE& input, const AM_MEDIA_TYPE& output) {
-  return velmora::CheckTransform(ViewOf(input), ViewOf(output), engine_.descriptor.channelRule);
+  return velmora::CheckTransform(ViewOf(input), ViewOf(output), Plugin().descriptor.channelRule);
 }
 
 HRESULT EngineFilterBase::SetMediaType(PIN_DIRECTION direction, const AM_MEDIA_TYPE& type) {
   if (type.pbFormat == nullptr || type.cbFormat < kMinWaveFormatSize) return E_INVALIDARG;
   const ConnectedFormat format = MakeConnectedFormat(type.pbFormat);
-  if (direction == PINDIR_INPUT) SetEngineFormat(format);
+  if (direction == PINDIR_INPUT) engine_->SetInputFormat(format);
   Core().SetFormat(direction == PINDIR_INPUT ? 0 : 1, format);
   return S_OK;
 }
@@ -128,18 +132,18 @@ HRESULT EngineFilterBase::DecideBufferSize(IMemAllocator* allocator,
 // --- Streaming
 
 HRESULT EngineFilterBase::StartStreaming() {
-  return Processor().StartStreaming();
+  return engine_->Processor().StartStreaming();
 }
 
 HRESULT EngineFilterBase::StopStreaming() {
-  Processor().StopStreaming();
+  engine_->Processor().StopStreaming();
   return S_OK;
 }
 
 HRESULT EngineFilterBase::Receive(IMediaSample* sample) {
   const ConnectedFormat* in = Core().Format(0);
   if (in == nullptr || Core().Format(1) == nullptr) return VFW_E_NOT_CONNECTED;
-  return ReceiveInPlaceOnPins(*this, sample, Processor(), *in);
+  return ReceiveInPlaceOnPins(*this, sample, engine_->Processor(), *in);
 }
 
 // --- Notifications
@@ -151,39 +155,39 @@ void EngineFilterBase::ParametersReloaded() {
 // --- Parameter interface
 
 bool EngineFilterBase::ValidId(int id) const {
-  return id >= 0 && static_cast<std::size_t>(id) < engine_.descriptor.FieldCount();
+  return id >= 0 && static_cast<std::size_t>(id) < Plugin().descriptor.FieldCount();
 }
 
 HRESULT EngineFilterBase::SetPositionOf(int id, float position) {
   if (!ValidId(id)) return E_INVALIDARG;
-  Parameters().SetPosition(id, position);
+  Link().SetPosition(id, position);
   return S_OK;
 }
 
 HRESULT EngineFilterBase::GetPositionOf(int id, float* position) {
   if (position == nullptr) return E_POINTER;
   if (!ValidId(id)) return E_INVALIDARG;
-  *position = Parameters().GetPosition(id);
+  *position = Link().GetPosition(id);
   return S_OK;
 }
 
 HRESULT EngineFilterBase::SetValueOf(int id, int value) {
   if (!ValidId(id)) return E_INVALIDARG;
-  Parameters().SetValue(id, value);
+  Link().SetValue(id, value);
   return S_OK;
 }
 
 HRESULT EngineFilterBase::GetValueOf(int id, int* value) {
   if (value == nullptr) return E_POINTER;
   if (!ValidId(id)) return E_INVALIDARG;
-  *value = Parameters().GetValue(id);
+  *value = Link().GetValue(id);
   return S_OK;
 }
 
 HRESULT EngineFilterBase::GetTextOf(int id, int form, char* buffer, int capacity) {
   if (buffer == nullptr) return E_POINTER;
   if (!ValidId(id) || (form != 0 && form != 1) || capacity <= 0) return E_INVALIDARG;
-  const std::size_t length = Parameters().GetText(id, buffer, static_cast<std::size_t>(capacity),
+  const std::size_t length = Link().GetText(id, buffer, static_cast<std::size_t>(capacity),
                                                   static_cast<TextForm>(form));
   return length < static_cast<std::size_t>(capacity) ? S_OK : S_FALSE;
 }
@@ -191,14 +195,14 @@ HRESULT EngineFilterBase::GetTextOf(int id, int form, char* buffer, int capacity
 HRESULT EngineFilterBase::SetTextOf(int id, const char* text) {
   if (text == nullptr) return E_POINTER;
   if (!ValidId(id)) return E_INVALIDARG;
-  Parameters().SetText(id, text);
+  Link().SetText(id, text);
   return S_OK;
 }
 
 HRESULT EngineFilterBase::ReadMeterOf(int slot, float* value) {
   if (value == nullptr) return E_POINTER;
-  if (slot < 0 || slot >= engine_.meterCount) return E_INVALIDARG;
-  *value = Parameters().ReadMeter(slot);
+  if (slot < 0 || static_cast<std::size_t>(slot) >= Plugin().MeterCount()) return E_INVALIDARG;
+  *value = Link().ReadMeter(slot);
   return S_OK;
 }
 
@@ -217,13 +221,13 @@ HRESULT EngineFilterBase::GetRecordSizeOf(int* size) {
 HRESULT EngineFilterBase::SaveRecordOf(BYTE* record, int size) {
   if (record == nullptr) return E_POINTER;
   if (size < 0 || static_cast<std::size_t>(size) < recordSize_) return E_INVALIDARG;
-  return SaveEngineRecord(std::span<std::uint8_t>(record, recordSize_)) ? S_OK : E_UNEXPECTED;
+  return Control().SaveRecord(std::span<std::uint8_t>(record, recordSize_)) ? S_OK : E_UNEXPECTED;
 }
 
 HRESULT EngineFilterBase::LoadRecordOf(const BYTE* record, int size) {
   if (record == nullptr) return E_POINTER;
   if (size < 0) return E_INVALIDARG;
-  return LoadEngineRecord(std::span<const std::uint8_t>(record, static_cast<std::size_t>(size)))
+  return Control().LoadRecord(std::span<const std::uint8_t>(record, static_cast<std::size_t>(size)))
              ? S_OK
              : E_INVALIDARG;
 }

@@ -2,8 +2,9 @@
 // lock (the compressors): our transform filter over the plug-in's processor,
 // processing every media sample in place, with the persistent stream carrying
 // the engine's record, the property page, the factory programs and the
-// IEngineParameters interface. A plug-in supplies an EngineClass and names
-// EngineFilter<ItsParametersInterface, ItsProcessor>; nothing else.
+// IEngineParameters interface. A plug-in passes its record (whose engine
+// factory makes the engine) and names EngineFilter<ItsParametersInterface>;
+// nothing else.
 //
 // The filter keeps the connected formats and the two registered windows in
 // an EffectCore, whose parameter block it leaves unused: the parameters live
@@ -21,30 +22,18 @@
 #include <new>
 #include <span>
 
-#include "shell/parameter_object.h"
 #include "shell/effect_core.h"
-#include "shell/effect_processor.h"
+#include "shell/engine_effect.h"
+#include "shell/parameter_object.h"
 #include "shell/win/engine_parameters.h"
 #include "shell/win/filter_services.h"
 #include "shell/win/in_place_step.h"
 
 namespace velmora::win {
 
-// What one engine-owned plug-in tells the generic filter about itself. The
-// descriptor gives the parameter count (parameter id = field index), the
-// program names and the record identifier, which is also the identifier of
-// the plug-in's IEngineParameters.
-struct EngineClass {
-  const EffectDescriptor& descriptor;
-  const CLSID& filterClsid;
-  const CLSID& pageClsid;
-  int meterCount;
-};
-
-
 class EngineFilterBase : public FilterServices, private IEngineNotifySink {
  public:
-  explicit EngineFilterBase(const EngineClass& engine);
+  explicit EngineFilterBase(const PluginRecord& plugin);
 
   // Second step of creation: the engine, with the filter as its sink. A new
   // filter holds the engine's defaults and is not dirty.
@@ -93,17 +82,6 @@ class EngineFilterBase : public FilterServices, private IEngineNotifySink {
   HRESULT SaveRecordOf(BYTE* record, int size);
   HRESULT LoadRecordOf(const BYTE* record, int size);
 
-  // --- What EngineFilter<> supplies from the plug-in's processor.
-  // Makes the processor; false when it cannot be had.
-  virtual bool CreateEngine() = 0;
-  virtual IEffectProcessor& Processor() = 0;
-  virtual ParameterLink& Parameters() = 0;
-  virtual std::int32_t RecordSize() = 0;
-  virtual bool SaveEngineRecord(std::span<std::uint8_t> record) = 0;
-  virtual bool LoadEngineRecord(std::span<const std::uint8_t> record) = 0;
-  virtual void SetEngineFormat(const ConnectedFormat& format) = 0;
-  virtual void SetEngineSink(::velmora::IEngineNotifySink* sink) = 0;
-
  private:
   using Record = std::array<std::uint8_t, kMaxRecordLength>;
 
@@ -115,10 +93,13 @@ class EngineFilterBase : public FilterServices, private IEngineNotifySink {
 
   bool ValidId(int id) const;
   std::span<std::uint8_t> CurrentRecord(Record& buffer);
+  IEngineEffect& Engine() { return *engine_; }
+  IEffectControl& Control() { return engine_->Control(); }
+  ParameterLink& Link() { return engine_->Link(); }
   std::uint16_t OutputChannelsFor(std::uint16_t inputChannels) override;
   std::size_t RecordBytes() override { return recordSize_; }
 
-  const EngineClass& engine_;
+  std::unique_ptr<IEngineEffect> engine_;
   // Dirty bookkeeping: the record last saved with the flag cleared, and the
   // flag a save without clearing leaves set. Host threads only.
   CriticalSection recordLock_;
@@ -127,14 +108,11 @@ class EngineFilterBase : public FilterServices, private IEngineNotifySink {
   std::atomic<bool> dirty_{false};
 };
 
-// Adds the plug-in's parameter interface (answered first by QueryInterface)
-// and owns the plug-in's processor. Processor is the plug-in's engine call:
-// Engine() gives an engine that implements ParameterLink and has StreamSize,
-// Save, Load and SetNotifySink; SetInputFormat passes the input's format on.
-template <class ParametersInterface, class ProcessorType>
+// Adds the plug-in's parameter interface, answered first by QueryInterface.
+template <class ParametersInterface>
 class EngineFilter : public EngineFilterBase, public ParametersInterface {
  public:
-  explicit EngineFilter(const EngineClass& engine) : EngineFilterBase(engine) {}
+  explicit EngineFilter(const PluginRecord& plugin) : EngineFilterBase(plugin) {}
 
   HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override {
     if (object == nullptr) return E_POINTER;
@@ -180,36 +158,7 @@ class EngineFilter : public EngineFilterBase, public ParametersInterface {
   }
 
  protected:
-  ~EngineFilter() override {
-    if (processor_) processor_->Engine().SetNotifySink(nullptr);
-  }
-
-  bool CreateEngine() override {
-    try {
-      processor_ = std::make_unique<ProcessorType>();
-    } catch (const std::bad_alloc&) {
-      return false;
-    }
-    return true;
-  }
-  IEffectProcessor& Processor() override { return *processor_; }
-  ParameterLink& Parameters() override { return processor_->Engine(); }
-  std::int32_t RecordSize() override { return processor_->Engine().StreamSize(); }
-  bool SaveEngineRecord(std::span<std::uint8_t> record) override {
-    return processor_->Engine().Save(record);
-  }
-  bool LoadEngineRecord(std::span<const std::uint8_t> record) override {
-    return processor_->Engine().Load(record);
-  }
-  void SetEngineFormat(const ConnectedFormat& format) override {
-    processor_->SetInputFormat(format);
-  }
-  void SetEngineSink(::velmora::IEngineNotifySink* sink) override {
-    processor_->Engine().SetNotifySink(sink);
-  }
-
- private:
-  std::unique_ptr<ProcessorType> processor_;
+  ~EngineFilter() override = default;
 };
 
 }  // namespace velmora::win

@@ -13,13 +13,13 @@ namespace {
 constexpr std::int32_t kMinOutputBufferBytes = 512;
 }  // namespace
 
-FilterServices::FilterServices(const EffectDescriptor& descriptor, const CLSID& filterClsid,
-                               const CLSID& pageClsid)
-    : TransformFilter(filterClsid),
-      descriptor_(descriptor),
-      pageClsid_(pageClsid),
-      parametersIid_(ToGUID(descriptor.parametersIid)),
-      core_(descriptor, port_) {}
+FilterServices::FilterServices(const PluginRecord& plugin)
+    : TransformFilter(ToGUID(plugin.filterClass)),
+      plugin_(plugin),
+      descriptor_(plugin.descriptor),
+      pageClsid_(ToGUID(plugin.pageClass)),
+      parametersIid_(ToGUID(plugin.descriptor.parametersIid)),
+      core_(plugin.descriptor, port_) {}
 
 FilterServices::~FilterServices() = default;
 

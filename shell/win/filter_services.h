@@ -12,6 +12,7 @@
 #include <cstdint>
 
 #include "shell/effect_core.h"
+#include "shell/plugin_record.h"
 #include "shell/win/factory_presets.h"
 #include "shell/win/transform_filter.h"
 #include "shell/win/window_port_win.h"
@@ -23,8 +24,7 @@ class FilterServices : public TransformFilter,
                        public IPersistStream,
                        public IFactoryPresets {
  public:
-  FilterServices(const EffectDescriptor& descriptor, const CLSID& filterClsid,
-                 const CLSID& pageClsid);
+  explicit FilterServices(const PluginRecord& plugin);
 
   // ISpecifyPropertyPages, IPersistStream, IFactoryPresets, then the base
   // filter's interfaces.
@@ -53,6 +53,7 @@ class FilterServices : public TransformFilter,
   HRESULT BreakConnect(PIN_DIRECTION direction) override;
 
   const GUID& ParametersIid() const { return parametersIid_; }
+  const PluginRecord& Plugin() const { return plugin_; }
 
  protected:
   ~FilterServices() override;
@@ -75,8 +76,9 @@ class FilterServices : public TransformFilter,
   HRESULT RegisterWindowOf(HWND window, int id);
 
  private:
+  const PluginRecord& plugin_;
   const EffectDescriptor& descriptor_;
-  const CLSID& pageClsid_;
+  const CLSID pageClsid_;
   const GUID parametersIid_;
   WindowPortWin port_;
   EffectCore core_;

@@ -4,24 +4,6 @@
 
 namespace velmora::win {
 
-velmora::Guid ToGuid(const GUID& guid) {
-  velmora::Guid g{};
-  g.data1 = guid.Data1;
-  g.data2 = guid.Data2;
-  g.data3 = guid.Data3;
-  std::memcpy(g.data4, guid.Data4, sizeof g.data4);
-  return g;
-}
-
-GUID ToGUID(const velmora::Guid& guid) {
-  GUID g{};
-  g.Data1 = guid.data1;
-  g.Data2 = guid.data2;
-  g.Data3 = guid.data3;
-  std::memcpy(g.Data4, guid.data4, sizeof g.Data4);
-  return g;
-}
-
 void FreeMediaType(AM_MEDIA_TYPE& type) {
   if (type.pbFormat != nullptr) CoTaskMemFree(type.pbFormat);
   if (type.pUnk != nullptr) type.pUnk->Release();

@@ -6,11 +6,9 @@
 #include <dshow.h>
 
 #include "shell/format.h"
+#include "shell/win/guid.h"
 
 namespace velmora::win {
-
-velmora::Guid ToGuid(const GUID& guid);
-GUID ToGUID(const velmora::Guid& guid);
 
 // Frees the format block and the extra interface of a type and leaves it
 // empty; the structure itself stays the caller's.

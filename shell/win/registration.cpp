@@ -1,6 +1,7 @@
 #include "registration.h"
 
 #include <cwchar>
+#include <iterator>
 
 #include "com_ptr.h"
 #include "module.h"
@@ -97,6 +98,23 @@ HRESULT UnregisterComClass(const CLSID& clsid) {
   return IsAbsent(hr) ? S_OK : hr;
 }
 
+namespace {
+
+// A class's ASCII name as the registry and the mapper take it.
+struct WideName {
+  wchar_t text[128];
+};
+
+WideName Widen(const char* name) {
+  WideName wide{};
+  for (std::size_t i = 0; name != nullptr && name[i] != '\0' && i + 1 < std::size(wide.text); ++i) {
+    wide.text[i] = static_cast<wchar_t>(static_cast<unsigned char>(name[i]));
+  }
+  return wide;
+}
+
+}  // namespace
+
 HRESULT RegisterServer(std::span<const ClassEntry> classes) {
   wchar_t modulePath[MAX_PATH] = {};
   const DWORD length = GetModuleFileNameW(ModuleInstance(), modulePath, MAX_PATH);
@@ -104,7 +122,7 @@ HRESULT RegisterServer(std::span<const ClassEntry> classes) {
 
   HRESULT hr = S_OK;
   for (const ClassEntry& entry : classes) {
-    hr = RegisterComClass(*entry.clsid, entry.name, modulePath);
+    hr = RegisterComClass(*entry.clsid, Widen(entry.name).text, modulePath);
     if (FAILED(hr)) break;
   }
   if (SUCCEEDED(hr)) {
@@ -119,8 +137,8 @@ HRESULT RegisterServer(std::span<const ClassEntry> classes) {
       data.dwMerit = entry.filter->merit;
       data.cPins = entry.filter->pinCount;
       data.rgPins = entry.filter->pins;
-      hr = mapper->RegisterFilter(*entry.clsid, entry.name, nullptr, &CLSID_LegacyAmFilterCategory,
-                                  nullptr, &data);
+      hr = mapper->RegisterFilter(*entry.clsid, Widen(entry.name).text, nullptr,
+                                  &CLSID_LegacyAmFilterCategory, nullptr, &data);
     }
   }
   // A half-made registration is worse than none.

@@ -21,8 +21,8 @@ RenderOptions Options(std::initializer_list<std::string_view> extra) {
 }
 
 TEST(CliPositions, ParsedInOrderWithTheValues) {
-  const RenderOptions r =
-      Options({"--set", "Threshold=-600", "--set-position", "Release=0.5", "--set-position=Knee=1"});
+  const RenderOptions r = Options(
+      {"--set", "Threshold=-600", "--set-position", "Release=0.5", "--set-position=Knee=1"});
   ASSERT_EQ(r.assignments.size(), 3u);
   EXPECT_EQ(r.assignments[0], (FieldAssignment{"Threshold", -600}));
   EXPECT_FALSE(r.assignments[0].position);
@@ -30,8 +30,8 @@ TEST(CliPositions, ParsedInOrderWithTheValues) {
   EXPECT_EQ(r.assignments[1].position, 0.5);
   EXPECT_EQ(r.assignments[2].position, 1.0);
 
-  for (const std::string_view bad : {"Release", "=0.5", "Release=", "Release=1.01",
-                                     "Release=-0.1", "Release=nan", "Release=0.5x"}) {
+  for (const std::string_view bad : {"Release", "=0.5", "Release=", "Release=1.01", "Release=-0.1",
+                                     "Release=nan", "Release=0.5x"}) {
     SCOPED_TRACE(bad);
     EXPECT_THROW(ParsePositionAssignment(bad), UsageError);
   }
@@ -39,34 +39,34 @@ TEST(CliPositions, ParsedInOrderWithTheValues) {
 }
 
 TEST(CliEngineSettings, ProgramPresetValuesAndPositionsInOrder) {
-  const EffectPlugin& plugin = RequireEffect("orvane");
-  std::unique_ptr<IEngineEffect> effect = plugin.createEngineEffect();
+  const PluginRecord& plugin = RequireEffect("orvane");
+  NoWindows windows;
+  std::unique_ptr<EffectInstance> effect = EffectInstance::Create(plugin, windows);
+  ASSERT_TRUE(effect);
   std::ostringstream notes;
-  const AppliedSettings applied = ApplyEngineSettings(
-      *effect, plugin.descriptor,
-      Options({"--program", "0", "--set", "Ceiling=-9999", "--set-position", "Release=0.5",
-               "--set", "Release=7"}),
-      notes);
+  const AppliedSettings applied =
+      ApplySettings(*effect,
+                    Options({"--program", "0", "--set", "Ceiling=-9999", "--set-position",
+                             "Release=0.5", "--set", "Release=7"}),
+                    notes);
   EXPECT_EQ(applied.description,
             "0 \"(Default)\", then Ceiling=-3000, Release@0.5=3066, Release=7");
-  EXPECT_EQ(notes.str(),
-            "velmora: note: Ceiling=-9999 is out of range -3000..0; using -3000\n");
-  EXPECT_EQ(effect->Parameters().GetValue(2), 7);
+  EXPECT_EQ(notes.str(), "velmora: note: Ceiling=-9999 is out of range -3000..0; using -3000\n");
+  EXPECT_EQ(effect->Link()->GetValue(2), 7);
 
   // Names are checked before anything is applied.
-  std::unique_ptr<IEngineEffect> fresh = plugin.createEngineEffect();
-  EXPECT_THROW(ApplyEngineSettings(*fresh, plugin.descriptor,
-                                   Options({"--set", "Threshold=-900", "--set", "Nope=1"}), notes),
-               UsageError);
-  EXPECT_EQ(fresh->Parameters().GetValue(0), -200);
-  EXPECT_THROW(ApplyEngineSettings(*fresh, plugin.descriptor, Options({"--program", "1"}), notes),
-               UsageError);
+  std::unique_ptr<EffectInstance> fresh = EffectInstance::Create(plugin, windows);
+  EXPECT_THROW(
+      ApplySettings(*fresh, Options({"--set", "Threshold=-900", "--set", "Nope=1"}), notes),
+      UsageError);
+  EXPECT_EQ(fresh->Link()->GetValue(0), -200);
+  EXPECT_THROW(ApplySettings(*fresh, Options({"--program", "1"}), notes), UsageError);
 
   // The dialog-page plug-ins have no fader positions.
-  NoWindows windows;
-  EffectCore core(RequireEffect("echorin").descriptor, windows);
-  RenderOptions echorin = Options({"--set-position", "Mix=0.5"});
-  EXPECT_THROW(ApplySettings(core, echorin, notes), UsageError);
+  std::unique_ptr<EffectInstance> echorin =
+      EffectInstance::Create(RequireEffect("echorin"), windows);
+  RenderOptions positions = Options({"--set-position", "Mix=0.5"});
+  EXPECT_THROW(ApplySettings(*echorin, positions, notes), UsageError);
 }
 
 }  // namespace

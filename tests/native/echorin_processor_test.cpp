@@ -24,7 +24,7 @@ class EchorinProcessorTest : public ::testing::Test {
   EchorinProcessor processor{core};
 
   void Start(std::uint16_t inChannels = 2, std::uint32_t rate = 44100) {
-    ApplyProgram(core, 0);
+    core.SelectProgram(0);
     core.SetFormat(0, Wave(kFormatTagFloat, inChannels, rate));
     core.SetFormat(1, Wave(kFormatTagFloat, 2, rate));
     ASSERT_EQ(processor.StartStreaming(), S_OK);
@@ -237,7 +237,7 @@ TEST_F(EchorinMeterTest, StreamingStartAndStopAreAnnounced) {
 }
 
 TEST_F(EchorinProcessorTest, MonoSixteenBitStreamThroughTheReceiveLoop) {
-  ApplyProgram(core, 0);
+  core.SelectProgram(0);
   const ConnectedFormat in = Wave(kFormatTagPcm, 1, 22050);
   const ConnectedFormat out = Wave(kFormatTagPcm, 2, 22050);
   core.SetFormat(0, in);

@@ -31,7 +31,7 @@ TEST_F(EffectCoreTest, NewCoreIsZeroAndChangedUntilAProgramMakesItDirty) {
   EXPECT_EQ(Value(kLeftTime), 0);
   EXPECT_TRUE(core.ChangedPending());
   EXPECT_FALSE(core.IsDirty());
-  ApplyProgram(core, 0);
+  core.SelectProgram(0);
   EXPECT_TRUE(core.IsDirty());
   std::int32_t block[kFieldCount];
   core.GetParameters(block);
@@ -54,7 +54,7 @@ TEST_F(EffectCoreTest, PutClampsToEachFieldsRange) {
 }
 
 TEST_F(EffectCoreTest, OnlyARealChangeRaisesTheFlags) {
-  ApplyProgram(core, 0);
+  core.SelectProgram(0);
   EXPECT_TRUE(core.TakeSnapshot().changed);
   core.SetDirty(false);
 
@@ -75,7 +75,7 @@ TEST_F(EffectCoreTest, OnlyARealChangeRaisesTheFlags) {
 }
 
 TEST_F(EffectCoreTest, SetParametersClampsAndAlwaysFlags) {
-  ApplyProgram(core, 0);
+  core.SelectProgram(0);
   core.TakeSnapshot();
   core.SetDirty(false);
   std::int32_t block[kFieldCount];

@@ -119,26 +119,26 @@ TEST(OrvanePrograms, OneDefaultProgramThatChangesNothing) {
   EXPECT_EQ(d.FindField("Release"), kRelease);
   EXPECT_EQ(d.channelRule, ChannelRule::kSameAsInput);
 
-  const EffectPlugin* plugin = FindEffect("orvane");
+  const PluginRecord* plugin = FindEffect("orvane");
   ASSERT_NE(plugin, nullptr);
-  ASSERT_NE(plugin->createEngineEffect, nullptr);
+  ASSERT_NE(plugin->createEngine, nullptr);
   EXPECT_EQ(plugin->createProcessor, nullptr);
   EXPECT_EQ(plugin->receiveModel, ReceiveModel::kInPlace);
-  std::unique_ptr<IEngineEffect> effect = plugin->createEngineEffect();
-  effect->Parameters().SetValue(kThreshold, -1234);
-  EXPECT_TRUE(effect->SelectProgram(0));
-  EXPECT_FALSE(effect->SelectProgram(1));
-  EXPECT_EQ(effect->Parameters().GetValue(kThreshold), -1234);
-  EXPECT_EQ(effect->MeterNames().size(), 6u);
+  std::unique_ptr<IEngineEffect> effect = plugin->createEngine();
+  effect->Link().SetValue(kThreshold, -1234);
+  EXPECT_TRUE(effect->Control().SelectProgram(0));
+  EXPECT_FALSE(effect->Control().SelectProgram(1));
+  EXPECT_EQ(effect->Link().GetValue(kThreshold), -1234);
+  EXPECT_EQ(plugin->MeterCount(), 6u);
 
   // The record through the host's view is the engine's own.
-  const std::vector<std::uint8_t> record = effect->SaveRecord();
+  const std::vector<std::uint8_t> record = SavedRecord(effect->Control());
   ASSERT_EQ(record.size(), 56u);
   EXPECT_EQ(ReadLeInt32(record.data() + 20), -1234);
-  std::unique_ptr<IEngineEffect> other = plugin->createEngineEffect();
-  EXPECT_TRUE(other->LoadRecord(record));
-  EXPECT_EQ(other->Parameters().GetValue(kThreshold), -1234);
-  EXPECT_FALSE(FindEffect("tavelin")->createEngineEffect()->LoadRecord(record));
+  std::unique_ptr<IEngineEffect> other = plugin->createEngine();
+  EXPECT_TRUE(other->Control().LoadRecord(record));
+  EXPECT_EQ(other->Link().GetValue(kThreshold), -1234);
+  EXPECT_FALSE(FindEffect("tavelin")->createEngine()->Control().LoadRecord(record));
 }
 
 TEST(OrvaneParameters, LinkOperationsByIdAndUnknownIds) {

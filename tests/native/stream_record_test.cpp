@@ -49,7 +49,7 @@ class StreamRecordTest : public ::testing::Test {
  protected:
   testing::RecordingWindows windows;
   EffectCore core{Descriptor(), windows};
-  void SetUp() override { ApplyProgram(core, 0); }
+  void SetUp() override { core.SelectProgram(0); }
 
   std::vector<std::int32_t> Block() {
     std::vector<std::int32_t> b(kFieldCount);
@@ -92,7 +92,7 @@ TEST_F(StreamRecordTest, LoadRoundTripsAndTellsThePanel) {
   SaveRecord(core, saved, true);
   const auto expected = Block();
 
-  ApplyProgram(core, 1);
+  core.SelectProgram(1);
   ASSERT_EQ(Load(saved.Bytes()), S_OK);
   EXPECT_EQ(Block(), expected);
   EXPECT_EQ(windows.Count(kReloadNotification), 1u);

@@ -106,13 +106,13 @@ TEST(TavelinPrograms, OneDefaultProgramAndTheHostView) {
     EXPECT_EQ(d.fields[id].defaultValue, ParameterSpecs()[id].defaultValue);
   }
 
-  std::unique_ptr<IEngineEffect> effect = FindEffect("Tavelin")->createEngineEffect();
-  effect->Parameters().SetValue(kRatio, 250);
-  EXPECT_TRUE(effect->SelectProgram(0));
-  EXPECT_FALSE(effect->SelectProgram(1));
-  EXPECT_EQ(effect->Parameters().GetValue(kRatio), 250);
-  EXPECT_EQ(effect->MeterNames().size(), 1u);
-  EXPECT_EQ(effect->SaveRecord().size(), 68u);
+  std::unique_ptr<IEngineEffect> effect = FindEffect("Tavelin")->createEngine();
+  effect->Link().SetValue(kRatio, 250);
+  EXPECT_TRUE(effect->Control().SelectProgram(0));
+  EXPECT_FALSE(effect->Control().SelectProgram(1));
+  EXPECT_EQ(effect->Link().GetValue(kRatio), 250);
+  EXPECT_EQ(FindEffect("Tavelin")->MeterCount(), 1u);
+  EXPECT_EQ(SavedRecord(effect->Control()).size(), 68u);
 }
 
 }  // namespace

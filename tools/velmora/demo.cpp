@@ -42,8 +42,8 @@ std::size_t RunDemo(const DemoOptions& options, std::ostream& out, std::ostream&
   if (!options.quiet) out << "wrote " << input.output.string() << "\n\n";
 
   std::size_t renders = 0;
-  for (const EffectPlugin& plugin : AllEffects()) {
-    const EffectDescriptor& effect = plugin.descriptor;
+  for (const PluginRecord* plugin : AllEffects()) {
+    const EffectDescriptor& effect = plugin->descriptor;
     for (std::size_t p = 0; p < effect.programs.size(); ++p) {
       RenderOptions render;
       render.effect = effect.name;

@@ -125,15 +125,9 @@ StreamCounts ReceiveAll(AudioFile& input, const std::string& inputName, MemorySa
 }
 
 // Channels for a mono input where the effect lets the user choose: the
-// option when given, else the effect's own setting, else stereo.
-std::uint16_t MonoOutputChannels(const EffectDescriptor& effect, EffectCore& core,
-                                 std::uint16_t option) {
-  if (option != 0) return option;
-  std::int32_t stereo = 1;
-  if (effect.monoOutputField >= 0) {
-    core.Get(static_cast<std::size_t>(effect.monoOutputField), &stereo);
-  }
-  return stereo != 0 ? 2 : 1;
+// option when given, else the effect's own setting.
+std::uint16_t MonoOutputChannels(EffectInstance& instance, std::uint16_t option) {
+  return option != 0 ? option : instance.MonoOutputChannels();
 }
 
 }  // namespace
@@ -141,27 +135,20 @@ std::uint16_t MonoOutputChannels(const EffectDescriptor& effect, EffectCore& cor
 RenderSummary RenderFile(const RenderOptions& options, std::ostream& notes) {
   const std::string inputName = options.input.string();
   const std::string outputName = options.output.string();
-  const EffectPlugin& plugin = RequireEffect(options.effect);
+  const PluginRecord& plugin = RequireEffect(options.effect);
   const EffectDescriptor& effect = plugin.descriptor;
 
   NoWindows windows;
-  EffectCore core(effect, windows);
-  // The compressors keep their parameters in their engine, not in a core.
-  std::unique_ptr<IEngineEffect> engineEffect =
-      plugin.createEngineEffect != nullptr ? plugin.createEngineEffect() : nullptr;
-  if (plugin.createEngineEffect != nullptr && !engineEffect) {
-    throw RuntimeError(std::string(effect.name) + ": cannot create the engine");
-  }
-  const AppliedSettings applied = engineEffect
-                                      ? ApplyEngineSettings(*engineEffect, effect, options, notes)
-                                      : ApplySettings(core, options, notes);
+  const std::unique_ptr<EffectInstance> instance = EffectInstance::Create(plugin, windows);
+  if (!instance) throw RuntimeError(std::string(effect.name) + ": cannot create the engine");
+  const AppliedSettings applied = ApplySettings(*instance, options, notes);
 
   AudioFile input = AudioFile::OpenRead(options.input);
   const WaveFormatBlock inputBlock =
       BlockForSoundFile(input.Format(), input.SampleRate(), input.Channels());
-  const NegotiatedFormats formats = NegotiateFormats(
-      effect, inputBlock, MonoOutputChannels(effect, core, options.monoOutputChannels), inputName,
-      SampleFormatName(input.Format()));
+  const NegotiatedFormats formats =
+      NegotiateFormats(effect, inputBlock, MonoOutputChannels(*instance, options.monoOutputChannels),
+                       inputName, SampleFormatName(input.Format()));
   const ConnectedFormat& inFormat = formats.input;
   const ConnectedFormat& outFormat = formats.output;
 
@@ -170,20 +157,9 @@ RenderSummary RenderFile(const RenderOptions& options, std::ostream& notes) {
   const int outputFileFormat =
       container | (inFormat.formatTag == kFormatTagPcm ? SF_FORMAT_PCM_16 : SF_FORMAT_FLOAT);
 
-  core.SetFormat(0, inFormat);
-  core.SetFormat(1, outFormat);
-  std::unique_ptr<IEffectProcessor> ownProcessor;
-  IEffectProcessor* processor = nullptr;
-  if (engineEffect) {
-    engineEffect->SetInputFormat(inFormat);
-    processor = &engineEffect->Processor();
-  } else {
-    ownProcessor = plugin.createProcessor(core);
-    processor = ownProcessor.get();
-  }
-  if (processor == nullptr) {
-    throw RuntimeError(std::string(effect.name) + ": cannot create the processor");
-  }
+  instance->SetFormat(0, inFormat);
+  instance->SetFormat(1, outFormat);
+  IEffectProcessor* processor = &instance->Processor();
 
   PartialOutput partial(options.output);
   AudioFile output = AudioFile::Create(partial.TemporaryPath(), outputFileFormat,
@@ -202,7 +178,7 @@ RenderSummary RenderFile(const RenderOptions& options, std::ostream& notes) {
   StreamingScope streaming(*processor);
   // A compressor whose engine cannot be prepared reports 14, which a host
   // takes for success and then streams unprocessed audio; here it fails.
-  if (FAILED(startResult) || (engineEffect && startResult != S_OK)) {
+  if (FAILED(startResult) || (plugin.KeepsParametersInEngine() && startResult != S_OK)) {
     throw RuntimeError(std::string(effect.name) + ": cannot start streaming (error " +
                        Hex(startResult) + ")");
   }
@@ -230,12 +206,8 @@ RenderSummary RenderFile(const RenderOptions& options, std::ostream& notes) {
   }
   // Meters are read before streaming stops, which resets them.
   std::vector<std::pair<std::string, double>> meters;
-  if (engineEffect) {
-    const std::span<const char* const> names = engineEffect->MeterNames();
-    for (std::size_t slot = 0; slot < names.size(); ++slot) {
-      meters.emplace_back(names[slot],
-                          engineEffect->Parameters().ReadMeter(static_cast<std::int32_t>(slot)));
-    }
+  for (std::size_t slot = 0; slot < plugin.MeterCount(); ++slot) {
+    meters.emplace_back(plugin.meterNames[slot], instance->Control().ReadMeterLevel(slot));
   }
   streaming.Stop();
   progress.Finish();
@@ -244,8 +216,7 @@ RenderSummary RenderFile(const RenderOptions& options, std::ostream& notes) {
       std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
 
   if (options.savePreset) {
-    engineEffect ? SaveEnginePreset(*engineEffect, *options.savePreset)
-                 : SavePreset(core, *options.savePreset);
+    SavePreset(instance->Control(), plugin, *options.savePreset);
   }
   partial.Commit();
 

@@ -93,8 +93,8 @@ void PrintSummary(std::ostream& out, const RenderSummary& s) {
 
 void PrintEffects(std::ostream& out) {
   std::vector<std::vector<std::string>> rows = {{"EFFECT", "NAME", "FIELDS", "PROGRAMS"}};
-  for (const EffectPlugin& plugin : AllEffects()) {
-    const EffectDescriptor& d = plugin.descriptor;
+  for (const PluginRecord* plugin : AllEffects()) {
+    const EffectDescriptor& d = plugin->descriptor;
     rows.push_back({d.name, d.displayName, std::to_string(d.fields.size()),
                     std::to_string(d.programs.size())});
   }

@@ -1,24 +1,11 @@
 #include "echorin_filter.h"
 
-#include "effects/echorin/echorin_descriptor.h"
-#include "effects/echorin/echorin_processor.h"
+#include "effects/echorin/echorin_plugin.h"
 #include "shell/win/class_factory.h"
 
 namespace velmora::echorin {
 
-namespace {
-
-const win::EffectClass kEchorinClass = {
-    Descriptor(),
-    CLSID_EchorinFilter,
-    CLSID_EchorinPropertyPage,
-    CreateProcessor,
-    ReceiveModel::kSeparateWithTail,
-};
-
-}  // namespace
-
-EchorinFilter::EchorinFilter() : EffectFilter(kEchorinClass) {}
+EchorinFilter::EchorinFilter() : EffectFilter(echorin::Plugin()) {}
 
 // The meter source is one aligned value, read and written without the lock.
 void EchorinFilter::SetMeterSource(int source) {

@@ -3,6 +3,7 @@
 
 #include <array>
 
+#include "effects/echorin/echorin_plugin.h"
 #include "effects/echorin/win/echorin_filter.h"
 #include "effects/echorin/win/echorin_ids.h"
 #include "shell/win/module.h"
@@ -12,7 +13,7 @@ namespace velmora::win {
 
 std::span<const ClassEntry> ModuleClasses() {
   static const std::array<ClassEntry, 1> classes = {{
-      {&CLSID_EchorinFilter, L"Velmora Echorin", echorin::CreateEchorinFilter,
+      {&CLSID_EchorinFilter, echorin::Plugin().descriptor.displayName, echorin::CreateEchorinFilter,
        &kAudioTransformRegistration},
   }};
   return classes;

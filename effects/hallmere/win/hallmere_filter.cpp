@@ -1,26 +1,11 @@
 #include "hallmere_filter.h"
 
-#include "effects/hallmere/hallmere_descriptor.h"
-#include "effects/hallmere/hallmere_processor.h"
+#include "effects/hallmere/hallmere_plugin.h"
 #include "shell/win/class_factory.h"
 
 namespace velmora::hallmere {
 
-namespace {
-
-// Stereo out of mono or stereo in, into output samples of its own; the
-// reverb's tail is drained at end of stream.
-const win::EffectClass kHallmereClass = {
-    Descriptor(),
-    CLSID_HallmereFilter,
-    CLSID_HallmerePropertyPage,
-    CreateProcessor,
-    ReceiveModel::kSeparateWithTail,
-};
-
-}  // namespace
-
-HallmereFilter::HallmereFilter() : EffectFilter(kHallmereClass) {}
+HallmereFilter::HallmereFilter() : EffectFilter(hallmere::Plugin()) {}
 
 // The meter source is one aligned value, read and written without the lock.
 void HallmereFilter::SetMeterSource(int source) {

@@ -3,6 +3,7 @@
 
 #include <array>
 
+#include "effects/hallmere/hallmere_plugin.h"
 #include "effects/hallmere/win/hallmere_filter.h"
 #include "effects/hallmere/win/hallmere_ids.h"
 #include "shell/win/module.h"
@@ -12,8 +13,8 @@ namespace velmora::win {
 
 std::span<const ClassEntry> ModuleClasses() {
   static const std::array<ClassEntry, 1> classes = {{
-      {&CLSID_HallmereFilter, L"Velmora Hallmere", hallmere::CreateHallmereFilter,
-       &kAudioTransformRegistration},
+      {&CLSID_HallmereFilter, hallmere::Plugin().descriptor.displayName,
+       hallmere::CreateHallmereFilter, &kAudioTransformRegistration},
   }};
   return classes;
 }

@@ -3,6 +3,7 @@
 
 #include <array>
 
+#include "effects/mirellon/mirellon_plugin.h"
 #include "effects/mirellon/win/mirellon_filter.h"
 #include "effects/mirellon/win/mirellon_ids.h"
 #include "shell/win/module.h"
@@ -12,8 +13,8 @@ namespace velmora::win {
 
 std::span<const ClassEntry> ModuleClasses() {
   static const std::array<ClassEntry, 1> classes = {{
-      {&CLSID_MirellonFilter, L"Velmora Mirellon", mirellon::CreateMirellonFilter,
-       &kAudioTransformRegistration},
+      {&CLSID_MirellonFilter, mirellon::Plugin().descriptor.displayName,
+       mirellon::CreateMirellonFilter, &kAudioTransformRegistration},
   }};
   return classes;
 }

@@ -1,23 +1,11 @@
 #include "orvane_filter.h"
 
-#include "effects/orvane/orvane_descriptor.h"
-#include "effects/orvane/orvane_fields.h"
+#include "effects/orvane/orvane_plugin.h"
 #include "shell/win/class_factory.h"
 
 namespace velmora::orvane {
 
-namespace {
-
-const win::EngineClass kOrvaneClass = {
-    Descriptor(),
-    CLSID_OrvaneFilter,
-    CLSID_OrvanePropertyPage,
-    kMeterCount,
-};
-
-}  // namespace
-
-OrvaneFilter::OrvaneFilter() : EngineFilter(kOrvaneClass) {}
+OrvaneFilter::OrvaneFilter() : EngineFilter(orvane::Plugin()) {}
 
 HRESULT CreateOrvaneFilter(REFIID iid, void** object) {
   return win::CreateInstance<OrvaneFilter>(iid, object);

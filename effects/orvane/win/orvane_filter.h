@@ -1,14 +1,13 @@
-// Orvane's filter: the shell's engine filter over Orvane's processor, with
+// Orvane's filter: the shell's engine filter over Orvane's engine, with
 // IOrvaneParameters.
 #pragma once
 
-#include "effects/orvane/orvane_processor.h"
 #include "effects/orvane/win/orvane_parameters.h"
 #include "shell/win/engine_filter.h"
 
 namespace velmora::orvane {
 
-class OrvaneFilter final : public win::EngineFilter<IOrvaneParameters, OrvaneProcessor> {
+class OrvaneFilter final : public win::EngineFilter<IOrvaneParameters> {
  public:
   OrvaneFilter();
 

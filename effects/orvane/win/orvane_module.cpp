@@ -4,6 +4,7 @@
 
 #include <array>
 
+#include "effects/orvane/orvane_plugin.h"
 #include "effects/orvane/win/orvane_filter.h"
 #include "effects/orvane/win/orvane_ids.h"
 #include "shell/win/module.h"
@@ -13,7 +14,7 @@ namespace velmora::win {
 
 std::span<const ClassEntry> ModuleClasses() {
   static const std::array<ClassEntry, 1> classes = {{
-      {&CLSID_OrvaneFilter, L"Velmora Orvane", orvane::CreateOrvaneFilter,
+      {&CLSID_OrvaneFilter, orvane::Plugin().descriptor.displayName, orvane::CreateOrvaneFilter,
        &kAudioTransformRegistration},
   }};
   return classes;

@@ -3,6 +3,7 @@
 
 #include <array>
 
+#include "effects/swirlen/swirlen_plugin.h"
 #include "effects/swirlen/win/swirlen_filter.h"
 #include "effects/swirlen/win/swirlen_ids.h"
 #include "shell/win/module.h"
@@ -12,7 +13,7 @@ namespace velmora::win {
 
 std::span<const ClassEntry> ModuleClasses() {
   static const std::array<ClassEntry, 1> classes = {{
-      {&CLSID_SwirlenFilter, L"velmora Swirlen", swirlen::CreateSwirlenFilter,
+      {&CLSID_SwirlenFilter, swirlen::Plugin().descriptor.displayName, swirlen::CreateSwirlenFilter,
        &kAudioTransformRegistration},
   }};
   return classes;

@@ -1,14 +1,13 @@
-// Tavelin's filter: the shell's engine filter over Tavelin's processor, with
+// Tavelin's filter: the shell's engine filter over Tavelin's engine, with
 // ITavelinParameters.
 #pragma once
 
-#include "effects/tavelin/tavelin_processor.h"
 #include "effects/tavelin/win/tavelin_parameters.h"
 #include "shell/win/engine_filter.h"
 
 namespace velmora::tavelin {
 
-class TavelinFilter final : public win::EngineFilter<ITavelinParameters, TavelinProcessor> {
+class TavelinFilter final : public win::EngineFilter<ITavelinParameters> {
  public:
   TavelinFilter();
 

@@ -4,6 +4,7 @@
 
 #include <array>
 
+#include "effects/tavelin/tavelin_plugin.h"
 #include "effects/tavelin/win/tavelin_filter.h"
 #include "effects/tavelin/win/tavelin_ids.h"
 #include "shell/win/module.h"
@@ -13,7 +14,7 @@ namespace velmora::win {
 
 std::span<const ClassEntry> ModuleClasses() {
   static const std::array<ClassEntry, 1> classes = {{
-      {&CLSID_TavelinFilter, L"Velmora Tavelin", tavelin::CreateTavelinFilter,
+      {&CLSID_TavelinFilter, tavelin::Plugin().descriptor.displayName, tavelin::CreateTavelinFilter,
        &kAudioTransformRegistration},
   }};
   return classes;

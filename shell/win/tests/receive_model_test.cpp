@@ -85,14 +85,20 @@ std::unique_ptr<IEffectProcessor> CreateGain(EffectCore& core) {
   return std::make_unique<GainProcessor>(core);
 }
 
-const EffectClass kInPlaceGain = {kSameChannels, kGainFilterClsid, kGainPageClsid, CreateGain,
-                                  ReceiveModel::kInPlace};
-const EffectClass kSelectableGain = {kSelectableChannels, kGainFilterClsid, kGainPageClsid,
-                                     CreateGain, ReceiveModel::kSeparateNoTail};
+const PluginRecord kInPlaceGain = {kSameChannels,          ToGuid(kGainFilterClsid),
+                                   ToGuid(kGainPageClsid),  "Gain",
+                                   "gain.HLP",              ReceiveModel::kInPlace,
+                                   {},                      CreateGain,
+                                   nullptr};
+const PluginRecord kSelectableGain = {kSelectableChannels,         ToGuid(kGainFilterClsid),
+                                      ToGuid(kGainPageClsid),      "Gain",
+                                      "gain.HLP",                  ReceiveModel::kSeparateNoTail,
+                                      {},                          CreateGain,
+                                      nullptr};
 
 class GainFilter final : public EffectFilter<IGainParameters> {
  public:
-  explicit GainFilter(const EffectClass& effect) : EffectFilter(effect) {}
+  explicit GainFilter(const PluginRecord& effect) : EffectFilter(effect) {}
   VELMORA_IMPLEMENT_PARAMETER_PAIR(0, Gain)
   VELMORA_IMPLEMENT_PARAMETER_PAIR(1, MonoOutput)
 
@@ -128,7 +134,7 @@ class ReceiveModelTest : public ::testing::Test {
     EXPECT_EQ(sink.refs, 1u);
   }
 
-  void Create(const EffectClass& effect) {
+  void Create(const PluginRecord& effect) {
     auto* made = new GainFilter(effect);
     ASSERT_EQ(made->Initialize(), S_OK);
     ASSERT_EQ(made->QueryInterface(IID_IBaseFilter, filter.PutVoid()), S_OK);

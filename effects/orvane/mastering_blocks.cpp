@@ -1,0 +1,386 @@
+// Orvane's blocks: the HARD path in one pass, the SOFT path's two stages at
+// twice the rate between the resamplers, clip, dither and meters.
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+#include <cstring>
+
+#include "mastering_engine.h"
+
+namespace velmora::orvane {
+
+namespace {
+
+constexpr double kNoiseScale = 1.5490794;
+constexpr double kHalfStep = 1.52587890625e-05;       // 2^-16
+constexpr double kDitherHeadroom = 0.9999847412109375;  // 1 - 2^-16
+
+enum Resampler { kUpLeft = 0, kUpRight, kDownLeft, kDownRight };
+
+// The most a detector takes: 60 dB above full scale. A larger level (a
+// damaged stream, an infinity) counts as this much and a value that is no
+// number at all as silence, so one bad sample can neither leave an envelope
+// at infinity or NaN nor hold the gain down for seconds.
+constexpr double kDetectorLimit = 1000.0;
+
+inline double Detected(double a, double b) {
+  const double p = a > b ? a : b;
+  if (p <= kDetectorLimit) return p;
+  return p > kDetectorLimit ? kDetectorLimit : 0.0;
+}
+
+// Largest magnitude of a channel, ignoring values that are not finite.
+float PeakOf(const float* x, std::int32_t n, std::ptrdiff_t stride) {
+  float m = 0.0f;
+  for (std::int32_t i = 0; i < n; ++i) {
+    const float a = std::fabs(x[i * stride]);
+    if (a > m) m = a;
+  }
+  if (m <= FLT_MAX) return m;
+  m = 0.0f;
+  for (std::int32_t i = 0; i < n; ++i) {
+    const float a = std::fabs(x[i * stride]);
+    if (a > m && a <= FLT_MAX) m = a;
+  }
+  return m;
+}
+
+// Raises a held peak to |v|; values that are not finite are not levels.
+inline void RaisePeak(float& peak, float v) {
+  const float a = std::fabs(v);
+  if (a > peak && a <= FLT_MAX) peak = a;
+}
+
+// The ceiling: beyond it a sample becomes the ceiling and its gain member
+// records the cut; a sample that is no number at all becomes silence.
+inline void Clip(float& y, float& member, float c, float nc) {
+  const float a = std::fabs(y);
+  if (a <= c) return;
+  if (a > c) {
+    member = member * (c / a);
+    y = y >= 0.0f ? c : nc;
+  } else {
+    y = 0.0f;
+  }
+}
+
+// The dither filter's working copy for one block.
+struct Shaper {
+  float b0, b1, b2, a1, a2, x1, x2, y1, y2;
+
+  explicit Shaper(const DitherGenerator& d)
+      : b0(d.b0), b1(d.b1), b2(d.b2), a1(d.a1), a2(d.a2), x1(d.x1), x2(d.x2), y1(d.y1),
+        y2(d.y2) {}
+  void SaveTo(DitherGenerator& d) const {
+    d.x1 = x1;
+    d.x2 = x2;
+    d.y1 = y1;
+    d.y2 = y2;
+  }
+  // The noise value of one frame from one uniform value.
+  double Next(float v) {
+    const float y = b0 * v + b1 * x1 + b2 * x2 - a1 * y1 - a2 * y2;
+    x2 = x1;
+    x1 = v;
+    y2 = y1;
+    y1 = y;
+    const double shaped = std::max(-1.0, std::min(1.0, y * kNoiseScale));
+    return shaped * kHalfStep;
+  }
+};
+
+}  // namespace
+
+std::int32_t MasteringEngine::ProcessStereo(float* left, float* right, std::int32_t frames,
+                                            std::int32_t stride, bool reset, bool skip) {
+  Provide();
+  Lock hold(lock_);
+  if (skip || frames <= 0 || left == nullptr || right == nullptr || stride < 1) return 0;
+  return ProcessLocked(left, right, frames, stride, reset, true);
+}
+
+std::int32_t MasteringEngine::ProcessMono(float* buffer, std::int32_t frames, bool reset,
+                                          bool skip) {
+  Provide();
+  Lock hold(lock_);
+  if (skip || frames <= 0 || buffer == nullptr) return 0;
+  return ProcessLocked(buffer, buffer, frames, 1, reset, false);
+}
+
+std::int32_t MasteringEngine::ProcessStereo(const float* inLeft, const float* inRight,
+                                            float* outLeft, float* outRight, std::int32_t frames,
+                                            std::int32_t stride, bool reset, bool skip,
+                                            std::int32_t /*mix*/) {
+  Provide();
+  Lock hold(lock_);
+  if (skip || frames <= 0 || inLeft == nullptr || inRight == nullptr || outLeft == nullptr ||
+      outRight == nullptr || stride < 1) {
+    return 0;
+  }
+  for (std::int32_t i = 0; i < frames; ++i) {
+    const float l = inLeft[i * stride];
+    const float r = inRight[i * stride];
+    outLeft[i * stride] = l;
+    outRight[i * stride] = r;
+  }
+  return ProcessLocked(outLeft, outRight, frames, stride, reset, true);
+}
+
+std::int32_t MasteringEngine::ProcessMono(const float* in, float* out, std::int32_t frames,
+                                          bool reset, bool skip, std::int32_t /*mix*/) {
+  Provide();
+  Lock hold(lock_);
+  if (skip || frames <= 0 || in == nullptr || out == nullptr) return 0;
+  if (in != out) std::memmove(out, in, sizeof(float) * static_cast<std::size_t>(frames));
+  return ProcessLocked(out, out, frames, 1, reset, false);
+}
+
+
+std::int32_t MasteringEngine::ProcessLocked(float* left, float* right, std::int32_t frames,
+                                            std::ptrdiff_t stride, bool reset, bool stereo) {
+  // A block that finds the engine unprepared and cannot prepare it passes
+  // on unchanged.
+  if (!ready_ && !PrepareLocked(reset)) return frames;
+  // Chunk by chunk through the fixed buffers; the envelopes, the dither and
+  // the resamplers' histories carry from one to the next as from block to
+  // block, and the meters hold across them.
+  std::int32_t done = 0;
+  while (done < frames) {
+    const std::int32_t n = std::min(frames - done, kChunkFrames);
+    const std::ptrdiff_t at = static_cast<std::ptrdiff_t>(done) * stride;
+    const std::int32_t produced = ChunkLocked(left + at, right + at, n, stride, stereo);
+    done += produced;
+    if (produced < n) break;
+  }
+  return done;
+}
+
+std::int32_t MasteringEngine::ChunkLocked(float* left, float* right, std::int32_t frames,
+                                          std::ptrdiff_t stride, bool stereo) {
+  if (ditherOn_) {
+    nspsbRandUni(&dither_.noise, work_.noise.get(), static_cast<std::uint32_t>(frames));
+  }
+
+  if (!softKnee_) {
+    if (stereo) {
+      ditherOn_ ? HardBlock<true, true>(left, right, frames, stride)
+                : HardBlock<true, false>(left, right, frames, stride);
+    } else {
+      ditherOn_ ? HardBlock<false, true>(left, right, frames, stride)
+                : HardBlock<false, false>(left, right, frames, stride);
+    }
+    return frames;
+  }
+
+  meters_.Update(kMeterInputLeft, static_cast<float>(PeakOf(left, frames, stride) * gainLeft_));
+  if (stereo) {
+    meters_.Update(kMeterInputRight,
+                   static_cast<float>(PeakOf(right, frames, stride) * gainRight_));
+  }
+  float* wl = work_.left.get();
+  float* wr = work_.right.get();
+  std::int32_t up = 0;
+  std::int32_t produced = 0;
+  if (stereo) {
+    up = PolyphaseResampler::RunPair(*resamplers_[kUpLeft], *resamplers_[kUpRight], wl, wr, 1,
+                                     left, right, stride, frames);
+    StagesSoft<true>(wl, wr, up);
+    produced = PolyphaseResampler::RunPair(*resamplers_[kDownLeft], *resamplers_[kDownRight],
+                                           left, right, stride, wl, wr, 1, up);
+  } else {
+    up = resamplers_[kUpLeft]->Run(wl, 1, left, stride, frames);
+    StagesSoft<false>(wl, wr, up);
+    produced = resamplers_[kDownLeft]->Run(left, stride, wl, 1, up);
+  }
+  if (produced > frames) produced = frames;
+  ClipDitherMeter(left, right, produced, stride, stereo);
+  return produced;
+}
+
+template <bool kStereo, bool kDither>
+void MasteringEngine::HardBlock(float* left, float* right, std::int32_t n,
+                                std::ptrdiff_t stride) {
+  const double gl = gainLeft_;
+  const double gr = gainRight_;
+  const double rise = riseLimiter_;
+  const double keep = 1.0 - fall_;
+  const double threshold = limiterThreshold_;
+  const double constant = limiterConstant_;
+  const double exponent = 1.0 / ratio_ - 1.0;
+  const double m = makeup_;
+  const float c = ceiling_;
+  const float nc = negativeCeiling_;
+  const float* noise = work_.noise.get();
+  Shaper shaper(dither_);
+  double e = envelope2_;
+  float inLeft = 0.0f, inRight = 0.0f, outLeft = 0.0f, outRight = 0.0f;
+  float gainLeft = 1.0f, gainRight = 1.0f;
+
+  for (std::int32_t i = 0; i < n; ++i) {
+    const float l = left[i * stride];
+    const float r = kStereo ? right[i * stride] : 0.0f;
+    RaisePeak(inLeft, l);
+    if (kStereo) RaisePeak(inRight, r);
+
+    // The limiter at the input levels; the make-up gain applies to what it
+    // writes and then once more.
+    const double xl = l * gl;
+    const double xr = r * gr;
+    const double p = kStereo ? Detected(std::fabs(xl), std::fabs(xr)) : Detected(std::fabs(xl), 0.0);
+    // Both ways are worked out and one is taken: the choice follows the
+    // signal and would defeat a branch predictor.
+    const double rising = e + (p - e) * rise;
+    const double falling = e * keep;
+    e = p > e ? rising : falling;
+    const double g = e > threshold ? std::pow(e, exponent) * constant : 1.0;
+    const auto member = static_cast<float>(1.0f * g);
+
+    float yl = static_cast<float>(static_cast<float>(xl * g * m) * m);
+    float ml = member;
+    Clip(yl, ml, c, nc);
+    float yr = 0.0f;
+    float mr = member;
+    if (kStereo) {
+      yr = static_cast<float>(static_cast<float>(xr * g * m) * m);
+      Clip(yr, mr, c, nc);
+    }
+    if (kDither) {
+      const double value = shaper.Next(noise[i]);
+      yl = static_cast<float>(yl * kDitherHeadroom + value);
+      if (kStereo) yr = static_cast<float>(yr * kDitherHeadroom + value);
+    }
+
+    left[i * stride] = yl;
+    outLeft = std::fabs(yl) > outLeft ? std::fabs(yl) : outLeft;
+    gainLeft = ml < gainLeft ? ml : gainLeft;
+    if (kStereo) {
+      right[i * stride] = yr;
+      outRight = std::fabs(yr) > outRight ? std::fabs(yr) : outRight;
+      gainRight = mr < gainRight ? mr : gainRight;
+    }
+  }
+  envelope2_ = e;
+  if (kDither) shaper.SaveTo(dither_);
+
+  meters_.Update(kMeterInputLeft, static_cast<float>(inLeft * gl));
+  meters_.Update(kMeterOutputLeft, outLeft);
+  meters_.Update(kMeterGainLeft, gainLeft);
+  if (kStereo) {
+    meters_.Update(kMeterInputRight, static_cast<float>(inRight * gr));
+    meters_.Update(kMeterOutputRight, outRight);
+    meters_.Update(kMeterGainRight, gainRight);
+  }
+}
+
+template <bool kStereo>
+void MasteringEngine::StagesSoft(float* left, float* right, std::int32_t n) {
+  const double gl = gainLeft_;
+  const double gr = gainRight_;
+  const double r = ratio_;
+  const double exponent = 1.0 / r - 1.0;
+  const double keep = 1.0 - fall_;
+  const double rise1 = riseKnee_;
+  const double rise2 = riseLimiter_;
+  const double low = kneeLow_;
+  const double high = kneeHigh_;
+  const double centre = kneeCentre_;
+  const double threshold = limiterThreshold_;
+  const double constant = limiterConstant_;
+  const double m = makeup_;
+  double e1 = envelope1_;
+  double e2 = envelope2_;
+  float* trace = work_.trace.get();
+
+  for (std::int32_t i = 0; i < n; ++i) {
+    // Pre-stage: the input levels, the soft knee and the make-up gain.
+    const double xl = left[i] * gl;
+    const double xr = kStereo ? right[i] * gr : 0.0;
+    const double p1 = Detected(std::fabs(xl), std::fabs(xr));
+    const double rising1 = e1 + (p1 - e1) * rise1;
+    const double falling1 = e1 * keep;
+    e1 = p1 > e1 ? rising1 : falling1;
+    double g1 = 1.0;
+    if (e1 > low) {
+      if (e1 >= high) {
+        g1 = std::pow(e1, exponent) * constant;
+      } else {
+        const double q = std::pow(10.0, (e1 - low) / (high - low));
+        const double d = q * (r - 1.0) / 9.0 + (10.0 - r) / 9.0;
+        g1 = std::pow(centre, (d - 1.0) / d) * std::pow(e1, 1.0 / d - 1.0);
+      }
+    }
+    const auto yl = static_cast<float>(xl * g1 * m);
+    const auto yr = static_cast<float>(xr * g1 * m);
+    const auto member = static_cast<float>(g1);
+
+    // Limiter at unit input gain.
+    const double zl = yl * 1.0;
+    const double zr = yr * 1.0;
+    const double p2 = Detected(std::fabs(zl), std::fabs(zr));
+    const double rising2 = e2 + (p2 - e2) * rise2;
+    const double falling2 = e2 * keep;
+    e2 = p2 > e2 ? rising2 : falling2;
+    const double g2 = e2 > threshold ? std::pow(e2, exponent) * constant : 1.0;
+    const auto traced = static_cast<float>(member * g2);
+    left[i] = static_cast<float>(zl * g2 * m);
+    trace[2 * i] = traced;
+    if (kStereo) {
+      right[i] = static_cast<float>(zr * g2 * m);
+      trace[2 * i + 1] = traced;
+    }
+  }
+  envelope1_ = e1;
+  envelope2_ = e2;
+}
+
+void MasteringEngine::ClipDitherMeter(float* left, float* right, std::int32_t n,
+                                      std::ptrdiff_t stride, bool stereo) {
+  // The gain trace holds one pair per frame at twice the rate; frame i of
+  // the block takes pair 2i.
+  const float c = ceiling_;
+  const float nc = negativeCeiling_;
+  const float* trace = work_.trace.get();
+  const bool dither = ditherOn_;
+  const float* noise = work_.noise.get();
+  Shaper shaper(dither_);
+
+  float outLeft = 0.0f;
+  float outRight = 0.0f;
+  float gainLeft = 1.0f;
+  float gainRight = 1.0f;
+  for (std::int32_t i = 0; i < n; ++i) {
+    float ml = trace[4 * static_cast<std::ptrdiff_t>(i)];
+    float yl = left[i * stride];
+    Clip(yl, ml, c, nc);
+    float mr = 1.0f;
+    float yr = 0.0f;
+    if (stereo) {
+      mr = trace[4 * static_cast<std::ptrdiff_t>(i) + 1];
+      yr = right[i * stride];
+      Clip(yr, mr, c, nc);
+    }
+    if (dither) {
+      const double value = shaper.Next(noise[i]);
+      yl = static_cast<float>(yl * kDitherHeadroom + value);
+      if (stereo) yr = static_cast<float>(yr * kDitherHeadroom + value);
+    }
+    left[i * stride] = yl;
+    if (std::fabs(yl) > outLeft) outLeft = std::fabs(yl);
+    if (ml < gainLeft) gainLeft = ml;
+    if (stereo) {
+      right[i * stride] = yr;
+      if (std::fabs(yr) > outRight) outRight = std::fabs(yr);
+      if (mr < gainRight) gainRight = mr;
+    }
+  }
+  if (dither) shaper.SaveTo(dither_);
+
+  meters_.Update(kMeterOutputLeft, outLeft);
+  meters_.Update(kMeterGainLeft, gainLeft);
+  if (stereo) {
+    meters_.Update(kMeterOutputRight, outRight);
+    meters_.Update(kMeterGainRight, gainRight);
+  }
+}
+
+}  // namespace velmora::orvane
