@@ -1,7 +1,6 @@
 #include "registry.h"
 
 #include <array>
-#include <cctype>
 
 #include "echorin/echorin_plugin.h"
 #include "hallmere/hallmere_plugin.h"
@@ -11,21 +10,6 @@
 #include "tavelin/tavelin_plugin.h"
 
 namespace velmora {
-
-namespace {
-
-bool SameName(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (std::tolower(static_cast<unsigned char>(a[i])) !=
-        std::tolower(static_cast<unsigned char>(b[i]))) {
-      return false;
-    }
-  }
-  return true;
-}
-
-}  // namespace
 
 std::span<const PluginRecord* const> AllEffects() {
   // Made on first use, so a caller during static initialisation finds it.
@@ -38,7 +22,7 @@ std::span<const PluginRecord* const> AllEffects() {
 
 const PluginRecord* FindEffect(std::string_view name) {
   for (const PluginRecord* effect : AllEffects()) {
-    if (SameName(effect->descriptor.name, name)) return effect;
+    if (SameNameIgnoringCase(effect->descriptor.name, name)) return effect;
   }
   return nullptr;
 }

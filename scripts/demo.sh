@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Sets up, builds, and renders the built-in default input through every
 # program of every effect into out/ (or the folder given), printing each
-# render's summary. Echorin's programs are also rendered through the real
-# echorin.dll in Wine's DirectShow filter graph, and the two are compared.
+# render's summary. Every program is also rendered through its module in
+# Wine's DirectShow filter graph (velmora-host), and each pair is compared:
+# identical, or how many samples differ and by how much at most.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
@@ -10,22 +11,27 @@ outdir=${1:-out}
 
 bash scripts/setup.sh
 bash scripts/build.sh
-build/native/tools/velmora/velmora demo "$outdir"
+cli=build/native/tools/velmora/velmora
+"$cli" demo "$outdir"
 
 host=build/cross/tools/host/velmora-host.exe
-module=$(find build/cross/effects/echorin -name echorin.dll | head -n 1)
 wine_run=(scripts/wine-run.sh --prefix "$root/build/cross/wineprefix")
 echo
-echo "== Echorin through a DirectShow graph under Wine (velmora-host)"
-for program in 0 1; do
-  native=$(ls "$outdir"/echorin-$program-*.wav | grep -v -- '-graph\.wav$' | head -n 1)
-  graph=${native%.wav}-graph.wav
-  "${wine_run[@]}" "$host" render "$outdir/input.wav" "$graph" --module "$module" \
-    --program "$program" 2>/dev/null
-  if /usr/bin/python3 tests/wine/compare_renders.py "$outdir/input.wav" "$graph" "$native" >/dev/null; then
-    echo "program $program: $graph matches $native sample for sample"
-  else
-    echo "program $program: $graph DIFFERS from $native" >&2
-    exit 1
-  fi
+echo "== Every program through its module in a DirectShow graph under Wine (velmora-host)"
+renders=0
+identical=0
+for effect in $("$cli" list | awk 'NR > 1 { print $1 }'); do
+  module=build/cross/effects/$effect/win/$effect.dll
+  for program in $("$cli" programs "$effect" | awk '{ print $1 }'); do
+    native=$(ls "$outdir/$effect-$program-"*.wav | grep -v -- '-graph\.wav$' | head -n 1)
+    graph=${native%.wav}-graph.wav
+    "${wine_run[@]}" "$host" render "$effect" "$outdir/input.wav" "$graph" --module "$module" \
+      --program "$program" > /dev/null 2>&1
+    result=$(/usr/bin/python3 tests/wine/compare_renders.py --report "$outdir/input.wav" "$graph" \
+      "$native")
+    echo "$(basename "$native" .wav): $result"
+    renders=$((renders + 1))
+    case $result in identical:*) identical=$((identical + 1)) ;; esac
+  done
 done
+echo "$identical of $renders renders through the modules are identical to the renderer's"

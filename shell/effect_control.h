@@ -17,6 +17,8 @@ namespace velmora {
 
 class IEffectControl {
  public:
+  virtual ~IEffectControl() = default;
+
   // The descriptor: names, fields with their ranges, programs, record.
   virtual const EffectDescriptor& Descriptor() const = 0;
   std::size_t FieldCount() const { return Descriptor().FieldCount(); }
@@ -53,9 +55,6 @@ class IEffectControl {
   // The built-in programs; false for an index the effect does not list.
   std::size_t ProgramCount() const { return Descriptor().programs.size(); }
   virtual bool SelectProgram(std::size_t program) = 0;
-
- protected:
-  ~IEffectControl() = default;
 };
 
 // The output channel count a plug-in's own setting asks for a mono input,

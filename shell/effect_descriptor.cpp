@@ -1,5 +1,6 @@
 #include "effect_descriptor.h"
 
+#include <cctype>
 #include <charconv>
 
 namespace velmora {
@@ -30,6 +31,17 @@ std::int32_t EffectDescriptor::Clamp(std::size_t field, std::int32_t value) cons
   if (value < f.minimum) return f.minimum;
   if (value > f.maximum) return f.maximum;
   return value;
+}
+
+bool SameNameIgnoringCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (std::tolower(static_cast<unsigned char>(a[i])) !=
+        std::tolower(static_cast<unsigned char>(b[i]))) {
+      return false;
+    }
+  }
+  return true;
 }
 
 }  // namespace velmora

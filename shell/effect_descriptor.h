@@ -62,4 +62,7 @@ struct EffectDescriptor {
   std::int32_t Clamp(std::size_t field, std::int32_t value) const;
 };
 
+// Names compared as hosts take them: ASCII letters in either case.
+bool SameNameIgnoringCase(std::string_view a, std::string_view b);
+
 }  // namespace velmora

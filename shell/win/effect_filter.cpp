@@ -8,7 +8,7 @@
 #include <new>
 #include <type_traits>
 
-#include "com_ptr.h"
+#include "shell/com_ptr.h"
 #include "input_pin.h"
 #include "output_pin.h"
 #include "sample_adapter.h"

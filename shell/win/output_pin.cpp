@@ -2,7 +2,7 @@
 
 #include <mutex>
 
-#include "com_ptr.h"
+#include "shell/com_ptr.h"
 #include "input_pin.h"
 #include "transform_filter.h"
 

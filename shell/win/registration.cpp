@@ -3,7 +3,7 @@
 #include <cwchar>
 #include <iterator>
 
-#include "com_ptr.h"
+#include "shell/com_ptr.h"
 #include "module.h"
 
 namespace velmora::win {

@@ -1,6 +1,6 @@
 #include "seeking_passthrough.h"
 
-#include "com_ptr.h"
+#include "shell/com_ptr.h"
 
 namespace velmora::win {
 

@@ -4,7 +4,7 @@
 #include <mutex>
 #include <new>
 
-#include "com_ptr.h"
+#include "shell/com_ptr.h"
 #include "enum_pins.h"
 #include "input_pin.h"
 #include "output_pin.h"

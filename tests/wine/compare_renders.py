@@ -2,6 +2,8 @@
 """Compares two renders of the same input sample for sample.
 
   compare_renders.py INPUT.wav A.wav B.wav
+  compare_renders.py --report INPUT.wav A.wav B.wav
+  compare_renders.py --check-like INPUT.wav OUTPUT.wav
 
 Both renders must have the same format and at least the input's frames.
 Where both have frames they must be equal. A render may go on longer than
@@ -9,6 +11,13 @@ the other only while its effect's tail has died away: 16-bit samples there
 must be 0, float samples within +-0.00001 (the engines stop their tails at
 that threshold, each at the end of one of its own output blocks, so two
 hosts with different block sizes end at different frames).
+
+--report prints whether the renders are identical, or how many samples
+differ and by how much at most (and how their lengths differ), and fails
+only when the formats differ or a render is shorter than the input.
+
+--check-like checks one render: the input's sample format and rate, at
+least the input's frames, every value finite.
 """
 import struct
 import sys
@@ -47,7 +56,58 @@ def read_wav(path):
     return fmt, values.reshape(-1, channels)
 
 
+def report(input_path, path_a, path_b):
+    _, source = read_wav(input_path)
+    fmt_a, a = read_wav(path_a)
+    fmt_b, b = read_wav(path_b)
+    if fmt_a != fmt_b:
+        raise SystemExit(f"formats differ: {path_a} {fmt_a}, {path_b} {fmt_b}")
+    for name, render in ((path_a, a), (path_b, b)):
+        if len(render) < len(source):
+            raise SystemExit(f"{name}: {len(render)} frames, shorter than the input's "
+                             f"{len(source)}")
+    common = min(len(a), len(b))
+    wide_a = a[:common].astype(np.float64)
+    wide_b = b[:common].astype(np.float64)
+    differ = int(np.count_nonzero(wide_a != wide_b))
+    unit = " steps" if fmt_a[0] == 1 else ""
+    if differ == 0:
+        text = f"identical over {common} frames"
+    else:
+        largest = float(np.max(np.abs(wide_a - wide_b)))
+        text = f"{differ} of {wide_a.size} samples differ, by at most {largest:.9g}{unit}"
+    if len(a) != len(b):
+        longer_name, longer = (name_of(path_a), a) if len(a) > len(b) else (name_of(path_b), b)
+        rest = np.abs(longer[common:].astype(np.float64))
+        peak = float(np.max(rest)) if rest.size else 0.0
+        silent = "silent" if peak <= (0 if fmt_a[0] == 1 else 0.00001) else f"peak {peak:.9g}{unit}"
+        text += f"; {longer_name} goes on {len(longer) - common} frames more ({silent})"
+    elif differ == 0:
+        text = f"identical: {common} frames"
+    print(text)
+
+
+def name_of(path):
+    return path.rsplit("/", 1)[-1]
+
+
+def check_like(input_path, output_path):
+    input_fmt, source = read_wav(input_path)
+    fmt, out = read_wav(output_path)
+    if (fmt[0], fmt[2], fmt[3]) != (input_fmt[0], input_fmt[2], input_fmt[3]):
+        raise SystemExit(f"{output_path}: format {fmt}, the input's is {input_fmt}")
+    if len(out) < len(source):
+        raise SystemExit(f"{output_path}: {len(out)} frames, fewer than the input's {len(source)}")
+    if not np.all(np.isfinite(out.astype(np.float64))):
+        raise SystemExit(f"{output_path}: holds values that are not finite")
+    print(f"{output_path}: {len(out)} frames {fmt}")
+
+
 def main():
+    if len(sys.argv) == 5 and sys.argv[1] == "--report":
+        return report(*sys.argv[2:])
+    if len(sys.argv) == 4 and sys.argv[1] == "--check-like":
+        return check_like(*sys.argv[2:])
     if len(sys.argv) != 4:
         raise SystemExit(__doc__)
     input_fmt, source = read_wav(sys.argv[1])

@@ -1,35 +1,8 @@
 #include "filter_graph.h"
 
-#include <cstdio>
 #include <cstring>
 
 namespace velmora::wine_test {
-
-std::string Hex(HRESULT hr) {
-  char text[16];
-  std::snprintf(text, sizeof text, "0x%08lX", static_cast<unsigned long>(hr));
-  return text;
-}
-
-HRESULT FindFilterPins(IBaseFilter* filter, IPin** input, IPin** output) {
-  *input = nullptr;
-  *output = nullptr;
-  ComPtr<IEnumPins> pins;
-  HRESULT hr = filter->EnumPins(pins.Put());
-  if (FAILED(hr)) return hr;
-  IPin* pin = nullptr;
-  while (pins->Next(1, &pin, nullptr) == S_OK) {
-    PIN_DIRECTION direction;
-    pin->QueryDirection(&direction);
-    IPin** slot = direction == PINDIR_INPUT ? input : output;
-    if (*slot == nullptr) {
-      *slot = pin;
-    } else {
-      pin->Release();
-    }
-  }
-  return *input != nullptr && *output != nullptr ? S_OK : E_FAIL;
-}
 
 FilterGraph::FilterGraph(const ModuleUnderTest& module, GraphSetup setup) {
   const std::string key = module.Details().key;

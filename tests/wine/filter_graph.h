@@ -11,11 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "com_ptr.h"
-#include "media_type.h"
+#include "kit.h"
 #include "module_under_test.h"
-#include "test_sink.h"
-#include "test_source.h"
 
 namespace velmora::wine_test {
 
@@ -91,9 +88,6 @@ class EffectGraph : public FilterGraph {
   ComPtr<Parameters> parameters;
 };
 
-// A filter's pins, input and output, found by direction.
-HRESULT FindFilterPins(IBaseFilter* filter, IPin** input, IPin** output);
-
 // A sample details with times for frames [first, first + count) at rate.
 SampleSpec TimedSpec(std::int64_t firstFrame, std::int64_t frames, std::uint32_t rate,
                      bool discontinuity = false);
@@ -101,7 +95,5 @@ SampleSpec TimedSpec(std::int64_t firstFrame, std::int64_t frames, std::uint32_t
 // Deterministic test signals.
 std::vector<std::int16_t> Noise16(std::size_t count, std::uint32_t seed, int amplitude);
 std::vector<float> NoiseFloat(std::size_t count, std::uint32_t seed, float amplitude);
-
-std::string Hex(HRESULT hr);
 
 }  // namespace velmora::wine_test

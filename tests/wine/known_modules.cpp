@@ -1,5 +1,7 @@
-// The modules the Wine tests know, one entry each.
+// The modules the Wine tests know: every plug-in's record, as the module
+// built from it names itself.
 #include <array>
+#include <string>
 
 #include "effects/echorin/win/echorin_ids.h"
 #include "effects/hallmere/win/hallmere_ids.h"
@@ -13,25 +15,50 @@ namespace velmora::wine_test {
 
 namespace {
 
-const std::array<ModuleSpec, 6> kModules = {{
-    {"echorin", L"Velmora Echorin", &CLSID_EchorinFilter, &CLSID_EchorinPropertyPage,
-     &IID_IEchorinParameters},
-    {"hallmere", L"Velmora Hallmere", &CLSID_HallmereFilter, &CLSID_HallmerePropertyPage,
-     &IID_IHallmereParameters},
-    {"swirlen", L"velmora Swirlen", &CLSID_SwirlenFilter, &CLSID_SwirlenPropertyPage,
-     &IID_ISwirlenParameters},
-    {"mirellon", L"Velmora Mirellon", &CLSID_MirellonFilter, &CLSID_MirellonPropertyPage,
-     &IID_IMirellonParameters},
-    {"orvane", L"Velmora Orvane", &CLSID_OrvaneFilter, &CLSID_OrvanePropertyPage,
-     &IID_IOrvaneParameters},
-    {"tavelin", L"Velmora Tavelin", &CLSID_TavelinFilter, &CLSID_TavelinPropertyPage,
-     &IID_ITavelinParameters},
-}};
+struct Known {
+  const PluginRecord& plugin;
+  const CLSID* filter;
+  const CLSID* page;
+  const IID* parameters;
+};
+
+std::wstring Wide(const char* text) {
+  std::wstring wide;
+  for (const char* p = text; *p != '\0'; ++p) wide.push_back(static_cast<unsigned char>(*p));
+  return wide;
+}
 
 }  // namespace
 
 const ModuleSpec* FindModuleSpec(std::string_view key) {
-  for (const ModuleSpec& details : kModules) {
+  static const std::array<Known, 6> known = {{
+      {echorin::Plugin(), &CLSID_EchorinFilter, &CLSID_EchorinPropertyPage,
+       &IID_IEchorinParameters},
+      {hallmere::Plugin(), &CLSID_HallmereFilter, &CLSID_HallmerePropertyPage,
+       &IID_IHallmereParameters},
+      {swirlen::Plugin(), &CLSID_SwirlenFilter, &CLSID_SwirlenPropertyPage,
+       &IID_ISwirlenParameters},
+      {mirellon::Plugin(), &CLSID_MirellonFilter, &CLSID_MirellonPropertyPage,
+       &IID_IMirellonParameters},
+      {orvane::Plugin(), &CLSID_OrvaneFilter, &CLSID_OrvanePropertyPage, &IID_IOrvaneParameters},
+      {tavelin::Plugin(), &CLSID_TavelinFilter, &CLSID_TavelinPropertyPage,
+       &IID_ITavelinParameters},
+  }};
+  static const std::array<std::wstring, 6> names = [] {
+    std::array<std::wstring, 6> n;
+    for (std::size_t i = 0; i < known.size(); ++i)
+      n[i] = Wide(known[i].plugin.descriptor.displayName);
+    return n;
+  }();
+  static const std::array<ModuleSpec, 6> modules = [] {
+    std::array<ModuleSpec, 6> m{};
+    for (std::size_t i = 0; i < known.size(); ++i) {
+      m[i] = ModuleSpec{known[i].plugin.descriptor.name, names[i].c_str(), known[i].filter,
+                        known[i].page, known[i].parameters};
+    }
+    return m;
+  }();
+  for (const ModuleSpec& details : modules) {
     if (key == details.key) return &details;
   }
   return nullptr;

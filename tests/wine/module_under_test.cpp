@@ -1,67 +1,19 @@
 #include "module_under_test.h"
 
-#include <cctype>
-#include <cstdlib>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <vector>
 
+#include "tools/dshow_kit/module_files.h"
+
 namespace velmora::wine_test {
 
-namespace {
-
-std::wstring Widen(const std::string& text) {
-  const int length = MultiByteToWideChar(CP_UTF8, 0, text.c_str(), -1, nullptr, 0);
-  std::wstring wide(static_cast<std::size_t>(length > 0 ? length : 1), L'\0');
-  MultiByteToWideChar(CP_UTF8, 0, text.c_str(), -1, wide.data(), length);
-  wide.resize(wide.size() - 1);
-  return wide;
-}
-
-// A Unix path handed down by the build, in its DOS form: under Wine the
-// loader knows the mapping (Windows itself never sees such a path).
-std::wstring DosPath(const std::string& path) {
-  using ToDos = WCHAR*(CDECL*)(const char*);
-  const auto toDos = reinterpret_cast<ToDos>(reinterpret_cast<void*>(
-      GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_dos_file_name")));
-  if (toDos != nullptr) {
-    if (WCHAR* dos = toDos(path.c_str())) {
-      std::wstring result = dos;
-      HeapFree(GetProcessHeap(), 0, dos);
-      return result;
-    }
-  }
-  return Widen(path);
-}
-
-std::wstring BesideTheProgram(const std::wstring& file) {
-  std::vector<wchar_t> self(MAX_PATH * 4);
-  const DWORD length = GetModuleFileNameW(nullptr, self.data(), static_cast<DWORD>(self.size()));
-  std::wstring folder(self.data(), length);
-  const std::size_t slash = folder.find_last_of(L"\\/");
-  folder = slash == std::wstring::npos ? L"" : folder.substr(0, slash + 1);
-  return folder + file;
-}
-
-}  // namespace
-
 std::string ModuleEnvironmentVariable(const ModuleSpec& details) {
-  std::string name = "VELMORA_";
-  for (const char* c = details.key; *c != '\0'; ++c) {
-    name += static_cast<char>(std::toupper(static_cast<unsigned char>(*c)));
-  }
-  return name + "_DLL";
+  return dshow_kit::ModuleVariable(details.key);
 }
 
-std::wstring ModulePath(const ModuleSpec& details) {
-  const char* configured = std::getenv(ModuleEnvironmentVariable(details).c_str());
-  if (configured != nullptr && *configured != '\0') {
-    const std::string path = configured;
-    return path[0] == '/' ? DosPath(path) : Widen(path);
-  }
-  return BesideTheProgram(Widen(details.key) + L".dll");
-}
+std::wstring ModulePath(const ModuleSpec& details) { return dshow_kit::ModuleFile(details.key); }
 
 const ModuleUnderTest& ModuleUnderTest::For(const ModuleSpec& details) {
   static std::mutex lock;

@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-#include "com_ptr.h"
+#include "shell/com_ptr.h"
 
 namespace velmora::wine_test {
 

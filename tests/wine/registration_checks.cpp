@@ -8,7 +8,7 @@
 #include <cwctype>
 #include <string>
 
-#include "com_ptr.h"
+#include "shell/com_ptr.h"
 #include "filter_graph.h"
 #include "registry_queries.h"
 

@@ -8,7 +8,7 @@
 #include <cstring>
 #include <vector>
 
-#include "com_ptr.h"
+#include "shell/com_ptr.h"
 
 namespace velmora::wine_test {
 

@@ -13,6 +13,7 @@
 #include <unknwn.h>
 
 #include "effects/hallmere/win/hallmere_ids.h"
+#include "shell/win/effect_parameters.h"
 #include "shell/win/parameter_pairs.h"
 
 // Fields in stored order with their ranges: Input -600..60, Dry -600..60,
@@ -31,18 +32,9 @@
   X(8, Predelay)                   \
   X(9, Bypass)
 
-struct IHallmereParameters : public IUnknown {
-  // Copies all 10 fields (40 bytes) under the filter's lock.
-  virtual HRESULT STDMETHODCALLTYPE GetParameters(int* block) = 0;
-  // Replaces all 10 fields, clamping each; marks the settings changed and dirty.
-  virtual HRESULT STDMETHODCALLTYPE SetParameters(const int* block) = 0;
-  // Index 0 input, 1 output: the connected wave format (18 bytes of a
-  // WAVEFORMATEX) into a 20-byte record; VFW_E_NOT_CONNECTED otherwise.
-  virtual HRESULT STDMETHODCALLTYPE GetFormat(int index, WAVEFORMATEX* format) = 0;
-  // Registers a window for notifications under a non-zero command id, or
-  // unregisters it with id 0. Two windows at most: E_OUTOFMEMORY for a third.
-  virtual HRESULT STDMETHODCALLTYPE RegisterWindow(HWND window, int id) = 0;
-
+// GetParameters, SetParameters, GetFormat and RegisterWindow first, as
+// IEffectParameters has them.
+struct IHallmereParameters : public IEffectParameters {
   VELMORA_HALLMERE_FIELDS(VELMORA_DECLARE_PARAMETER_PAIR)
 
   // Plain methods (no result code). The meter source: 0 input (times the
@@ -52,3 +44,7 @@ struct IHallmereParameters : public IUnknown {
   // The filter's IPersistStream with a reference the caller releases, or null.
   virtual IPersistStream* GetPersistStream() = 0;
 };
+
+// The pairs by field index, for hosts and panels that reach the fields by
+// number.
+VELMORA_FIELD_TABLE(IHallmereParameters, VELMORA_HALLMERE_FIELDS)

@@ -13,6 +13,7 @@
 #include <unknwn.h>
 
 #include "effects/mirellon/win/mirellon_ids.h"
+#include "shell/win/effect_parameters.h"
 #include "shell/win/parameter_pairs.h"
 
 // Fields in stored order with their ranges: InputGain and OutputGain
@@ -67,21 +68,16 @@
   X(41, LowShelfOn)         \
   X(42, HighShelfOn)
 
-struct IMirellonParameters : public IUnknown {
-  // Copies all 43 fields (172 bytes) under the filter's lock.
-  virtual HRESULT STDMETHODCALLTYPE GetParameters(int* block) = 0;
-  // Replaces all 43 fields, clamping each; marks the settings changed and dirty.
-  virtual HRESULT STDMETHODCALLTYPE SetParameters(const int* block) = 0;
-  // Index 0 input, 1 output: the connected wave format (18 bytes of a
-  // WAVEFORMATEX) into a 20-byte record; VFW_E_NOT_CONNECTED otherwise.
-  virtual HRESULT STDMETHODCALLTYPE GetFormat(int index, WAVEFORMATEX* format) = 0;
-  // Registers a window for notifications under a non-zero command id, or
-  // unregisters it with id 0. Two windows at most: E_OUTOFMEMORY for a third.
-  virtual HRESULT STDMETHODCALLTYPE RegisterWindow(HWND window, int id) = 0;
-
+// GetParameters, SetParameters, GetFormat and RegisterWindow first, as
+// IEffectParameters has them.
+struct IMirellonParameters : public IEffectParameters {
   VELMORA_MIRELLON_FIELDS(VELMORA_DECLARE_PARAMETER_PAIR)
 
   // Plain method (no result code): the filter's IPersistStream with a
   // reference the caller releases, or null.
   virtual IPersistStream* GetPersistStream() = 0;
 };
+
+// The pairs by field index, for hosts and panels that reach the fields by
+// number.
+VELMORA_FIELD_TABLE(IMirellonParameters, VELMORA_MIRELLON_FIELDS)

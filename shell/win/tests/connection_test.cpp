@@ -1,7 +1,6 @@
 // Connections and streaming without a graph: another filter's output pin
 // plays the upstream pin, another filter's input pin or a recording pin the
 // downstream one.
-#include "shell/win/tests/recording_pin.h"
 #include "shell/win/tests/test_support.h"
 
 namespace velmora::win::test {

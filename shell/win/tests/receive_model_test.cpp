@@ -6,7 +6,6 @@
 #include "shell/win/class_factory.h"
 #include "shell/win/effect_filter.h"
 #include "shell/win/parameter_pairs.h"
-#include "shell/win/tests/recording_pin.h"
 #include "shell/win/tests/test_support.h"
 
 namespace velmora::win::test {

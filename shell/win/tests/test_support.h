@@ -1,7 +1,8 @@
 // What the module's tests share: the module loaded as a host loads it
-// (LoadLibrary and its exports), audio media types, a window that collects
-// posted messages, and the fixture of one filter that must be released with
-// no reference and no object of the module left behind.
+// (LoadLibrary and its exports), audio media types and a recording pin from
+// the DirectShow kit, a window that collects posted messages, and the
+// fixture of one filter that must be released with no reference and no
+// object of the module left behind.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -21,13 +22,16 @@
 #include "effects/echorin/echorin_fields.h"
 #include "effects/echorin/win/echorin_ids.h"
 #include "effects/echorin/win/echorin_parameters.h"
-#include "shell/win/com_ptr.h"
+#include "shell/com_ptr.h"
 #include "shell/win/factory_presets.h"
 #include "shell/win/media_type.h"
 #include "shell/win/sample_adapter.h"
+#include "tools/dshow_kit/media_type.h"
+#include "tools/dshow_kit/recording_pin.h"
 
 namespace velmora::win::test {
 
+using dshow_kit::RecordingPin;
 using echorin::Descriptor;
 
 // --- The module under test
@@ -86,43 +90,29 @@ class EchorinModule {
 
 // --- Media types for the checks
 
+// A wave type made by the DirectShow kit, with the changes the checks need.
 class AudioType {
  public:
   AudioType(WORD tag, WORD channels, DWORD rate, WORD bits, ULONG formatSize = 18)
-      : format_(formatSize < 18 ? 18 : formatSize) {
-    WAVEFORMATEX wave{};
-    wave.wFormatTag = tag;
-    wave.nChannels = channels;
-    wave.nSamplesPerSec = rate;
-    wave.wBitsPerSample = bits;
-    wave.nBlockAlign = static_cast<WORD>(bits / 8 * channels);
-    wave.nAvgBytesPerSec = rate * wave.nBlockAlign;
-    wave.cbSize = static_cast<WORD>(formatSize > 18 ? formatSize - 18 : 0);
-    std::memcpy(format_.data(), &wave, 18);
-    type_.majortype = MEDIATYPE_Audio;
-    type_.subtype = tag == WAVE_FORMAT_IEEE_FLOAT ? MEDIASUBTYPE_IEEE_FLOAT : MEDIASUBTYPE_PCM;
-    type_.bFixedSizeSamples = TRUE;
-    type_.lSampleSize = wave.nBlockAlign;
-    type_.formattype = FORMAT_WaveFormatEx;
-    type_.cbFormat = formatSize;
-  }
+      : spec_{.tag = tag, .channels = channels, .rate = rate, .bits = bits,
+              .formatBytes = formatSize},
+        type_(dshow_kit::MakeWaveType(spec_)) {}
 
-  AM_MEDIA_TYPE* Get() {
-    type_.pbFormat = format_.data();
-    return &type_;
-  }
+  AM_MEDIA_TYPE* Get() { return &type_.Get(); }
   AudioType& Major(const GUID& major) {
-    type_.majortype = major;
+    spec_.majorType = major;
+    type_ = dshow_kit::MakeWaveType(spec_);
     return *this;
   }
   AudioType& Compressed() {
-    type_.bTemporalCompression = TRUE;
+    spec_.temporalCompression = true;
+    type_ = dshow_kit::MakeWaveType(spec_);
     return *this;
   }
 
  private:
-  std::vector<BYTE> format_;
-  AM_MEDIA_TYPE type_{};
+  dshow_kit::WaveSpec spec_;
+  dshow_kit::MediaType type_;
 };
 
 inline const WAVEFORMATEX& WaveOf(const AM_MEDIA_TYPE& type) {

@@ -10,9 +10,9 @@
 
 #include <vector>
 
-#include "test_filter_base.h"
+#include "tools/dshow_kit/filter_base.h"
 
-namespace velmora::wine_test {
+namespace velmora::dshow_kit {
 
 struct SampleSpec {
   bool hasTimes = true;
@@ -152,4 +152,4 @@ class TestSource final : public TestFilterBase {
   SourceOutputPin pin_;
 };
 
-}  // namespace velmora::wine_test
+}  // namespace velmora::dshow_kit

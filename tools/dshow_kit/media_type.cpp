@@ -1,10 +1,10 @@
-#include "media_type.h"
+#include "tools/dshow_kit/media_type.h"
 
 #include <cstdio>
 #include <cstring>
 #include <utility>
 
-namespace velmora::wine_test {
+namespace velmora::dshow_kit {
 
 namespace {
 
@@ -168,4 +168,4 @@ WaveFields FieldsOf(const WAVEFORMATEX& format) {
           format.nAvgBytesPerSec, format.nBlockAlign, format.wBitsPerSample};
 }
 
-}  // namespace velmora::wine_test
+}  // namespace velmora::dshow_kit

@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <string>
 
-namespace velmora::wine_test {
+namespace velmora::dshow_kit {
 
 // An AM_MEDIA_TYPE whose format block is task memory owned by this object.
 class MediaType {
@@ -78,4 +78,4 @@ struct WaveFields {
 };
 WaveFields FieldsOf(const WAVEFORMATEX& format);
 
-}  // namespace velmora::wine_test
+}  // namespace velmora::dshow_kit

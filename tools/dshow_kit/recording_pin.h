@@ -1,14 +1,22 @@
-// A pin of the tests' own that records what reaches it: the downstream peer
-// of a filter under test without a graph, or, made an output pin, its
-// upstream peer.
+// A pin that records what reaches it, for tests that drive a filter's pins
+// without a graph: the downstream peer of the filter under test or, made an
+// output pin, its upstream peer (which quality messages reach). It belongs
+// to no filter; its references are counted only so that a test can see
+// none are left.
 #pragma once
+
+#include <dshow.h>
+#include <mmreg.h>
+#include <windows.h>
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
+#include <vector>
 
-#include "shell/win/tests/test_support.h"
+#include "tools/dshow_kit/media_type.h"
 
-namespace velmora::win::test {
+namespace velmora::dshow_kit {
 
 // Records what reaches it. As an input pin it is the downstream peer; made
 // an output pin it plays the upstream peer, which quality messages reach.
@@ -49,7 +57,8 @@ class RecordingPin final : public IPin, public IMemInputPin, public IQualityCont
   HRESULT STDMETHODCALLTYPE ReceiveConnection(IPin* peer, const AM_MEDIA_TYPE* type) override {
     peer->AddRef();
     peer_ = peer;
-    return connected.Set(*type);
+    connected = MediaType(*type);
+    return S_OK;
   }
   HRESULT STDMETHODCALLTYPE Disconnect() override {
     if (peer_ == nullptr) return S_FALSE;
@@ -66,7 +75,7 @@ class RecordingPin final : public IPin, public IMemInputPin, public IQualityCont
     return S_OK;
   }
   HRESULT STDMETHODCALLTYPE ConnectionMediaType(AM_MEDIA_TYPE* type) override {
-    return CopyMediaType(type, connected.Get());
+    return CopyMediaType(connected.Get(), type);
   }
   HRESULT STDMETHODCALLTYPE QueryPinInfo(PIN_INFO*) override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE QueryDirection(PIN_DIRECTION* answer) override {
@@ -76,7 +85,7 @@ class RecordingPin final : public IPin, public IMemInputPin, public IQualityCont
   HRESULT STDMETHODCALLTYPE QueryId(LPWSTR*) override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE QueryAccept(const AM_MEDIA_TYPE* type) override {
     ++queryAccepts;
-    lastQueryRate = WaveOf(*type).nSamplesPerSec;
+    lastQueryRate = reinterpret_cast<const WAVEFORMATEX*>(type->pbFormat)->nSamplesPerSec;
     return acceptChanges ? S_OK : S_FALSE;
   }
   HRESULT STDMETHODCALLTYPE EnumMediaTypes(IEnumMediaTypes**) override { return E_NOTIMPL; }
@@ -124,9 +133,10 @@ class RecordingPin final : public IPin, public IMemInputPin, public IQualityCont
     AM_MEDIA_TYPE* type = nullptr;
     if (sample->GetMediaType(&type) == S_OK && type != nullptr) {
       d.typed = true;
-      d.rate = WaveOf(*type).nSamplesPerSec;
-      d.channels = WaveOf(*type).nChannels;
-      DeleteMediaType(type);
+      const auto* wave = reinterpret_cast<const WAVEFORMATEX*>(type->pbFormat);
+      d.rate = wave->nSamplesPerSec;
+      d.channels = wave->nChannels;
+      FreeTaskMediaType(type);
     }
     deliveries.push_back(d);
     if (holdSamples) {
@@ -175,4 +185,4 @@ class RecordingPin final : public IPin, public IMemInputPin, public IQualityCont
   std::vector<IMediaSample*> held_;
 };
 
-}  // namespace velmora::win::test
+}  // namespace velmora::dshow_kit

@@ -1,8 +1,9 @@
-#include "test_sink.h"
+#include "tools/dshow_kit/sink.h"
 
 #include <cstring>
+#include <new>
 
-namespace velmora::wine_test {
+namespace velmora::dshow_kit {
 
 namespace {
 
@@ -207,19 +208,42 @@ STDMETHODIMP SinkInputPin::GetAllocatorRequirements(ALLOCATOR_PROPERTIES*) {
 STDMETHODIMP SinkInputPin::Receive(IMediaSample* sample) {
   if (sample == nullptr) return E_POINTER;
   if (sink_.State() == State_Stopped) return VFW_E_WRONG_STATE;
+  // Nothing may escape a COM method: a record that cannot be kept is a
+  // failure of the call.
+  try {
+    return Record(sample);
+  } catch (const std::bad_alloc&) {
+    return E_OUTOFMEMORY;
+  }
+}
 
+HRESULT SinkInputPin::Record(IMediaSample* sample) {
   ReceivedSample record;
   BYTE* data = nullptr;
   sample->GetPointer(&data);
   const long length = sample->GetActualDataLength();
-  record.bufferSize = sample->GetSize();
-  record.sample = sample;
-  record.data = data;
+  AM_MEDIA_TYPE* change = nullptr;
+  if (sample->GetMediaType(&change) != S_OK) change = nullptr;
+  // The type is freed however this ends.
+  const MediaType changed = change != nullptr ? MediaType(*change) : MediaType();
+  if (change != nullptr) FreeTaskMediaType(change);
+
+  std::function<HRESULT(const BYTE*, long, const AM_MEDIA_TYPE*)> onData;
   bool keepBytes;
   {
     std::lock_guard lock(sink_.lock_);
+    if (sink_.flushing_) return S_FALSE;
+    onData = sink_.config_.onData;
     keepBytes = sink_.config_.keepBytes;
   }
+  if (onData) {
+    return onData(data, length > 0 && data != nullptr ? length : 0,
+                  change != nullptr ? changed.Ptr() : nullptr);
+  }
+
+  record.bufferSize = sample->GetSize();
+  record.sample = sample;
+  record.data = data;
   if (length > 0 && data != nullptr) {
     if (keepBytes) {
       record.bytes.assign(data, data + length);
@@ -232,11 +256,7 @@ STDMETHODIMP SinkInputPin::Receive(IMediaSample* sample) {
   record.syncPoint = sample->IsSyncPoint() == S_OK;
   record.discontinuity = sample->IsDiscontinuity() == S_OK;
   record.preroll = sample->IsPreroll() == S_OK;
-  AM_MEDIA_TYPE* change = nullptr;
-  if (sample->GetMediaType(&change) == S_OK && change != nullptr) {
-    record.typeChange = MediaType(*change);
-    FreeTaskMediaType(change);
-  }
+  if (change != nullptr) record.typeChange = changed;
 
   std::lock_guard lock(sink_.lock_);
   if (sink_.flushing_) return S_FALSE;
@@ -464,4 +484,4 @@ void TestSink::ClearStreamRecords() {
   endFlushes_ = 0;
 }
 
-}  // namespace velmora::wine_test
+}  // namespace velmora::dshow_kit

@@ -1,8 +1,8 @@
-#include "test_source.h"
+#include "tools/dshow_kit/source.h"
 
 #include <cstring>
 
-namespace velmora::wine_test {
+namespace velmora::dshow_kit {
 
 namespace {
 
@@ -397,4 +397,4 @@ HRESULT TestSource::DeliverEndFlush() {
   return peer ? peer->EndFlush() : VFW_E_NOT_CONNECTED;
 }
 
-}  // namespace velmora::wine_test
+}  // namespace velmora::dshow_kit

@@ -1,9 +1,9 @@
-#include "test_filter_base.h"
+#include "tools/dshow_kit/filter_base.h"
 
 #include <cstring>
 #include <cwchar>
 
-namespace velmora::wine_test {
+namespace velmora::dshow_kit {
 
 LPWSTR TaskString(const std::wstring& text) {
   const std::size_t bytes = (text.size() + 1) * sizeof(wchar_t);
@@ -392,4 +392,4 @@ STDMETHODIMP TypeEnumerator::Clone(IEnumMediaTypes** clone) {
   return S_OK;
 }
 
-}  // namespace velmora::wine_test
+}  // namespace velmora::dshow_kit

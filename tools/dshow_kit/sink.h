@@ -1,5 +1,5 @@
 // The test sink: one input pin that accepts the types the test allows and
-// records everything that reaches it: the types it was connected with, every
+// records (or passes to a host's callback) everything that reaches it: the types it was connected with, every
 // QueryAccept, every sample (bytes, times, flags, media type changes), end
 // of stream, new segments and flushes. It can offer an allocator of its own
 // that grants at most a given buffer size, can be told to refuse
@@ -14,9 +14,9 @@
 #include <optional>
 #include <vector>
 
-#include "test_filter_base.h"
+#include "tools/dshow_kit/filter_base.h"
 
-namespace velmora::wine_test {
+namespace velmora::dshow_kit {
 
 struct ReceivedSample {
   std::vector<BYTE> bytes;
@@ -57,6 +57,10 @@ struct SinkConfig {
   HRESULT receiveResult = S_OK;
   // Keep each sample's bytes (else only its length and properties).
   bool keepBytes = true;
+  // When set, each sample's bytes go here (with the type it carries when it
+  // brings a new one) instead of into the records, and what it returns is
+  // Receive's answer: a host writes its output this way.
+  std::function<HRESULT(const BYTE* data, long length, const AM_MEDIA_TYPE* typeChange)> onData;
 };
 
 class TestSink;
@@ -90,6 +94,8 @@ class SinkInputPin final : public TestPinBase, public IMemInputPin {
   HRESULT QueryExtra(REFIID iid, void** out) override;
 
  private:
+  HRESULT Record(IMediaSample* sample);
+
   TestSink& sink_;
   ComPtr<IMemAllocator> allocator_;
 };
@@ -178,4 +184,4 @@ class TestSink final : public TestFilterBase, public IMediaSeeking, public IAMFi
   SinkInputPin pin_;
 };
 
-}  // namespace velmora::wine_test
+}  // namespace velmora::dshow_kit

@@ -12,10 +12,10 @@
 #include <string>
 #include <vector>
 
-#include "com_ptr.h"
-#include "media_type.h"
+#include "shell/com_ptr.h"
+#include "tools/dshow_kit/media_type.h"
 
-namespace velmora::wine_test {
+namespace velmora::dshow_kit {
 
 class TestFilterBase;
 
@@ -149,4 +149,4 @@ class TypeEnumerator final : public IEnumMediaTypes {
 // Task-memory copy of a wide string, as QueryId and QueryVendorInfo return.
 LPWSTR TaskString(const std::wstring& text);
 
-}  // namespace velmora::wine_test
+}  // namespace velmora::dshow_kit

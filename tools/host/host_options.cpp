@@ -1,0 +1,94 @@
+#include "host_options.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+
+#include "host_error.h"
+
+namespace velmora::host {
+
+const char kUsage[] =
+    "usage: velmora-host render EFFECT INPUT.wav OUTPUT.wav [options]\n"
+    "       velmora-host list\n"
+    "\n"
+    "render plays INPUT through the EFFECT module's filter in a DirectShow graph\n"
+    "and writes what comes out, the effect's tail included, to OUTPUT (16-bit PCM\n"
+    "or 32-bit float like the input). list shows the modules velmora-host finds\n"
+    "and the filters they register.\n"
+    "\n"
+    "effects: echorin hallmere swirlen mirellon orvane tavelin\n"
+    "\n"
+    "options:\n"
+    "  --module PATH        the module to load (default: EFFECT.dll beside\n"
+    "                       velmora-host, else the registered filter class)\n"
+    "  --program N|NAME     start from this built-in program\n"
+    "  --preset FILE.stp    then load this preset file\n"
+    "  --set FIELD=VALUE    then set a field to a stored integer (repeatable)\n"
+    "  -h, --help           show this text\n";
+
+namespace {
+
+int ParseInteger(const std::string& text, const std::string& what) {
+  char* end = nullptr;
+  errno = 0;
+  const long value = std::strtol(text.c_str(), &end, 10);
+  if (text.empty() || *end != '\0' || errno != 0 || value < INT_MIN || value > INT_MAX) {
+    throw UsageError(what + ": not an integer: " + text);
+  }
+  return static_cast<int>(value);
+}
+
+}  // namespace
+
+HostOptions ParseHostOptions(const std::vector<std::string>& args) {
+  HostOptions options;
+  if (args.empty()) throw UsageError("no command");
+  const std::string& command = args[0];
+  if (command == "-h" || command == "--help" || command == "help") return options;
+  if (command == "list") {
+    if (args.size() > 1) throw UsageError("list takes no arguments");
+    options.command = Command::kList;
+    return options;
+  }
+  if (command != "render") throw UsageError("unknown command " + command);
+  options.command = Command::kRender;
+
+  std::vector<std::string> positional;
+  for (std::size_t i = 1; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    const auto value = [&]() -> std::string {
+      if (i + 1 >= args.size()) throw UsageError(arg + " needs a value");
+      return args[++i];
+    };
+    if (arg == "-h" || arg == "--help") {
+      options.command = Command::kHelp;
+      return options;
+    } else if (arg == "--program") {
+      options.program = value();
+    } else if (arg == "--preset") {
+      options.preset = value();
+    } else if (arg == "--set") {
+      const std::string assignment = value();
+      const std::size_t equals = assignment.find('=');
+      if (equals == std::string::npos || equals == 0) {
+        throw UsageError("--set takes FIELD=VALUE, not " + assignment);
+      }
+      options.sets.emplace_back(assignment.substr(0, equals),
+                                ParseInteger(assignment.substr(equals + 1), "--set"));
+    } else if (arg == "--module") {
+      options.module = value();
+    } else if (arg.rfind("--", 0) == 0) {
+      throw UsageError("unknown option " + arg);
+    } else {
+      positional.push_back(arg);
+    }
+  }
+  if (positional.size() != 3) throw UsageError("render takes EFFECT, INPUT and OUTPUT");
+  options.effect = positional[0];
+  options.input = positional[1];
+  options.output = positional[2];
+  return options;
+}
+
+}  // namespace velmora::host

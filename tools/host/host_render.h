@@ -1,0 +1,24 @@
+// Playing a WAV file through a module's filter in a real graph: the
+// platform's file source and wave parser where the filter takes what the
+// parser offers, the DirectShow kit's source fed from the file otherwise,
+// the filter, and the kit's sink writing the output.
+#pragma once
+
+#include <dshow.h>
+
+#include <string>
+
+#include "wav_file.h"
+
+namespace velmora::host {
+
+struct RenderReport {
+  bool ownSource = false;  // the wave parser's format was refused
+};
+
+// Runs the graph to its end. The output's writer is committed by the
+// caller. Throws HostError when the graph cannot be built or fails.
+RenderReport RenderThroughGraph(IBaseFilter* effect, const std::wstring& effectName,
+                                const std::wstring& input, WavReader& reader, WavWriter& writer);
+
+}  // namespace velmora::host
