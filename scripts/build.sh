@@ -5,6 +5,8 @@
 #   VELMORA_SANITIZE=1 adds build/sanitize (the native tree under
 #   AddressSanitizer and UndefinedBehaviorSanitizer) and build/tsan (the
 #   core's tests under ThreadSanitizer).
+#   VELMORA_RELEASE=1 adds build/release, the native tree as a user's
+#   -DCMAKE_BUILD_TYPE=Release builds it (-O3 brings warnings of its own).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
@@ -31,6 +33,11 @@ if [ "${VELMORA_SKIP_CROSS:-0}" != 1 ]; then
   configure build/cross -DCMAKE_BUILD_TYPE=Release \
     -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" "$@"
   ninja -C build/cross
+fi
+
+if [ "${VELMORA_RELEASE:-0}" = 1 ]; then
+  configure build/release -DCMAKE_BUILD_TYPE=Release "$@"
+  ninja -C build/release
 fi
 
 if [ "${VELMORA_SANITIZE:-0}" = 1 ]; then

@@ -2,13 +2,15 @@
 # Sets up, builds both trees and the sanitizer tree, and runs every test:
 # the native suites, the command-line end-to-end tests, the same core suites
 # under AddressSanitizer and UndefinedBehaviorSanitizer, and the cross-built
-# suites under Wine. Exits non-zero when any test fails.
+# suites under Wine. The native tree is also built as Release, the build type
+# a user is most likely to choose; its tests are the same as the native
+# tree's, so they are not run twice. Exits non-zero when any test fails.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
 
 bash scripts/setup.sh
-VELMORA_SANITIZE=1 bash scripts/build.sh
+VELMORA_SANITIZE=1 VELMORA_RELEASE=1 bash scripts/build.sh
 
 jobs=$(nproc)
 status=0

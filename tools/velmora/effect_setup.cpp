@@ -128,7 +128,8 @@ AppliedSettings ApplySettings(EffectInstance& instance, const RenderOptions& opt
     std::string item = std::string(field.name);
     if (a.position) {
       faders->SetPosition(static_cast<std::int32_t>(fields[i]), static_cast<float>(*a.position));
-      item += "@" + PositionText(*a.position);
+      item += '@';
+      item += PositionText(*a.position);
     } else {
       control.PutField(fields[i], a.value);
       const std::int32_t used = control.GetField(fields[i]);
@@ -137,7 +138,10 @@ AppliedSettings ApplySettings(EffectInstance& instance, const RenderOptions& opt
               << field.minimum << ".." << field.maximum << "; using " << used << '\n';
       }
     }
-    item += "=" + std::to_string(control.GetField(fields[i]));
+    // Appended piece by piece: GCC 12 at -O3 reports a false -Wrestrict
+    // overlap for "literal" + std::string here.
+    item += '=';
+    item += std::to_string(control.GetField(fields[i]));
     applied.description += (i == 0 ? ", then " : ", ") + item;
   }
   return applied;
