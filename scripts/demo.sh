@@ -20,18 +20,24 @@ echo
 echo "== Every program through its module in a DirectShow graph under Wine (velmora-host)"
 renders=0
 identical=0
+failed=0
 for effect in $("$cli" list | awk 'NR > 1 { print $1 }'); do
   module=build/cross/effects/$effect/win/$effect.dll
   for program in $("$cli" programs "$effect" | awk '{ print $1 }'); do
     native=$(ls "$outdir/$effect-$program-"*.wav | grep -v -- '-graph\.wav$' | head -n 1)
     graph=${native%.wav}-graph.wav
-    "${wine_run[@]}" "$host" render "$effect" "$outdir/input.wav" "$graph" --module "$module" \
-      --program "$program" > /dev/null 2>&1
+    renders=$((renders + 1))
+    if ! error=$("${wine_run[@]}" "$host" render "$effect" "$outdir/input.wav" "$graph" \
+        --module "$module" --program "$program" 2>&1 > /dev/null); then
+      echo "$(basename "$native" .wav): velmora-host failed: $(grep -v '^ALSA' <<< "$error" | tail -n 1)"
+      failed=$((failed + 1))
+      continue
+    fi
     result=$(/usr/bin/python3 tests/wine/compare_renders.py --report "$outdir/input.wav" "$graph" \
       "$native")
     echo "$(basename "$native" .wav): $result"
-    renders=$((renders + 1))
     case $result in identical:*) identical=$((identical + 1)) ;; esac
   done
 done
 echo "$identical of $renders renders through the modules are identical to the renderer's"
+[ "$failed" -eq 0 ]
