@@ -49,18 +49,50 @@ void ClearPending() {
 
 }  // namespace
 
-PartialOutput::PartialOutput(std::filesystem::path finalPath)
-    : final_(std::move(finalPath)), save_(final_) {
-  if (!save_.Ok()) throw RuntimeError(final_.string() + ": " + save_.Error());
+PartialOutput::SignalGuard::SignalGuard() {
   InstallHandlersOnce();
-  if (save_.Replaces()) SetPending(save_.WritePath());
+  sigset_t held;
+  sigemptyset(&held);
+  sigaddset(&held, SIGINT);
+  sigaddset(&held, SIGTERM);
+  holding_ = sigprocmask(SIG_BLOCK, &held, &previous_) == 0;
 }
 
-PartialOutput::~PartialOutput() { ClearPending(); }
+PartialOutput::SignalGuard::~SignalGuard() {
+  Disarm();
+  Arm(nullptr);
+}
+
+void PartialOutput::SignalGuard::Arm(const std::filesystem::path* temporary) {
+  if (temporary != nullptr) SetPending(*temporary);
+  if (holding_) {
+    holding_ = false;
+    // A signal that came meanwhile is delivered here.
+    sigprocmask(SIG_SETMASK, &previous_, nullptr);
+  }
+}
+
+void PartialOutput::SignalGuard::Disarm() { ClearPending(); }
+
+PartialOutput::PartialOutput(std::filesystem::path finalPath)
+    : final_(std::move(finalPath)), save_(final_) {
+  if (!save_.Ok()) {
+    guard_.Arm(nullptr);
+    throw RuntimeError(final_.string() + ": " + save_.Error());
+  }
+  guard_.Arm(save_.Replaces() ? &save_.WritePath() : nullptr);
+}
+
+// The temporary file, when still there, is removed by save_'s destructor
+// while a signal would still remove it too; the guard forgets it after.
+PartialOutput::~PartialOutput() = default;
 
 void PartialOutput::Commit() {
-  ClearPending();
-  if (!save_.Commit()) throw RuntimeError(final_.string() + ": " + save_.Error());
+  // Still armed during the rename: before it a signal removes the temporary
+  // and leaves the target as it was; after it the name is gone.
+  const bool committed = save_.Commit();
+  guard_.Disarm();
+  if (!committed) throw RuntimeError(final_.string() + ": " + save_.Error());
 }
 
 }  // namespace velmora::cli

@@ -4,6 +4,8 @@
 // commit, and also when SIGINT or SIGTERM ends the program meanwhile.
 #pragma once
 
+#include <signal.h>
+
 #include <filesystem>
 
 #include "shell/file_save.h"
@@ -28,7 +30,27 @@ class PartialOutput {
   void Commit();
 
  private:
+  // Holds SIGINT and SIGTERM back from before the temporary file exists
+  // until the handler knows its name, and forgets that name only once the
+  // file is gone or committed: a signal at any moment removes it.
+  class SignalGuard {
+   public:
+    SignalGuard();
+    ~SignalGuard();
+    SignalGuard(const SignalGuard&) = delete;
+    SignalGuard& operator=(const SignalGuard&) = delete;
+    // Names the file a signal must remove (none when null), then lets
+    // signals through again.
+    void Arm(const std::filesystem::path* temporary);
+    void Disarm();
+
+   private:
+    sigset_t previous_;
+    bool holding_ = false;
+  };
+
   std::filesystem::path final_;
+  SignalGuard guard_;  // before save_: gone only after the temporary is
   FileSave save_;
 };
 
