@@ -79,6 +79,30 @@ expect 1 "another plug-in's module" render echorin "$work/in.wav" "$work/out.wav
 expect 1 "preset that is not one" render echorin "$work/in.wav" "$work/out.wav" \
   --module "$echorin" --preset "$work/text.wav"
 
+# list names every plug-in with the module it loaded for it (named here
+# through the variables the host reads), not an error in its place.
+names="echorin hallmere swirlen mirellon orvane tavelin"
+module_env=()
+for name in $names; do
+  module_env+=("VELMORA_$(tr '[:lower:]' '[:upper:]' <<< "$name")_DLL=$modules/$name/win/$name.dll")
+done
+env "${module_env[@]}" "$wine_run" --prefix "$prefix" "$host" list > "$work/log" 2> "$work/err"
+status=$?
+if [ "$status" -ne 0 ]; then
+  echo "FAILED: list: exit $status"
+  cat "$work/log" "$work/err"
+  failures=$((failures + 1))
+else
+  for name in $names; do
+    if ! grep -qE "^$name .*\} +[A-Za-z]:\\\\[^(]*\\\\$name\.dll;" "$work/log"; then
+      echo "FAILED: list does not show $name's module"
+      cat "$work/log"
+      failures=$((failures + 1))
+    fi
+  done
+  echo "ok: list ($(grep -c '\.dll;' "$work/log") modules)"
+fi
+
 # Every module renders both inputs, with settings of its own, and its output
 # has the input's sample format and at least its frames.
 settings() {
@@ -91,7 +115,7 @@ settings() {
     tavelin) echo "--set Threshold=-2000 --set Ratio=400" ;;
   esac
 }
-for name in echorin hallmere swirlen mirellon orvane tavelin; do
+for name in $names; do
   for input in in.wav in-float.wav; do
     rm -f "$work/out.wav"
     # shellcheck disable=SC2046
