@@ -40,7 +40,8 @@ bool HookTakesKey(std::int32_t code, std::uint32_t keyData) {
   if (code < 0) return false;
   const bool released = (keyData & 0x80000000u) != 0;
   const bool flagged = (keyData & 0x10000000u) != 0;
-  return !released && !flagged && (keyData & 0xFFFFu) == 1;
+  const bool wasDown = (keyData & 0x40000000u) != 0;
+  return !released && !flagged && !wasDown && (keyData & 0xFFFFu) == 1;
 }
 
 }  // namespace velmora::editor

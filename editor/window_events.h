@@ -46,9 +46,11 @@ inline bool CtrlFromKeyState(std::uint32_t keyState) {
   return (keyState & messages::kCtrlHeld) != 0;
 }
 
-// The keyboard hook takes a key only when it is a press (not a release, bit
-// 31; not flagged in bit 28) with a repeat count of exactly 1, so a held key
-// reaches the panel once.
+// The keyboard hook takes a key only when it is a first press: not a
+// release (bit 31), not flagged in bit 28, with a repeat count of exactly 1,
+// and with the key up before (bit 30). Auto-repeat mostly arrives as one
+// press at a time, each with a repeat count of 1 and bit 30 set, so without
+// that test a held key would reach the panel again and again.
 bool HookTakesKey(std::int32_t code, std::uint32_t keyData);
 
 }  // namespace velmora::editor

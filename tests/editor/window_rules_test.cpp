@@ -47,7 +47,8 @@ TEST(KeyboardHook, TakesOnlyFirstPresses) {
   EXPECT_TRUE(HookTakesKey(0, 0x0001));
   EXPECT_TRUE(HookTakesKey(3, 0x0148'0001u));  // scan code and extended bit do not matter
   EXPECT_FALSE(HookTakesKey(-1, 0x0001));
-  EXPECT_FALSE(HookTakesKey(0, 0x0002));        // auto-repeat
+  EXPECT_FALSE(HookTakesKey(0, 0x0002));        // auto-repeat, counted
+  EXPECT_FALSE(HookTakesKey(0, 0x4000'0001u));  // auto-repeat, one at a time
   EXPECT_FALSE(HookTakesKey(0, 0xC000'0001u));  // a release
   EXPECT_FALSE(HookTakesKey(0, 0x1000'0001u));  // flagged in bit 28
 }
