@@ -1,5 +1,8 @@
 #include "editor_help.h"
 
+#include "editor_panel.h"
+#include "needle_meter.h"
+
 namespace velmora::editor {
 
 HelpChoice ChooseHelp(const HelpRequest* request, const std::int32_t* controlIds) {
@@ -9,6 +12,20 @@ HelpChoice ChooseHelp(const HelpRequest* request, const std::int32_t* controlIds
       if (*id == request->controlId) return {kHelpWmHelp, 0, true};
   }
   return {kHelpContext, kPanelHelpContext, false};
+}
+
+std::uint32_t HelpTopicAt(const EditorPanel& panel, std::int32_t x, std::int32_t y,
+                          std::span<const ParameterHelp> table, std::uint32_t meterTopic,
+                          std::uint32_t panelTopic) {
+  for (const auto& control : panel.Controls()) {
+    if (!control->Bounds().Contains(x, y)) continue;
+    // A meter's index is no parameter id.
+    if (dynamic_cast<const NeedleMeter*>(control.get()) != nullptr) return meterTopic;
+    for (const ParameterHelp& entry : table)
+      if (static_cast<std::int32_t>(entry.parameter) == control->Parameter()) return entry.topic;
+    return panelTopic;
+  }
+  return panelTopic;
 }
 
 std::string BesideModule(std::string_view modulePath, std::string_view fileName) {

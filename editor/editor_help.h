@@ -3,8 +3,11 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
+
+#include "shell/help.h"
 
 namespace velmora::editor {
 
@@ -33,6 +36,16 @@ struct HelpChoice {
 // the zero-terminated list: help for that control. Anything else: the
 // panel's own topic.
 HelpChoice ChooseHelp(const HelpRequest* request, const std::int32_t* controlIds);
+
+class EditorPanel;
+
+// The topic F1 opens with the pointer at (x, y) of a panel: the topic of
+// the parameter whose control lies there (the first in drawing order), the
+// meter's topic over a needle meter, and the panel's own anywhere else.
+// The controls are drawn, not windows, so they are told apart by place.
+std::uint32_t HelpTopicAt(const EditorPanel& panel, std::int32_t x, std::int32_t y,
+                          std::span<const ParameterHelp> table, std::uint32_t meterTopic,
+                          std::uint32_t panelTopic = kPanelHelpContext);
 
 // The module's folder (everything after its last ':' or '\\' dropped) with
 // a file name appended.
