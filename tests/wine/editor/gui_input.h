@@ -1,0 +1,31 @@
+// A person's input for the editor's window tests: real mouse and key events
+// through SendInput, and the calling thread's messages pumped while they
+// arrive. Points are screen coordinates.
+#pragma once
+
+#include <windows.h>
+
+#include <functional>
+
+namespace velmora::wine_test::editor_gui {
+
+// Pumps the calling thread's messages for a while.
+void Pump(DWORD milliseconds);
+// Pumps until the condition holds or the time is up; true when it held.
+bool PumpUntil(const std::function<bool()>& condition, DWORD milliseconds = 3000);
+
+POINT OnScreen(HWND window, int x, int y);
+void MoveTo(POINT screen);
+void LeftDown();
+void LeftUp();
+void RightDown();
+void RightUp();
+void Click(POINT screen);
+void KeyDown(WORD virtualKey);
+void KeyUp(WORD virtualKey);
+void Key(WORD virtualKey);
+
+// Brings a top-level window to the front with the keyboard focus.
+bool MakeForeground(HWND window);
+
+}  // namespace velmora::wine_test::editor_gui
