@@ -1,9 +1,28 @@
 # The compressors' editor in real windows: Wine with its X11 driver on a
 # display. Included from tests/wine/CMakeLists.txt.
-add_executable(editor_window_wine_tests
-  ${VELMORA_WINE_TESTS_DIR}/wine_test_main.cpp
+
+# Tavelin's page through its module, on a UI thread of its own.
+add_library(velmora_editor_gui_kit STATIC
   ${CMAKE_CURRENT_LIST_DIR}/gui_input.cpp
   ${CMAKE_CURRENT_LIST_DIR}/screen_pixels.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ui_thread.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/windows_seen.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/tavelin_page_fixture.cpp)
+target_link_libraries(velmora_editor_gui_kit PUBLIC velmora_test_filters velmora_editor_win
+  tavelin_panel tavelin_core gdi32 user32 ole32)
+add_executable(tavelin_page_wine_tests
+  ${VELMORA_WINE_TESTS_DIR}/wine_test_main.cpp
+  ${VELMORA_WINE_TESTS_DIR}/help_recorder.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/tavelin_page_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/tavelin_presets_test.cpp)
+target_link_libraries(tavelin_page_wine_tests PRIVATE velmora_editor_gui_kit)
+if(TARGET tavelin)
+  add_dependencies(tavelin_page_wine_tests tavelin)
+endif()
+
+# The editor window itself, with a recording client, in the test's own
+# windows.
+add_executable(editor_window_wine_tests
+  ${VELMORA_WINE_TESTS_DIR}/wine_test_main.cpp
   ${CMAKE_CURRENT_LIST_DIR}/editor_window_test.cpp)
-target_link_libraries(editor_window_wine_tests PRIVATE velmora_editor_win gtest gdi32 user32)
-target_compile_definitions(editor_window_wine_tests PRIVATE NOMINMAX)
+target_link_libraries(editor_window_wine_tests PRIVATE velmora_editor_gui_kit)
