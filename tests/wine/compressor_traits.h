@@ -97,6 +97,8 @@ class Reference {
   }
 
   HRESULT Started() const { return started_; }
+  // A setting changed between two blocks, as a panel changes it.
+  void Set(int id, int value) { processor_.Engine().SetValue(id, value); }
 
   std::vector<float> Float(std::vector<float> samples, bool discontinuity) {
     std::uint32_t frames = static_cast<std::uint32_t>(samples.size() / format_.channels);

@@ -14,7 +14,8 @@ add_executable(tavelin_page_wine_tests
   ${VELMORA_WINE_TESTS_DIR}/wine_test_main.cpp
   ${VELMORA_WINE_TESTS_DIR}/help_recorder.cpp
   ${CMAKE_CURRENT_LIST_DIR}/tavelin_page_test.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/tavelin_presets_test.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/tavelin_presets_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/tavelin_page_lifetime_test.cpp)
 target_link_libraries(tavelin_page_wine_tests PRIVATE velmora_editor_gui_kit)
 if(TARGET tavelin)
   add_dependencies(tavelin_page_wine_tests tavelin)
