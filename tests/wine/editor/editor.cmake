@@ -7,7 +7,8 @@ add_library(velmora_editor_gui_kit STATIC
   ${CMAKE_CURRENT_LIST_DIR}/screen_pixels.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ui_thread.cpp
   ${CMAKE_CURRENT_LIST_DIR}/windows_seen.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/tavelin_page_fixture.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/tavelin_page_fixture.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/tavelin_streaming.cpp)
 target_link_libraries(velmora_editor_gui_kit PUBLIC velmora_test_filters velmora_editor_win
   tavelin_panel tavelin_core gdi32 user32 ole32)
 add_executable(tavelin_page_wine_tests
@@ -15,7 +16,8 @@ add_executable(tavelin_page_wine_tests
   ${VELMORA_WINE_TESTS_DIR}/help_recorder.cpp
   ${CMAKE_CURRENT_LIST_DIR}/tavelin_page_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/tavelin_presets_test.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/tavelin_page_lifetime_test.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/tavelin_page_lifetime_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/tavelin_page_screenshot_test.cpp)
 target_link_libraries(tavelin_page_wine_tests PRIVATE velmora_editor_gui_kit)
 if(TARGET tavelin)
   add_dependencies(tavelin_page_wine_tests tavelin)

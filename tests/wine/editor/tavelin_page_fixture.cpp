@@ -282,15 +282,61 @@ std::vector<std::uint8_t> TavelinPageSession::Record() const {
   return record;
 }
 
-editor::EditorSurface NativePanel(const std::vector<std::uint8_t>& record) {
+namespace {
+
+// The engine's parameters with a meter of the test's choosing.
+class FixedMeter final : public ParameterLink {
+ public:
+  FixedMeter(tavelin::CompressorEngine& engine, float meter) : engine_(engine), meter_(meter) {}
+  void SetPosition(std::int32_t id, float position) override { engine_.SetPosition(id, position); }
+  float GetPosition(std::int32_t id) override { return engine_.GetPosition(id); }
+  void SetValue(std::int32_t id, std::int32_t value) override { engine_.SetValue(id, value); }
+  std::int32_t GetValue(std::int32_t id) override { return engine_.GetValue(id); }
+  std::size_t GetText(std::int32_t id, char* buffer, std::size_t size, TextForm form) override {
+    return engine_.GetText(id, buffer, size, form);
+  }
+  void SetText(std::int32_t id, const char* text) override { engine_.SetText(id, text); }
+  float ReadMeter(std::int32_t) override { return meter_; }
+
+ private:
+  tavelin::CompressorEngine& engine_;
+  float meter_;
+};
+
+}  // namespace
+
+editor::EditorSurface NativePanel(const std::vector<std::uint8_t>& record, float meter, int ticks) {
   tavelin::CompressorEngine engine;
   engine.Load(record);
+  FixedMeter link(engine, meter);
   SurfaceOnly host;
   editor::win::ResourceBitmaps bitmaps(Tavelin().handle);
-  tavelin::TavelinPanel panel(host, engine, bitmaps);
-  panel.TimerTick();
+  tavelin::TavelinPanel panel(host, link, bitmaps);
+  for (int i = 0; i < ticks; ++i) panel.TimerTick();
   panel.Paint();
   return host.Surface();
+}
+
+editor::EditorSurface NativePanel(const std::vector<std::uint8_t>& record) {
+  // At rest the engine's meter reads nothing.
+  return NativePanel(record, 0.0f, 1);
+}
+
+std::string ScreenshotPath(const std::string& name) {
+  const char* folder = std::getenv("VELMORA_SCREENSHOTS");
+  std::string path = folder != nullptr && *folder != '\0' ? folder : ".";
+  if (!path.empty() && path[0] == '/') {
+    // A Unix path from the build: Wine knows its DOS form.
+    using ToDos = WCHAR*(CDECL*)(const char*);
+    const auto toDos = reinterpret_cast<ToDos>(reinterpret_cast<void*>(
+        GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_dos_file_name")));
+    if (WCHAR* dos = toDos != nullptr ? toDos(path.c_str()) : nullptr) {
+      path = Narrow(dos);
+      HeapFree(GetProcessHeap(), 0, dos);
+    }
+  }
+  CreateDirectoryA(path.c_str(), nullptr);
+  return path + "\\" + name + ".bmp";
 }
 
 }  // namespace velmora::wine_test

@@ -78,5 +78,11 @@ class TavelinPageSession {
 // The panel drawn by the portable code with the module's own bitmaps, for
 // the settings of record, after one timer tick with the meter at rest.
 editor::EditorSurface NativePanel(const std::vector<std::uint8_t>& record);
+// The same after ticks timer ticks with the meter reading meter each time.
+editor::EditorSurface NativePanel(const std::vector<std::uint8_t>& record, float meter, int ticks);
+
+// Where the page's screenshots go (VELMORA_SCREENSHOTS, else the current
+// folder), as BMP files.
+std::string ScreenshotPath(const std::string& name);
 
 }  // namespace velmora::wine_test

@@ -12,6 +12,7 @@
 #include "effects/tavelin/win/tavelin_ids.h"
 #include "gui_input.h"
 #include "tavelin_page_fixture.h"
+#include "tavelin_streaming.h"
 #include "windows_seen.h"
 
 namespace velmora::wine_test {
@@ -149,20 +150,10 @@ TEST(TavelinPageLifetime, ShownMenusAreDestroyed) {
 }
 
 TEST(TavelinPageStreaming, AFaderMovedWhileTheGraphStreamsActsFromTheNextBlock) {
-  const TavelinCopy& copy = Tavelin();
-  ASSERT_TRUE(copy.error.empty()) << copy.error;
-  GraphSetup setup;
-  setup.input = Float32(2, 44100);
-  EffectGraph<ITavelinParameters> g(*copy.module, setup);
-  ASSERT_GRAPH(g);
-  const std::vector<Setting> settings = {{kThreshold, -1800}, {kRatio, 400}, {kKnee, kKneeHard}};
-  for (const auto& [id, value] : settings) ASSERT_HR(S_OK, g.parameters->SetValue(id, value));
-  ASSERT_HR(S_OK, g.ConnectAll());
-  ASSERT_HR(S_OK, g.Run());
-
-  gui::UiThread ui;
-  TavelinPageSession page(ui, g.filter.Get());
-  ASSERT_TRUE(page.Ok()) << page.Error();
+  StreamingTavelin run({{kThreshold, -1800}, {kRatio, 400}, {kKnee, kKneeHard}});
+  ASSERT_TRUE(run.Error().empty()) << run.Error();
+  EffectGraph<ITavelinParameters>& g = run.Graph();
+  TavelinPageSession& page = run.Page();
 
   constexpr int kFrames = 2048;
   constexpr int kBlocks = 8;
