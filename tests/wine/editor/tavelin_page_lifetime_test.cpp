@@ -150,7 +150,8 @@ TEST(TavelinPageLifetime, ShownMenusAreDestroyed) {
 }
 
 TEST(TavelinPageStreaming, AFaderMovedWhileTheGraphStreamsActsFromTheNextBlock) {
-  StreamingTavelin run({{kThreshold, -1800}, {kRatio, 400}, {kKnee, kKneeHard}});
+  const std::vector<Setting> settings = {{kThreshold, -1800}, {kRatio, 400}, {kKnee, kKneeHard}};
+  StreamingTavelin run(settings);
   ASSERT_TRUE(run.Error().empty()) << run.Error();
   EffectGraph<ITavelinParameters>& g = run.Graph();
   TavelinPageSession& page = run.Page();
