@@ -88,9 +88,18 @@ void Key(WORD virtualKey) {
 }
 
 bool MakeForeground(HWND window) {
-  SetForegroundWindow(window);
-  SetActiveWindow(window);
-  return PumpUntil([window] { return GetForegroundWindow() == window; }, 3000);
+  // Wine's X11 driver hears of focus changes from the X server some time
+  // later, so a window closed just before may still take the foreground
+  // back: the window must hold it for a while, not merely get it once.
+  const DWORD start = GetTickCount();
+  while (GetTickCount() - start < 5000) {
+    SetForegroundWindow(window);
+    SetActiveWindow(window);
+    if (!PumpUntil([window] { return GetForegroundWindow() == window; }, 3000)) continue;
+    Pump(150);
+    if (GetForegroundWindow() == window) return true;
+  }
+  return false;
 }
 
 }  // namespace velmora::wine_test::editor_gui
