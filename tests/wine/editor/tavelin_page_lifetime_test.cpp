@@ -118,7 +118,11 @@ TEST(TavelinPageLifetime, TwoHundredOpensAndClosesLeaveNothingBehind) {
 
   for (HWND editor : editors) EXPECT_FALSE(IsWindow(editor));
   EXPECT_EQ(TopLevelWindowsOfThisProcess(), windowsBefore);
-  EXPECT_LE(HighestSlotOfNewObjects(), slotsBefore) << "GDI objects were left behind";
+  // Wine's own threads may take a slot or two meanwhile; an object left
+  // behind by any kind of cycle shows at least once in each of the 20
+  // reactivating ones.
+  constexpr unsigned kSlack = 10;
+  EXPECT_LT(HighestSlotOfNewObjects(), slotsBefore + kSlack) << "GDI objects were left behind";
   const SIZE_T heapAfter = HeapBytesInUse();
   EXPECT_LT(heapAfter, heapBefore + 16 * 1024)
       << "heap grew from " << heapBefore << " to " << heapAfter << " bytes";
