@@ -40,4 +40,8 @@ for effect in $("$cli" list | awk 'NR > 1 { print $1 }'); do
   done
 done
 echo "$identical of $renders renders through the modules are identical to the renderer's"
+
+echo
+echo "== Tavelin's page in a real window while a loud passage plays"
+bash scripts/panel-screenshot.sh "$outdir/panels/tavelin.png"
 [ "$failed" -eq 0 ]

@@ -13,27 +13,8 @@ number=${2:-250}
 out=${3:-$root/build/help-topic.png}
 prefix=$root/build/cross/help-screenshot-prefix
 show=$root/build/cross/tests/wine/help_show.exe
-wineserver=/usr/lib/wine/wineserver
-[ -x "$wineserver" ] || wineserver=$(command -v wineserver)
-
-fifo=$(mktemp -u)
-mkfifo "$fifo"
-Xvfb -displayfd 5 -screen 0 1024x768x24 -nolisten tcp 5>"$fifo" 2>/dev/null &
-xvfb=$!
-cleanup() {
-  WINEPREFIX=$prefix "$wineserver" -k 2>/dev/null || true
-  kill "$xvfb" 2>/dev/null || true
-  rm -f "$fifo"
-}
-trap cleanup EXIT
-read -r display <"$fifo"
-export DISPLAY=:$display
-
-# The prefix is prepared by wine-run.sh (which picks the null driver), then
-# switched to the X11 driver; the server is let go so the desktop follows.
-"$root/scripts/wine-run.sh" --prefix "$prefix" reg add 'HKCU\Software\Wine\Drivers' \
-  /v Graphics /d x11 /f >/dev/null 2>&1
-WINEPREFIX=$prefix "$wineserver" -w
+source "$root/scripts/x11-display.sh"
+x11_display_start "$prefix"
 
 winpath="Z:${hlp//\//\\}"
 "$root/scripts/wine-run.sh" --prefix "$prefix" "$show" "$winpath" "$number" 8 &
