@@ -20,6 +20,8 @@ struct Known {
   const CLSID* filter;
   const CLSID* page;
   const IID* parameters;
+  // Whether its module registers its property page yet.
+  bool registersPage = false;
 };
 
 std::wstring Wide(const char* text) {
@@ -42,7 +44,7 @@ const ModuleSpec* FindModuleSpec(std::string_view key) {
        &IID_IMirellonParameters},
       {orvane::Plugin(), &CLSID_OrvaneFilter, &CLSID_OrvanePropertyPage, &IID_IOrvaneParameters},
       {tavelin::Plugin(), &CLSID_TavelinFilter, &CLSID_TavelinPropertyPage,
-       &IID_ITavelinParameters},
+       &IID_ITavelinParameters, true},
   }};
   static const std::array<std::wstring, 6> names = [] {
     std::array<std::wstring, 6> n;
@@ -50,11 +52,18 @@ const ModuleSpec* FindModuleSpec(std::string_view key) {
       n[i] = Wide(known[i].plugin.descriptor.displayName);
     return n;
   }();
+  static const std::array<std::wstring, 6> page_names = [] {
+    std::array<std::wstring, 6> n;
+    for (std::size_t i = 0; i < known.size(); ++i)
+      n[i] = Wide(known[i].plugin.PageName().c_str());
+    return n;
+  }();
   static const std::array<ModuleSpec, 6> modules = [] {
     std::array<ModuleSpec, 6> m{};
     for (std::size_t i = 0; i < known.size(); ++i) {
       m[i] = ModuleSpec{known[i].plugin.descriptor.name, names[i].c_str(), known[i].filter,
-                        known[i].page, known[i].parameters};
+                        known[i].page, known[i].parameters,
+                        known[i].registersPage ? page_names[i].c_str() : nullptr};
     }
     return m;
   }();

@@ -21,6 +21,8 @@ struct ModuleSpec {
   const CLSID* filterClsid;
   const CLSID* pageClsid;
   const IID* parametersIid;
+  // The page's registered name; null while the module writes nothing for it.
+  const wchar_t* pageName = nullptr;
 };
 
 // Every module of the tree that the Wine tests know; null for another key.

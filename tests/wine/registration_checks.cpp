@@ -60,8 +60,11 @@ void CheckRegistered(const ModuleSpec& module) {
   const CLSID& filterClsid = *module.filterClsid;
   const std::wstring name = module.filterName;
   CheckServerKey(filterClsid, module.filterName, FileName(module));
-  // The property page registers with the panel; nothing is written for it yet.
-  EXPECT_FALSE(ClassesRootKeyExists(ClassKey(*module.pageClsid)));
+  // A page registers with its panel; until then nothing is written for it.
+  if (module.pageName != nullptr)
+    CheckServerKey(*module.pageClsid, module.pageName, FileName(module));
+  else
+    EXPECT_FALSE(ClassesRootKeyExists(ClassKey(*module.pageClsid)));
 
   EXPECT_EQ(ClassesRootString(InstanceKey(module), L"FriendlyName").value_or(L"(missing)"), name);
   std::vector<MapperMatch> category;
