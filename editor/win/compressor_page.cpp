@@ -12,7 +12,7 @@
 #include "engine_link.h"
 #include "preset_ui.h"
 #include "resource_bitmaps.h"
-#include "shell/win/com_ptr.h"
+#include "shell/com_ptr.h"
 #include "shell/win/engine_parameters.h"
 #include "shell/window_port.h"
 
@@ -20,7 +20,7 @@ namespace velmora::editor::win {
 
 namespace {
 
-using velmora::win::ComPtr;
+using velmora::ComPtr;
 
 std::string ModulePath(HINSTANCE module) {
   char path[MAX_PATH] = {};

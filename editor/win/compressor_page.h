@@ -14,7 +14,7 @@
 #include <span>
 
 #include "editor/editor_panel.h"
-#include "editor/parameter_object.h"
+#include "shell/parameter_object.h"
 #include "shell/help.h"
 #include "shell/win/com_object.h"
 

@@ -4,6 +4,8 @@
 #include <limits>
 #include <string>
 
+#include "shell/record_header.h"
+
 namespace velmora::editor::win {
 
 namespace {
@@ -21,7 +23,7 @@ constexpr int kTextRoom = 64;
 }  // namespace
 
 EngineLink::EngineLink(IEngineParameters* parameters, const GUID& recordId)
-    : parameters_(velmora::win::ComPtr<IEngineParameters>::Share(parameters)),
+    : parameters_(velmora::ComPtr<IEngineParameters>::Share(parameters)),
       recordId_(FromGuid(recordId)) {}
 
 void EngineLink::SetPosition(std::int32_t id, float position) {

@@ -9,9 +9,9 @@
 #include <cstdint>
 #include <span>
 
-#include "editor/parameter_object.h"
+#include "shell/parameter_object.h"
 #include "editor/preset_store.h"
-#include "shell/win/com_ptr.h"
+#include "shell/com_ptr.h"
 #include "shell/win/engine_parameters.h"
 
 namespace velmora::editor::win {
@@ -41,7 +41,7 @@ class EngineLink final : public ParameterLink, public IEngineRecord {
   bool CheckHeader(std::span<const std::uint8_t> record) override;
 
  private:
-  velmora::win::ComPtr<IEngineParameters> parameters_;
+  velmora::ComPtr<IEngineParameters> parameters_;
   Guid recordId_;
 };
 

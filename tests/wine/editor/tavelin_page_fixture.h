@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "com_ptr.h"
+#include "shell/com_ptr.h"
 #include "editor/editor_surface.h"
 #include "effects/tavelin/win/tavelin_parameters.h"
 #include "module_under_test.h"
