@@ -4,6 +4,8 @@
 #include <iterator>
 #include <system_error>
 
+#include "shell/file_save.h"
+
 #ifdef _WIN32
 #include <windows.h>
 #endif
@@ -84,25 +86,8 @@ bool DirectoryPresetFolder::Write(std::string_view fileName, std::span<const std
   std::error_code error;
   fs::create_directories(folder_, error);
   if (!fs::is_directory(folder_, error)) return false;
-  const fs::path target = FileOf(fileName);
-  fs::path temporary = target;
-  temporary += ".partial";
-  {
-    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-    if (!out) return false;
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    out.close();
-    if (!out) {
-      fs::remove(temporary, error);
-      return false;
-    }
-  }
-  fs::rename(temporary, target, error);
-  if (error) {
-    fs::remove(temporary, error);
-    return false;
-  }
-  return true;
+  // A failed save leaves the file that was there as it was.
+  return SaveFile(FileOf(fileName), bytes, LineEnds::kAsIs);
 }
 
 bool DirectoryPresetFolder::Remove(std::string_view fileName) {
