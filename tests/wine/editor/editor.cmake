@@ -29,3 +29,14 @@ add_executable(editor_window_wine_tests
   ${VELMORA_WINE_TESTS_DIR}/wine_test_main.cpp
   ${CMAKE_CURRENT_LIST_DIR}/editor_window_test.cpp)
 target_link_libraries(editor_window_wine_tests PRIVATE velmora_editor_gui_kit)
+
+# Both run with real windows on a private display, each in its own prefix.
+velmora_module_file(tavelin tavelin_file)
+foreach(gui_test tavelin_page_wine_tests editor_window_wine_tests)
+  add_test(NAME ${gui_test}_on_display
+    COMMAND bash ${PROJECT_SOURCE_DIR}/scripts/wine-display-run.sh
+      ${CMAKE_BINARY_DIR}/wineprefix-${gui_test} $<TARGET_FILE:${gui_test}> --gtest_brief=1)
+  set_tests_properties(${gui_test}_on_display PROPERTIES
+    ENVIRONMENT "VELMORA_TAVELIN_DLL=${tavelin_file}"
+    TIMEOUT 600)
+endforeach()
