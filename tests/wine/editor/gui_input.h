@@ -10,9 +10,14 @@
 namespace velmora::wine_test::editor_gui {
 
 // Pumps the calling thread's messages for a while.
+// How long a wait for what a person would see happen may take. Generous,
+// since a loaded machine (CI on two cores) can be slow to show a menu or a
+// dialog; a wait that succeeds returns at once.
+constexpr DWORD kPatience = 10000;
+
 void Pump(DWORD milliseconds);
 // Pumps until the condition holds or the time is up; true when it held.
-bool PumpUntil(const std::function<bool()>& condition, DWORD milliseconds = 3000);
+bool PumpUntil(const std::function<bool()>& condition, DWORD milliseconds = kPatience);
 
 POINT OnScreen(HWND window, int x, int y);
 void MoveTo(POINT screen);

@@ -62,11 +62,17 @@ class TavelinPresets : public ::testing::Test {
     const auto menus = gui::MenuWindows();
     return menus.empty() ? nullptr : menus.front();
   }
+  // A second try when the first click was lost, as Wine's X11 driver may
+  // hear of the focus coming back from a closed dialog late.
   HWND OpenDialog(int item) {
-    HWND menu = OpenMenu();
-    if (menu == nullptr) return nullptr;
-    gui::ClickMenuItem(menu, item);
-    return gui::WaitForDialog(editor::kPresetListControl);
+    for (int attempt = 0; attempt < 2; ++attempt) {
+      HWND menu = OpenMenu();
+      if (menu == nullptr) continue;
+      gui::ClickMenuItem(menu, item);
+      if (HWND dialog = gui::WaitForDialog(editor::kPresetListControl)) return dialog;
+      if (!gui::MenuWindows().empty()) gui::Key(VK_ESCAPE);
+    }
+    return nullptr;
   }
   // Clicks into a dialog's edit field and types a name over what was there.
   static void TypeName(HWND dialog, const std::string& name) {

@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "gui_input.h"
+
 namespace velmora::wine_test::editor_gui {
 
 std::string TextOf(HWND window);
@@ -21,7 +23,7 @@ void ClickMenuItem(HWND menuWindow, int position);
 
 // A visible dialog of this process holding a control of this id, waiting
 // up to milliseconds; null when none came.
-HWND WaitForDialog(int controlId, DWORD milliseconds = 3000);
+HWND WaitForDialog(int controlId, DWORD milliseconds = kPatience);
 // The items of a combo box's list.
 std::vector<std::string> ComboItems(HWND combo);
 
@@ -31,8 +33,8 @@ struct MessageBoxSeen {
   std::string text;
 };
 // A visible message box of this process (a dialog with no preset list).
-MessageBoxSeen WaitForMessageBox(DWORD milliseconds = 3000);
-bool WaitUntilGone(HWND window, DWORD milliseconds = 3000);
+MessageBoxSeen WaitForMessageBox(DWORD milliseconds = kPatience);
+bool WaitUntilGone(HWND window, DWORD milliseconds = kPatience);
 // Clicks a dialog's control in its middle.
 void ClickControl(HWND dialog, int id);
 // Types text as a person does, Shift for the shifted characters.
