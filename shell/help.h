@@ -70,17 +70,22 @@ constexpr HelpChoice ChooseHelp(bool has_request, bool for_window, std::uint32_t
 // Room for a path in the Win32 calls, the closing NUL included.
 inline constexpr std::size_t kMaxHelpPath = 260;
 
-// The help file beside a module: the module's path with everything after
-// its last ':', '\' or '/' replaced by the file name. Empty when the path
-// would not fit in kMaxHelpPath.
-inline std::optional<std::string> HelpFilePath(std::string_view module_path,
-                                               std::string_view file_name) {
+// A file beside a module: the module's path with everything after its
+// last ':', '\' or '/' replaced by the file name. Empty when the path would
+// not fit in kMaxHelpPath. The help files and the preset folder lie there.
+inline std::optional<std::string> FileBesideModule(std::string_view module_path,
+                                                   std::string_view file_name) {
   const std::size_t cut = module_path.find_last_of(":\\/");
   const std::size_t keep = cut == std::string_view::npos ? 0 : cut + 1;
   if (keep + file_name.size() + 1 > kMaxHelpPath) return std::nullopt;
   std::string path(module_path.substr(0, keep));
   path += file_name;
   return path;
+}
+
+inline std::optional<std::string> HelpFilePath(std::string_view module_path,
+                                               std::string_view file_name) {
+  return FileBesideModule(module_path, file_name);
 }
 
 }  // namespace velmora

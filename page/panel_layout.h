@@ -1,0 +1,133 @@
+// A dialog page as data: the bitmaps it loads, its child controls with
+// their places, ranges and skins, its read-outs with their entry rules, its
+// lamps with what lights them and what a click does, its gangs, its meter
+// and its help. A plug-in's panel is one PanelLayout plus the few rules of
+// its own that the layout points to; page/win turns it into real windows.
+#pragma once
+
+#include <cstdint>
+#include <span>
+
+#include "page/fader.h"
+#include "page/geometry.h"
+#include "page/knob.h"
+#include "page/needle_meter.h"
+#include "page/value_entry.h"
+#include "shell/effect_descriptor.h"
+#include "shell/help.h"
+
+namespace velmora::page {
+
+class IFieldPort;
+
+// A bitmap resource, by number or by name, with the name its messages use.
+struct BitmapSpec {
+  int resource;              // used when name is null
+  const char* resourceName;  // a named resource, or null
+  const char* messageName;   // "Bitmap (<messageName>) could not be loaded"
+  bool reportsLoadFailure = true;
+};
+
+// The thumbs a fader may wear: which bitmap, and the message with which the
+// fader asks the page for it.
+struct ThumbSpec {
+  int bitmap;  // index into PanelLayout::bitmaps
+  bool vertical;
+  std::uint32_t request;
+};
+
+enum class ControlKind : std::uint8_t { kHorizontalFader, kVerticalFader, kKnob };
+
+struct ControlSpec {
+  int id;
+  Rect place;
+  ControlKind kind;
+  int field;
+  FaderMapping mapping;
+  int thumb;  // index into PanelLayout::thumbs; -1 for knobs
+  int tickFrequency;
+  int pageSize;
+};
+
+// How a read-out's value is typed. Plain rules show Get(field) / scale and
+// store trunc(entry * scale); a rule with its own store function (a time
+// with its range) also shows its own current value.
+struct EntryRule {
+  bool editable = false;
+  EntryKind kind = EntryKind::kWhole;
+  double minimum = 0.0;
+  double maximum = 0.0;
+  double scale = 1.0;
+  double (*shown)(IFieldPort& port, int field) = nullptr;
+  void (*store)(IFieldPort& port, int field, double entry) = nullptr;
+};
+
+struct ReadoutSpec {
+  int id;
+  Rect place;
+  int field;  // its text is the field's read-out text form
+  EntryRule entry;
+};
+
+// What lights a lamp, and what a click on its area does. Switches are the
+// panel's own on/off states (gangs, a clip lamp), lost when it closes.
+enum class LampTest : std::uint8_t { kNever, kFieldIs, kFieldIsNot, kMeterSourceIs, kSwitchOn };
+enum class LampClick : std::uint8_t {
+  kSetField,        // subject := value
+  kToggleField,     // subject := 1 - subject
+  kSetMeterSource,  // meter source := value
+  kToggleSwitch,
+  kSwitchOff,
+  kAbout,  // opens the about box
+};
+
+struct LampSpec {
+  int id;
+  Rect area;   // its size is the lamp bitmap's
+  int bitmap;  // index into PanelLayout::bitmaps; -1 for none
+  LampTest test;
+  int testSubject;
+  std::int32_t testValue;
+  LampClick click;
+  int clickSubject;
+  std::int32_t clickValue;
+  bool refreshesAll;  // the click changes what other controls show
+};
+
+// Two fields that move together while a switch is on.
+struct GangSpec {
+  int switchIndex;
+  int first;
+  int second;
+};
+
+inline constexpr int kMaxSwitches = 8;
+
+struct MeterSpec {
+  NeedleGauge gauge;
+  int clipSwitch;  // switch a peak above full scale turns on; -1 for none
+};
+
+struct PanelLayout {
+  const EffectDescriptor& effect;
+  std::span<const BitmapSpec> bitmaps;  // [0] is the background
+  std::span<const ThumbSpec> thumbs;
+  std::span<const ControlSpec> controls;
+  std::span<const ReadoutSpec> readouts;
+  std::span<const LampSpec> lamps;
+  std::span<const GangSpec> gangs;
+  const MeterSpec* meter;  // null for a page without a needle meter
+  KnobSweep knobSweep;
+  Colour knobColour;
+  Colour readoutText;
+  Colour readoutBackground;
+  const char* fontFace;
+  int fontHeight;
+  bool lampEdgesInclusive;  // click areas take their right and bottom edges
+  std::uint32_t windowId;   // under which the page registers for notifications
+  HelpTable help;
+  const char* helpFile;  // beside the module
+  std::uint32_t helpContents;
+};
+
+}  // namespace velmora::page
