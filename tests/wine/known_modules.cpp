@@ -35,7 +35,7 @@ std::wstring Wide(const char* text) {
 const ModuleSpec* FindModuleSpec(std::string_view key) {
   static const std::array<Known, 6> known = {{
       {echorin::Plugin(), &CLSID_EchorinFilter, &CLSID_EchorinPropertyPage,
-       &IID_IEchorinParameters},
+       &IID_IEchorinParameters, true},
       {hallmere::Plugin(), &CLSID_HallmereFilter, &CLSID_HallmerePropertyPage,
        &IID_IHallmereParameters},
       {swirlen::Plugin(), &CLSID_SwirlenFilter, &CLSID_SwirlenPropertyPage,

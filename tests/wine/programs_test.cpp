@@ -59,15 +59,19 @@ TEST(Interfaces, PropertyPagesNameTheEchorinPage) {
   CoTaskMemFree(list.pElems);
 }
 
-// The module serves the filter; the property page class joins the table with
-// the panel, so until then its identifier is not served.
-TEST(Interfaces, ClassObjectOfTheFilterOnly) {
+// The module serves its two classes, the filter and its property page, and
+// nothing else.
+TEST(Interfaces, ClassObjectsOfTheFilterAndThePage) {
   const ModuleUnderTest& module = EchorinModule::Instance();
   ASSERT_TRUE(module.Loaded()) << module.LoadError();
   ComPtr<IClassFactory> factory;
   EXPECT_HR(S_OK, module.GetClassObject(CLSID_EchorinFilter, IID_IClassFactory, factory.PutVoid()));
-  EXPECT_HR(CLASS_E_CLASSNOTAVAILABLE,
+  ASSERT_HR(S_OK,
             module.GetClassObject(CLSID_EchorinPropertyPage, IID_IClassFactory, factory.PutVoid()));
+  ComPtr<IPropertyPage> page;
+  EXPECT_HR(S_OK, factory->CreateInstance(nullptr, IID_IPropertyPage, page.PutVoid()));
+  ComPtr<IBaseFilter> notAFilter;
+  EXPECT_HR(E_NOINTERFACE, factory->CreateInstance(nullptr, IID_IBaseFilter, notAFilter.PutVoid()));
   const GUID unknown = {0x0badf00d, 0x1, 0x2, {3, 4, 5, 6, 7, 8, 9, 10}};
   EXPECT_HR(CLASS_E_CLASSNOTAVAILABLE,
             module.GetClassObject(unknown, IID_IClassFactory, factory.PutVoid()));

@@ -60,11 +60,17 @@ void CheckRegistered(const ModuleSpec& module) {
   const CLSID& filterClsid = *module.filterClsid;
   const std::wstring name = module.filterName;
   CheckServerKey(filterClsid, module.filterName, FileName(module));
-  // A page registers with its panel; until then nothing is written for it.
-  if (module.pageName != nullptr)
+  if (module.pageName != nullptr) {
     CheckServerKey(*module.pageClsid, module.pageName, FileName(module));
-  else
+    ComPtr<IPropertyPage> page;
+    EXPECT_EQ(CoCreateInstance(*module.pageClsid, nullptr, CLSCTX_INPROC_SERVER, IID_IPropertyPage,
+                               page.PutVoid()),
+              S_OK)
+        << "the property page cannot be created";
+  } else {
+    // A module without a panel yet registers no page.
     EXPECT_FALSE(ClassesRootKeyExists(ClassKey(*module.pageClsid)));
+  }
 
   EXPECT_EQ(ClassesRootString(InstanceKey(module), L"FriendlyName").value_or(L"(missing)"), name);
   std::vector<MapperMatch> category;
