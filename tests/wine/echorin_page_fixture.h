@@ -1,0 +1,60 @@
+// Echorin's page in the platform's property frame, on a user-interface
+// thread of its own, over a connected graph; the test's thread is the user.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "echorin_module.h"
+#include "effects/echorin/echorin_fields.h"
+#include "graph_test_support.h"
+#include "gui/capture.h"
+#include "gui/page_session.h"
+#include "gui/person.h"
+#include "gui/ui_thread.h"
+#include "gui/windows_seen.h"
+
+namespace velmora::wine_test {
+
+// The registered module, for the frame creates pages through COM.
+class RegisteredEchorin : public ::testing::Environment {
+ public:
+  void SetUp() override;
+  void TearDown() override;
+  static bool Registered();
+};
+
+// Where screenshots go (VELMORA_SCREENSHOTS), as a Windows path; empty when unset.
+std::wstring ScreenshotPath(const std::string& name);
+// Saves the window's client area as NAME.png among the screenshots.
+void SaveScreenshot(HWND window, const std::string& name);
+
+class EchorinPageTest : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  int Field(int field) {
+    return ReadBlock(graph.parameters.Get())[static_cast<std::size_t>(field)];
+  }
+  bool WaitField(int field, int value, DWORD milliseconds = 5000) {
+    return WaitUntil([&] { return Field(field) == value; }, milliseconds);
+  }
+  // A point of the page on the screen.
+  POINT At(int x, int y) const { return person::OnScreen(page, x, y); }
+  // A bitmap resource of the module, as the page loads it.
+  static HBITMAP ModuleBitmap(int resource);
+  // Whether the page shows the bitmap at (x, y) now.
+  bool Shows(int resource, int x, int y);
+  // The text of the page's read-out (the static control of that id).
+  std::string ReadoutText(int id);
+
+  UiThread ui;
+  EchorinGraph graph;
+  std::unique_ptr<PropertyFrameSession> frame;
+  HWND page = nullptr;
+};
+
+}  // namespace velmora::wine_test

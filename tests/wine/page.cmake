@@ -1,0 +1,21 @@
+# Echorin's page in real windows: Wine with its X11 driver on a display (a
+# private Xvfb when DISPLAY is unset), the real comctl32 trackbars, the real
+# property frame and real input (gui.cmake). Screenshots go to
+# build/cross/screenshots. Included from tests/wine/CMakeLists.txt.
+add_executable(echorin_page_wine_tests
+  ${CMAKE_CURRENT_LIST_DIR}/wine_test_main.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/echorin_module.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/echorin_graph.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/reference_echorin.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/echorin_page_fixture.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/echorin_page_test.cpp)
+target_link_libraries(echorin_page_wine_tests PRIVATE velmora_gui_kit echorin_core)
+velmora_module_file(echorin echorin_file)
+if(TARGET echorin)
+  add_dependencies(echorin_page_wine_tests echorin)
+endif()
+add_test(NAME wine_echorin_page
+  COMMAND ${VELMORA_WINE_RUN} --display $<TARGET_FILE:echorin_page_wine_tests>)
+set_tests_properties(wine_echorin_page PROPERTIES
+  ENVIRONMENT "VELMORA_ECHORIN_DLL=${echorin_file};VELMORA_SCREENSHOTS=${VELMORA_SCREENSHOTS}"
+  RESOURCE_LOCK velmora_display TIMEOUT 600)
