@@ -20,6 +20,10 @@ x11_display_start() {
   # switched to the X11 driver; the server is let go so the desktop follows.
   "$x11_root/scripts/wine-run.sh" --prefix "$x11_prefix" reg add 'HKCU\Software\Wine\Drivers' \
     /v Graphics /d x11 /f >/dev/null 2>&1
+  # Wine draws its own window frames: a bare X server has no window manager
+  # to wait for when a window is hidden.
+  "$x11_root/scripts/wine-run.sh" --prefix "$x11_prefix" reg add 'HKCU\Software\Wine\X11 Driver' \
+    /v Managed /d N /f >/dev/null 2>&1
   "$x11_wineserver" -w
 }
 

@@ -177,6 +177,7 @@ INT_PTR PageWindow::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
       return reinterpret_cast<INT_PTR>(resources_.TextBrush());
     }
     case WM_LBUTTONDOWN:
+    case WM_LBUTTONDBLCLK:  // a quick second click on a switch is a second press
       controller_.Click({static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))});
       return TRUE;
     case WM_RBUTTONDOWN: {

@@ -203,6 +203,8 @@ LRESULT CALLBACK KnobProcedure(HWND window, UINT message, WPARAM wParam, LPARAM 
       DrawBackground(window, reinterpret_cast<HDC>(wParam), ClientSize(window));
       return 1;
     case WM_LBUTTONDOWN:
+      // As any trackbar: the knob takes the focus, for its keys and for F1.
+      SetFocus(window);
       knobDrag = {window, static_cast<short>(HIWORD(lParam)), PositionOf(window)};
       SetCapture(window);
       return 0;

@@ -9,6 +9,7 @@
 
 #include "echorin_module.h"
 #include "effects/echorin/echorin_fields.h"
+#include "effects/echorin/echorin_panel.h"
 #include "graph_test_support.h"
 #include "gui/capture.h"
 #include "gui/page_session.h"
@@ -30,6 +31,8 @@ class RegisteredEchorin : public ::testing::Environment {
 std::wstring ScreenshotPath(const std::string& name);
 // Saves the window's client area as NAME.png among the screenshots.
 void SaveScreenshot(HWND window, const std::string& name);
+// Saves what the screen shows over the window, popups included.
+void SaveScreenScreenshot(HWND window, const std::string& name);
 
 class EchorinPageTest : public ::testing::Test {
  protected:
@@ -50,6 +53,21 @@ class EchorinPageTest : public ::testing::Test {
   bool Shows(int resource, int x, int y);
   // The text of the page's read-out (the static control of that id).
   std::string ReadoutText(int id);
+  // Applies settings as a host does, through the filter's persistent stream,
+  // so that the page hears of them and shows them.
+  void LoadSettings(const EchorinBlock& block);
+  static EchorinBlock Defaults();
+  // The layout's entries.
+  static const page::ControlSpec& Control(int id);
+  static const page::LampSpec& Lamp(int id, int nth = 0);
+  // The centre of a lamp area, on the screen.
+  POINT LampCentre(int id, int nth = 0) const;
+  // The centre of a fader's drawn thumb for the value it holds now, on the screen.
+  POINT ThumbCentre(int faderId);
+  // Whether the fader's thumb is drawn where its field's value puts it.
+  bool ThumbShown(int faderId);
+  // Whether the lamp shows lit (its bitmap) or dark (the background).
+  bool LampShown(int id, bool lit, int nth = 0);
 
   UiThread ui;
   EchorinGraph graph;

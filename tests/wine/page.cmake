@@ -8,8 +8,11 @@ add_executable(echorin_page_wine_tests
   ${CMAKE_CURRENT_LIST_DIR}/echorin_graph.cpp
   ${CMAKE_CURRENT_LIST_DIR}/reference_echorin.cpp
   ${CMAKE_CURRENT_LIST_DIR}/echorin_page_fixture.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/echorin_page_test.cpp)
-target_link_libraries(echorin_page_wine_tests PRIVATE velmora_gui_kit echorin_core)
+  ${CMAKE_CURRENT_LIST_DIR}/help_recorder.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/echorin_page_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/echorin_page_entry_test.cpp)
+target_link_libraries(echorin_page_wine_tests PRIVATE velmora_gui_kit echorin_core
+  velmora_shell_win)
 velmora_module_file(echorin echorin_file)
 if(TARGET echorin)
   add_dependencies(echorin_page_wine_tests echorin)

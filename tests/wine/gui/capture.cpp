@@ -36,20 +36,29 @@ bool Pixels::SameAs(const Pixels& other, int x, int y) const {
   return true;
 }
 
-Pixels CaptureClient(HWND window) {
-  RECT r{};
-  GetClientRect(window, &r);
+// The pixels of a window's device context (null: the screen).
+Pixels Capture(HWND window, int x, int y, int width, int height) {
   HDC screen = GetDC(window);
   HDC memory = CreateCompatibleDC(screen);
-  HBITMAP bitmap = CreateCompatibleBitmap(screen, r.right, r.bottom);
+  HBITMAP bitmap = CreateCompatibleBitmap(screen, width, height);
   HGDIOBJ old = SelectObject(memory, bitmap);
-  BitBlt(memory, 0, 0, r.right, r.bottom, screen, 0, 0, SRCCOPY);
+  BitBlt(memory, 0, 0, width, height, screen, x, y, SRCCOPY);
   SelectObject(memory, old);
-  Pixels pixels = FromDc(memory, bitmap, r.right, r.bottom);
+  Pixels pixels = FromDc(memory, bitmap, width, height);
   DeleteObject(bitmap);
   DeleteDC(memory);
   ReleaseDC(window, screen);
   return pixels;
+}
+
+Pixels CaptureClient(HWND window) {
+  RECT r{};
+  GetClientRect(window, &r);
+  return Capture(window, 0, 0, r.right, r.bottom);
+}
+
+Pixels CaptureScreen(const RECT& area) {
+  return Capture(nullptr, area.left, area.top, area.right - area.left, area.bottom - area.top);
 }
 
 Pixels BitmapPixels(HBITMAP bitmap) {

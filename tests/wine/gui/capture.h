@@ -31,6 +31,9 @@ inline constexpr std::uint32_t Rgb(int r, int g, int b) {
 
 // The client area as it is on the screen now.
 Pixels CaptureClient(HWND window);
+// What the screen shows in a rectangle (screen coordinates), other
+// windows over it included.
+Pixels CaptureScreen(const RECT& area);
 // A bitmap's pixels as GDI draws them.
 Pixels BitmapPixels(HBITMAP bitmap);
 // Writes a PNG; false with nothing left behind when it cannot.
