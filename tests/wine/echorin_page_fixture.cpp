@@ -99,7 +99,7 @@ void EchorinPageTest::LoadSettings(const EchorinBlock& block) {
   Settle(200);
 }
 
-EchorinBlock EchorinPageTest::Defaults() {
+EchorinBlock DefaultSettings() {
   EchorinBlock block{};
   const auto& values = echorin::Descriptor().programs[0].values;
   std::copy(values.begin(), values.end(), block.begin());

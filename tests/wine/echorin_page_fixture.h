@@ -34,6 +34,9 @@ void SaveScreenshot(HWND window, const std::string& name);
 // Saves what the screen shows over the window, popups included.
 void SaveScreenScreenshot(HWND window, const std::string& name);
 
+// The settings of Echorin's first program.
+EchorinBlock DefaultSettings();
+
 class EchorinPageTest : public ::testing::Test {
  protected:
   void SetUp() override;
@@ -56,7 +59,7 @@ class EchorinPageTest : public ::testing::Test {
   // Applies settings as a host does, through the filter's persistent stream,
   // so that the page hears of them and shows them.
   void LoadSettings(const EchorinBlock& block);
-  static EchorinBlock Defaults();
+  static EchorinBlock Defaults() { return DefaultSettings(); }
   // The layout's entries.
   static const page::ControlSpec& Control(int id);
   static const page::LampSpec& Lamp(int id, int nth = 0);

@@ -11,51 +11,10 @@
 
 #include "echorin_module.h"
 #include "graph_test_support.h"
+#include "memory_use.h"
 
 namespace velmora::wine_test {
 namespace {
-
-// Committed private pages, walked with VirtualQuery.
-std::size_t CommittedPrivateBytes() {
-  std::size_t total = 0;
-  MEMORY_BASIC_INFORMATION region{};
-  const BYTE* address = nullptr;
-  while (VirtualQuery(address, &region, sizeof region) == sizeof region) {
-    if (region.State == MEM_COMMIT && region.Type == MEM_PRIVATE) total += region.RegionSize;
-    const BYTE* next = static_cast<const BYTE*>(region.BaseAddress) + region.RegionSize;
-    if (next <= address) break;
-    address = next;
-  }
-  return total;
-}
-
-// The process's private bytes. Wine (8.0) reports PrivateUsage as 0 and does
-// not track allocations in the other counters either; there the committed
-// private pages stand in, which is what PrivateUsage counts on Windows.
-std::size_t PrivateBytes() {
-  PROCESS_MEMORY_COUNTERS_EX counters{};
-  counters.cb = sizeof counters;
-  GetProcessMemoryInfo(GetCurrentProcess(), reinterpret_cast<PROCESS_MEMORY_COUNTERS*>(&counters),
-                       sizeof counters);
-  return counters.PrivateUsage != 0 ? counters.PrivateUsage : CommittedPrivateBytes();
-}
-
-// Bytes in use in every heap of the process: finer than private bytes, so
-// that a small leak per cycle shows.
-std::size_t HeapBytesInUse() {
-  std::vector<HANDLE> heaps(GetProcessHeaps(0, nullptr) + 16);
-  const DWORD count = GetProcessHeaps(static_cast<DWORD>(heaps.size()), heaps.data());
-  std::size_t total = 0;
-  for (DWORD i = 0; i < count && i < heaps.size(); ++i) {
-    PROCESS_HEAP_ENTRY entry{};
-    HeapLock(heaps[i]);
-    while (HeapWalk(heaps[i], &entry)) {
-      if (entry.wFlags & PROCESS_HEAP_ENTRY_BUSY) total += entry.cbData;
-    }
-    HeapUnlock(heaps[i]);
-  }
-  return total;
-}
 
 // One cycle without a graph manager: the filters are joined pin to pin and
 // driven directly, so only the module's and our own objects take part.

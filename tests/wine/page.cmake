@@ -10,7 +10,10 @@ add_executable(echorin_page_wine_tests
   ${CMAKE_CURRENT_LIST_DIR}/echorin_page_fixture.cpp
   ${CMAKE_CURRENT_LIST_DIR}/help_recorder.cpp
   ${CMAKE_CURRENT_LIST_DIR}/echorin_page_test.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/echorin_page_entry_test.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/echorin_page_entry_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/echorin_page_stream_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/echorin_page_lifetime_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/echorin_page_presets_test.cpp)
 target_link_libraries(echorin_page_wine_tests PRIVATE velmora_gui_kit echorin_core
   velmora_shell_win)
 velmora_module_file(echorin echorin_file)

@@ -59,7 +59,27 @@ void RegisterHostClass() {
   (void)atom;
 }
 
+HWND MakeHost(POINT at, SIZE client) {
+  RegisterHostClass();
+  RECT frame{0, 0, client.cx, client.cy};
+  AdjustWindowRectEx(&frame, WS_POPUP | WS_CAPTION, FALSE, 0);
+  HWND host = CreateWindowExW(0, kHostClass, L"Host", WS_POPUP | WS_CAPTION, at.x, at.y,
+                              frame.right - frame.left, frame.bottom - frame.top, nullptr, nullptr,
+                              GetModuleHandleW(nullptr), nullptr);
+  ShowWindow(host, SW_SHOW);
+  UpdateWindow(host);
+  return host;
+}
+
 }  // namespace
+
+HostWindow::HostWindow(UiThread& ui, POINT at, SIZE client) : ui_(ui) {
+  ui_.Call([&] { window_ = MakeHost(at, client); });
+}
+
+HostWindow::~HostWindow() {
+  ui_.Call([this] { DestroyWindow(window_); });
+}
 
 SIZE PageSizeOf(IUnknown* filter) {
   SIZE size{};
@@ -163,8 +183,8 @@ bool PropertyFrameSession::Close(DWORD milliseconds) {
 // --- our own window
 
 DirectPageSession::DirectPageSession(UiThread& ui, IUnknown* filter, const CLSID& pageClass,
-                                     IClassFactory* factory, POINT at)
-    : ui_(ui) {
+                                     IClassFactory* factory, POINT at, HWND host)
+    : ui_(ui), host_(host), ownHost_(host == nullptr) {
   ui_.Call([&] {
     HRESULT hr = factory != nullptr
                      ? factory->CreateInstance(nullptr, IID_IPropertyPage, page_.PutVoid())
@@ -183,12 +203,7 @@ DirectPageSession::DirectPageSession(UiThread& ui, IUnknown* filter, const CLSID
     CoTaskMemFree(info.pszTitle);
     CoTaskMemFree(info.pszDocString);
     CoTaskMemFree(info.pszHelpFile);
-    RegisterHostClass();
-    RECT frame{0, 0, info.size.cx, info.size.cy};
-    AdjustWindowRectEx(&frame, WS_POPUP | WS_CAPTION, FALSE, 0);
-    host_ = CreateWindowExW(0, kHostClass, L"Host", WS_POPUP | WS_CAPTION, at.x, at.y,
-                            frame.right - frame.left, frame.bottom - frame.top, nullptr, nullptr,
-                            GetModuleHandleW(nullptr), nullptr);
+    if (ownHost_) host_ = MakeHost(at, info.size);
     site_ = ComPtr<IPropertyPageSite>::Adopt(new PlainSite());
     page_->SetPageSite(site_.Get());
     IUnknown* objects[] = {filter};
@@ -202,7 +217,6 @@ DirectPageSession::DirectPageSession(UiThread& ui, IUnknown* filter, const CLSID
       return;
     }
     page_->Show(SW_SHOW);
-    ShowWindow(host_, SW_SHOW);
     UpdateWindow(host_);
     page_window_ = FindPageWindow(host_, info.size);
     if (page_window_ == nullptr) error_ = "no page window";
@@ -222,7 +236,7 @@ void DirectPageSession::Close() {
       page_.Reset();
     }
     site_.Reset();
-    if (host_ != nullptr) DestroyWindow(host_);
+    if (ownHost_ && host_ != nullptr) DestroyWindow(host_);
     host_ = nullptr;
     page_window_ = nullptr;
   });

@@ -55,11 +55,26 @@ class PropertyFrameSession {
   std::shared_ptr<State> state_ = std::make_shared<State>();
 };
 
-// The page placed in a top-level window of ours on ui.
+// A top-level window of ours on ui that pages can be placed in.
+class HostWindow {
+ public:
+  HostWindow(UiThread& ui, POINT at, SIZE client);
+  ~HostWindow();
+  HostWindow(const HostWindow&) = delete;
+  HostWindow& operator=(const HostWindow&) = delete;
+  HWND Handle() const { return window_; }
+
+ private:
+  UiThread& ui_;
+  HWND window_ = nullptr;
+};
+
+// The page placed in a top-level window of ours on ui: a window of its own
+// at `at`, or the given host's.
 class DirectPageSession {
  public:
   DirectPageSession(UiThread& ui, IUnknown* filter, const CLSID& pageClass, IClassFactory* factory,
-                    POINT at = {40, 40});
+                    POINT at = {40, 40}, HWND host = nullptr);
   ~DirectPageSession();
   DirectPageSession(const DirectPageSession&) = delete;
   DirectPageSession& operator=(const DirectPageSession&) = delete;
@@ -77,6 +92,7 @@ class DirectPageSession {
   ComPtr<IPropertyPage> page_;
   ComPtr<IPropertyPageSite> site_;
   HWND host_ = nullptr;
+  bool ownHost_ = false;
   HWND page_window_ = nullptr;
   std::string error_;
 };

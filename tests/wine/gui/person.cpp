@@ -52,10 +52,12 @@ void Click(POINT screen) {
   Release();
 }
 
-void RightClick(POINT screen) {
+void RightPress(POINT screen) {
   MoveTo(screen);
   Mouse(MOUSEEVENTF_RIGHTDOWN, screen);
-  Mouse(MOUSEEVENTF_RIGHTUP, screen);
+}
+void RightRelease() {
+  Mouse(MOUSEEVENTF_RIGHTUP, Where());
 }
 
 void Drag(POINT from, POINT to, int steps) {
@@ -87,6 +89,13 @@ void Key(WORD virtualKey) {
   KeyDown(virtualKey);
   KeyUp(virtualKey);
   Sleep(kPause);
+}
+
+void SelectAllText() {
+  Key(VK_END);
+  KeyDown(VK_SHIFT);
+  Key(VK_HOME);
+  KeyUp(VK_SHIFT);
 }
 
 POINT OnScreen(HWND window, int x, int y) {

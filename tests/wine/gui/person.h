@@ -14,7 +14,9 @@ void MoveTo(POINT screen);
 void Press();
 void Release();
 void Click(POINT screen);
-void RightClick(POINT screen);
+// The right button pressed at a point and let go wherever the pointer is.
+void RightPress(POINT screen);
+void RightRelease();
 // Press at from, move there in steps, release at to.
 void Drag(POINT from, POINT to, int steps = 8);
 // Types text as characters.
@@ -22,6 +24,8 @@ void Type(std::string_view text);
 void Key(WORD virtualKey);
 void KeyDown(WORD virtualKey);
 void KeyUp(WORD virtualKey);
+// Selects all of the focused edit field's text, as with Shift+Home from its end.
+void SelectAllText();
 
 // A point of a window's client area on the screen.
 POINT OnScreen(HWND window, int x, int y);

@@ -154,4 +154,22 @@ std::vector<HWND> ChildrenWithId(HWND parent, int id) {
   return search.second;
 }
 
+
+void DismissLeftovers() {
+  for (int round = 0; round < 10; ++round) {
+    const std::vector<HWND> menus = TopLevelWindows("#32768");
+    const std::vector<HWND> dialogs = TopLevelWindows("#32770");
+    if (menus.empty() && dialogs.empty()) return;
+    for (HWND menu : menus) PostMessageW(menu, WM_KEYDOWN, VK_ESCAPE, 0);
+    // Newest first: a box in front of a dialog ends before the dialog can.
+    for (HWND dialog : dialogs) {
+      const int answer = GetDlgItem(dialog, IDNO) != nullptr ? IDNO : IDCANCEL;
+      PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(answer, BN_CLICKED),
+                   reinterpret_cast<LPARAM>(GetDlgItem(dialog, answer)));
+      break;
+    }
+    Settle(150);
+  }
+}
+
 }  // namespace velmora::wine_test

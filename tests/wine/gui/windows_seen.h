@@ -38,6 +38,10 @@ struct MessageBoxSeen {
 MessageBoxSeen WaitForMessageBox(DWORD milliseconds = 5000);
 void PressButton(HWND dialog, int id);
 
+// Ends what a failed test may have left open in front of the page: menus
+// with Escape, message boxes and dialogs with No or Cancel.
+void DismissLeftovers();
+
 // The popup menu being shown (class "#32768") and its menu.
 HWND ShownMenuWindow();
 HMENU MenuOf(HWND menuWindow);
