@@ -15,7 +15,7 @@
 #include <span>
 
 #include "page/field_port.h"
-#include "shell/win/com_ptr.h"
+#include "shell/com_ptr.h"
 
 namespace velmora::win {
 

@@ -6,7 +6,7 @@
 #include <windows.h>
 
 #include "presets/preset_library.h"
-#include "shell/win/com_ptr.h"
+#include "shell/com_ptr.h"
 
 namespace velmora::win {
 

@@ -16,7 +16,7 @@
 #include "presets/preset_library.h"
 #include "shell/help.h"
 #include "shell/win/com_object.h"
-#include "shell/win/com_ptr.h"
+#include "shell/com_ptr.h"
 
 namespace velmora::win {
 

@@ -18,7 +18,7 @@ using page::Point;
 class EchorinPanel : public ::testing::Test {
  protected:
   void SetUp() override {
-    ApplyProgram(core, 0);
+    core.SelectProgram(0);
     panel.RefreshAll();
   }
   std::int32_t Field(int f) { return fields.Get(f); }

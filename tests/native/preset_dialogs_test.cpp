@@ -71,14 +71,14 @@ class Presets : public ::testing::Test {
   void SetUp() override {
     fs::remove_all(root);
     fs::create_directories(folderPath);
-    ApplyProgram(core, 0);
+    core.SelectProgram(0);
   }
   void TearDown() override { fs::remove_all(root); }
 
   // A preset holding the default program with one field changed.
   void Write(const std::string& file, int field, std::int32_t value) {
     EffectCore other{Descriptor(), windows};
-    ApplyProgram(other, 0);
+    other.SelectProgram(0);
     other.Put(static_cast<std::size_t>(field), value);
     MemoryStream stream;
     ASSERT_EQ(SaveRecord(other, stream, true), S_OK);
@@ -228,7 +228,7 @@ TEST_F(Presets, QuickLoadListsPresetsAndIsGreyWithoutThem) {
 TEST_F(Presets, AnotherPlugInsPresetIsListedButRefused) {
   testing::RecordingWindows hallmereWindows;
   EffectCore hallmere{hallmere::Descriptor(), hallmereWindows};
-  ApplyProgram(hallmere, 0);
+  hallmere.SelectProgram(0);
   MemoryStream stream;
   ASSERT_EQ(SaveRecord(hallmere, stream, true), S_OK);
   ASSERT_TRUE(folder.WriteRecord("Plate.stp", stream.Bytes()));

@@ -5,6 +5,7 @@
 #include "effects/echorin/echorin_descriptor.h"
 #include "page/fader.h"
 #include "stream_records.h"
+#include "tools/dshow_kit/module_files.h"
 
 namespace velmora::wine_test {
 
@@ -28,7 +29,7 @@ bool RegisteredEchorin::Registered() {
 std::wstring ScreenshotPath(const std::string& name) {
   const char* folder = std::getenv("VELMORA_SCREENSHOTS");
   if (folder == nullptr || *folder == '\0') return {};
-  const std::wstring path = DosPath(folder);
+  const std::wstring path = dshow_kit::WindowsPath(folder);
   CreateDirectoryW(path.c_str(), nullptr);
   return path + L"\\" + std::wstring(name.begin(), name.end()) + L".png";
 }

@@ -1,5 +1,5 @@
-# Echorin's page in real windows: Wine with its X11 driver on a display (a
-# private Xvfb when DISPLAY is unset), the real comctl32 trackbars, the real
+# Echorin's page in real windows: Wine with its X11 driver on a private
+# display, the real comctl32 trackbars, the real
 # property frame and real input (gui.cmake). Screenshots go to
 # build/cross/screenshots. Included from tests/wine/CMakeLists.txt.
 add_executable(echorin_page_wine_tests
@@ -20,8 +20,10 @@ velmora_module_file(echorin echorin_file)
 if(TARGET echorin)
   add_dependencies(echorin_page_wine_tests echorin)
 endif()
-add_test(NAME wine_echorin_page
-  COMMAND ${VELMORA_WINE_RUN} --display $<TARGET_FILE:echorin_page_wine_tests>)
-set_tests_properties(wine_echorin_page PROPERTIES
+add_test(NAME echorin_page_wine_tests_on_display
+  COMMAND bash ${PROJECT_SOURCE_DIR}/scripts/wine-display-run.sh
+    ${CMAKE_BINARY_DIR}/wineprefix-echorin_page_wine_tests $<TARGET_FILE:echorin_page_wine_tests>
+    --gtest_brief=1)
+set_tests_properties(echorin_page_wine_tests_on_display PROPERTIES
   ENVIRONMENT "VELMORA_ECHORIN_DLL=${echorin_file};VELMORA_SCREENSHOTS=${VELMORA_SCREENSHOTS}"
-  RESOURCE_LOCK velmora_display TIMEOUT 600)
+  TIMEOUT 600)

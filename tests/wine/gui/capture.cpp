@@ -2,7 +2,7 @@
 
 #include <wincodec.h>
 
-#include "com_ptr.h"
+#include "shell/com_ptr.h"
 
 namespace velmora::wine_test {
 

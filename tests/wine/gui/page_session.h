@@ -12,7 +12,7 @@
 #include <memory>
 #include <string>
 
-#include "com_ptr.h"
+#include "shell/com_ptr.h"
 #include "gui/ui_thread.h"
 
 namespace velmora::wine_test {
