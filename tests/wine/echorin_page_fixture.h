@@ -11,13 +11,20 @@
 #include "effects/echorin/echorin_fields.h"
 #include "effects/echorin/echorin_panel.h"
 #include "graph_test_support.h"
-#include "gui/capture.h"
 #include "gui/page_session.h"
 #include "gui/person.h"
 #include "gui/ui_thread.h"
 #include "gui/windows_seen.h"
+#include "tools/win_ui/pixels.h"
 
 namespace velmora::wine_test {
+
+using win_ui::BitmapPixels;
+using win_ui::CaptureClient;
+using win_ui::CaptureScreen;
+using win_ui::Pixels;
+using win_ui::Rgb;
+using win_ui::SavePng;
 
 // The registered module, for the frame creates pages through COM.
 class RegisteredEchorin : public ::testing::Environment {

@@ -81,48 +81,6 @@ HostWindow::~HostWindow() {
   ui_.Call([this] { DestroyWindow(window_); });
 }
 
-SIZE PageSizeOf(IUnknown* filter) {
-  SIZE size{};
-  ComPtr<ISpecifyPropertyPages> pages;
-  CAUUID list{};
-  if (FAILED(filter->QueryInterface(IID_ISpecifyPropertyPages, pages.PutVoid())) ||
-      FAILED(pages->GetPages(&list)) || list.cElems == 0) {
-    return size;
-  }
-  ComPtr<IPropertyPage> page;
-  if (SUCCEEDED(CoCreateInstance(list.pElems[0], nullptr, CLSCTX_INPROC_SERVER, IID_IPropertyPage,
-                                 page.PutVoid()))) {
-    PROPPAGEINFO info{};
-    info.cb = sizeof info;
-    if (SUCCEEDED(page->GetPageInfo(&info))) {
-      size = info.size;
-      CoTaskMemFree(info.pszTitle);
-      CoTaskMemFree(info.pszDocString);
-      CoTaskMemFree(info.pszHelpFile);
-    }
-  }
-  CoTaskMemFree(list.pElems);
-  return size;
-}
-
-HWND FindPageWindow(HWND frame, SIZE pageSize) {
-  std::pair<SIZE, HWND> search{pageSize, nullptr};
-  EnumChildWindows(
-      frame,
-      [](HWND child, LPARAM data) -> BOOL {
-        auto& s = *reinterpret_cast<std::pair<SIZE, HWND>*>(data);
-        RECT r{};
-        GetClientRect(child, &r);
-        if (ClassOf(child) == "#32770" && r.right == s.first.cx && r.bottom == s.first.cy) {
-          s.second = child;
-          return FALSE;
-        }
-        return TRUE;
-      },
-      reinterpret_cast<LPARAM>(&search));
-  return search.second;
-}
-
 // --- the platform's frame
 
 PropertyFrameSession::PropertyFrameSession(UiThread& ui, IUnknown* filter, const wchar_t* caption)

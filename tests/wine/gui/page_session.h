@@ -14,14 +14,12 @@
 
 #include "shell/com_ptr.h"
 #include "gui/ui_thread.h"
+#include "tools/win_ui/property_pages.h"
 
 namespace velmora::wine_test {
 
-// The page dialog inside a frame or host window: the child dialog whose
-// client area has the page's size.
-HWND FindPageWindow(HWND frame, SIZE pageSize);
-// The first page's size, as the page itself reports it.
-SIZE PageSizeOf(IUnknown* filter);
+using win_ui::FindPageWindow;
+using win_ui::PageSizeOf;
 
 class PropertyFrameSession {
  public:

@@ -1,6 +1,7 @@
 // Pixels as a person sees them: a window's client area read back through
-// GDI, a bitmap's pixels for comparison, and PNG files of either (through
-// the platform's imaging component) kept as test artefacts.
+// GDI, a bitmap's pixels for comparison, and PNG files of either through the
+// platform's imaging component (velmora-host's screenshots, the GUI tests'
+// artefacts).
 #pragma once
 
 #include <windows.h>
@@ -9,7 +10,7 @@
 #include <string>
 #include <vector>
 
-namespace velmora::wine_test {
+namespace velmora::win_ui {
 
 struct Pixels {
   int width = 0;
@@ -39,4 +40,4 @@ Pixels BitmapPixels(HBITMAP bitmap);
 // Writes a PNG; false with nothing left behind when it cannot.
 bool SavePng(const Pixels& pixels, const std::wstring& path);
 
-}  // namespace velmora::wine_test
+}  // namespace velmora::win_ui

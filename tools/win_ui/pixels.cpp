@@ -1,10 +1,10 @@
-#include "gui/capture.h"
+#include "tools/win_ui/pixels.h"
 
 #include <wincodec.h>
 
 #include "shell/com_ptr.h"
 
-namespace velmora::wine_test {
+namespace velmora::win_ui {
 
 namespace {
 
@@ -25,17 +25,6 @@ Pixels FromDc(HDC dc, HBITMAP bitmap, int width, int height) {
   return pixels;
 }
 
-}  // namespace
-
-bool Pixels::SameAs(const Pixels& other, int x, int y) const {
-  for (int row = 0; row < height; ++row) {
-    for (int column = 0; column < width; ++column) {
-      if (At(column, row) != other.At(x + column, y + row)) return false;
-    }
-  }
-  return true;
-}
-
 // The pixels of a window's device context (null: the screen).
 Pixels Capture(HWND window, int x, int y, int width, int height) {
   HDC screen = GetDC(window);
@@ -49,6 +38,17 @@ Pixels Capture(HWND window, int x, int y, int width, int height) {
   DeleteDC(memory);
   ReleaseDC(window, screen);
   return pixels;
+}
+
+}  // namespace
+
+bool Pixels::SameAs(const Pixels& other, int x, int y) const {
+  for (int row = 0; row < height; ++row) {
+    for (int column = 0; column < width; ++column) {
+      if (At(column, row) != other.At(x + column, y + row)) return false;
+    }
+  }
+  return true;
 }
 
 Pixels CaptureClient(HWND window) {
@@ -121,4 +121,4 @@ bool SavePng(const Pixels& pixels, const std::wstring& path) {
   return ok;
 }
 
-}  // namespace velmora::wine_test
+}  // namespace velmora::win_ui
