@@ -42,6 +42,10 @@ done
 echo "$identical of $renders renders through the modules are identical to the renderer's"
 
 echo
-echo "== Tavelin's page in a real window while a loud passage plays"
-bash scripts/panel-screenshot.sh "$outdir/panels/tavelin.png"
+echo "== The pages in the property frame, in real windows, while the default input plays"
+bash scripts/panel-screenshot.sh echorin "$outdir/panels/echorin.png" --play "$outdir/input.wav" --at 2
+# A bus setting a few dB into the loud passage, the meter on gain reduction.
+bash scripts/panel-screenshot.sh tavelin "$outdir/panels/tavelin.png" --play "$outdir/input.wav" \
+  --at 2 --set Threshold=-1400 --set Ratio=400 --set Knee=1 --set Attack=1000 \
+  --set Release=20000 --set OutputGain=400 --set MeterMode=3
 [ "$failed" -eq 0 ]

@@ -31,20 +31,27 @@ std::string ClassText(const PluginRecord& plugin) {
   return Narrow(text);
 }
 
-ComPtr<IBaseFilter> FromModule(const PluginRecord& plugin, const std::wstring& path) {
+HRESULT ClassObject(HMODULE module, const CLSID& clsid, ComPtr<IClassFactory>& factory) {
+  using GetClassObject = HRESULT(STDAPICALLTYPE*)(REFCLSID, REFIID, void**);
+  const auto get = reinterpret_cast<GetClassObject>(
+      reinterpret_cast<void*>(GetProcAddress(module, "DllGetClassObject")));
+  return get != nullptr ? get(clsid, IID_IClassFactory, factory.PutVoid()) : E_NOINTERFACE;
+}
+
+ComPtr<IBaseFilter> FromModule(const PluginRecord& plugin, const std::wstring& path,
+                               HMODULE& loaded) {
   const std::string shown = Narrow(path);
   HMODULE module = LoadLibraryW(path.c_str());
   if (module == nullptr) {
     throw HostError("cannot load " + shown + " (error " + std::to_string(GetLastError()) + ")");
   }
   // Kept loaded for the life of the process, as COM keeps a server it used.
-  using GetClassObject = HRESULT(STDAPICALLTYPE*)(REFCLSID, REFIID, void**);
-  const auto get = reinterpret_cast<GetClassObject>(
-      reinterpret_cast<void*>(GetProcAddress(module, "DllGetClassObject")));
-  if (get == nullptr) throw HostError(shown + " is not a COM server module");
+  loaded = module;
+  if (GetProcAddress(module, "DllGetClassObject") == nullptr)
+    throw HostError(shown + " is not a COM server module");
   const GUID clsid = win::ToGUID(plugin.filterClass);
   ComPtr<IClassFactory> factory;
-  HRESULT hr = get(clsid, IID_IClassFactory, factory.PutVoid());
+  HRESULT hr = ClassObject(module, clsid, factory);
   if (FAILED(hr)) {
     throw HostError(shown + " does not make the " + plugin.descriptor.displayName + " filter " +
                     ClassText(plugin) + " (" + dshow_kit::Hex(hr) + ")");
@@ -62,7 +69,11 @@ ComPtr<IBaseFilter> FromModule(const PluginRecord& plugin, const std::wstring& p
 
 LoadedFilter CreateFilter(const PluginRecord& plugin, const std::wstring& modulePath) {
   const std::wstring path = modulePath.empty() ? DefaultModule(plugin) : modulePath;
-  if (!path.empty()) return LoadedFilter{FromModule(plugin, path), path};
+  if (!path.empty()) {
+    HMODULE module = nullptr;
+    ComPtr<IBaseFilter> filter = FromModule(plugin, path, module);
+    return LoadedFilter{filter, path, module};
+  }
   ComPtr<IBaseFilter> filter;
   const GUID clsid = win::ToGUID(plugin.filterClass);
   const HRESULT hr =
@@ -74,6 +85,28 @@ LoadedFilter CreateFilter(const PluginRecord& plugin, const std::wstring& module
                     "); name the module with --module");
   }
   return LoadedFilter{filter, L""};
+}
+
+PublishedClass::PublishedClass(const LoadedFilter& loaded, const CLSID& clsid) {
+  if (loaded.module == nullptr) return;
+  ComPtr<IClassFactory> factory;
+  HRESULT hr = ClassObject(loaded.module, clsid, factory);
+  if (SUCCEEDED(hr)) {
+    hr = CoRegisterClassObject(clsid, factory.Get(), CLSCTX_INPROC_SERVER, REGCLS_MULTIPLEUSE,
+                               &cookie_);
+  }
+  if (FAILED(hr)) {
+    wchar_t text[40] = {};
+    StringFromGUID2(clsid, text, 40);
+    throw HostError(Narrow(loaded.from) + " does not make the class " + Narrow(text) +
+                    " its filter names" +
+                    (hr == CLASS_E_CLASSNOTAVAILABLE ? std::string()
+                                                     : " (" + dshow_kit::Hex(hr) + ")"));
+  }
+}
+
+PublishedClass::~PublishedClass() {
+  if (cookie_ != 0) CoRevokeClassObject(cookie_);
 }
 
 std::wstring RegisteredServer(const PluginRecord& plugin) {

@@ -28,6 +28,22 @@ std::wstring DefaultModule(const PluginRecord& plugin);
 struct LoadedFilter {
   ComPtr<IBaseFilter> filter;
   std::wstring from;  // the module's path, or empty for the registered class
+  HMODULE module = nullptr;  // the module loaded from that path
+};
+
+// While it lives, the loaded module's class (a property page's, say) is
+// what COM makes for that class in this process, as if it were registered;
+// with no module loaded by path, COM's registration is left to answer.
+class PublishedClass {
+ public:
+  // Throws HostError when the module does not make that class.
+  PublishedClass(const LoadedFilter& loaded, const CLSID& clsid);
+  ~PublishedClass();
+  PublishedClass(const PublishedClass&) = delete;
+  PublishedClass& operator=(const PublishedClass&) = delete;
+
+ private:
+  DWORD cookie_ = 0;
 };
 
 // The plug-in's filter from the module at modulePath, or (modulePath empty)

@@ -10,12 +10,15 @@ namespace velmora::host {
 
 const char kUsage[] =
     "usage: velmora-host render EFFECT INPUT.wav OUTPUT.wav [options]\n"
+    "       velmora-host page EFFECT [options] [--play INPUT.wav]\n"
+    "                    [--screenshot FILE.png [--at SECONDS]]\n"
     "       velmora-host list\n"
     "\n"
     "render plays INPUT through the EFFECT module's filter in a DirectShow graph\n"
     "and writes what comes out, the effect's tail included, to OUTPUT (16-bit PCM\n"
-    "or 32-bit float like the input). list shows the modules velmora-host finds\n"
-    "and the filters they register.\n"
+    "or 32-bit float like the input). page opens the filter's property page in\n"
+    "the platform's property frame, on a live filter with the settings given.\n"
+    "list shows the modules velmora-host finds and the filters they register.\n"
     "\n"
     "effects: echorin hallmere swirlen mirellon orvane tavelin\n"
     "\n"
@@ -25,6 +28,10 @@ const char kUsage[] =
     "  --program N|NAME     start from this built-in program\n"
     "  --preset FILE.stp    then load this preset file\n"
     "  --set FIELD=VALUE    then set a field to a stored integer (repeatable)\n"
+    "  --play INPUT.wav     page: stream INPUT through the filter, over and over in\n"
+    "                       real time, while the page is open\n"
+    "  --screenshot FILE    page: save the page as a PNG once it has settled (or\n"
+    "                       --at SECONDS into the stream), then close it\n"
     "  -h, --help           show this text\n";
 
 namespace {
@@ -39,6 +46,17 @@ int ParseInteger(const std::string& text, const std::string& what) {
   return static_cast<int>(value);
 }
 
+// Seconds into a stream: a plain non-negative number, at most an hour.
+double ParseSeconds(const std::string& text) {
+  char* end = nullptr;
+  errno = 0;
+  const double value = std::strtod(text.c_str(), &end);
+  if (text.empty() || *end != '\0' || errno != 0 || !(value >= 0 && value <= 3600)) {
+    throw UsageError("--at: not a number of seconds from 0 to 3600: " + text);
+  }
+  return value;
+}
+
 }  // namespace
 
 HostOptions ParseHostOptions(const std::vector<std::string>& args) {
@@ -51,8 +69,8 @@ HostOptions ParseHostOptions(const std::vector<std::string>& args) {
     options.command = Command::kList;
     return options;
   }
-  if (command != "render") throw UsageError("unknown command " + command);
-  options.command = Command::kRender;
+  if (command != "render" && command != "page") throw UsageError("unknown command " + command);
+  options.command = command == "page" ? Command::kPage : Command::kRender;
 
   std::vector<std::string> positional;
   for (std::size_t i = 1; i < args.size(); ++i) {
@@ -78,11 +96,26 @@ HostOptions ParseHostOptions(const std::vector<std::string>& args) {
                                 ParseInteger(assignment.substr(equals + 1), "--set"));
     } else if (arg == "--module") {
       options.module = value();
+    } else if (options.command == Command::kPage && arg == "--play") {
+      options.play = value();
+    } else if (options.command == Command::kPage && arg == "--screenshot") {
+      options.screenshot = value();
+    } else if (options.command == Command::kPage && arg == "--at") {
+      options.atSeconds = ParseSeconds(value());
     } else if (arg.rfind("--", 0) == 0) {
       throw UsageError("unknown option " + arg);
     } else {
       positional.push_back(arg);
     }
+  }
+  if (options.command == Command::kPage) {
+    if (positional.size() != 1) throw UsageError("page takes one EFFECT");
+    if (options.atSeconds >= 0 && options.screenshot.empty())
+      throw UsageError("--at needs --screenshot");
+    if (options.atSeconds >= 0 && options.play.empty())
+      throw UsageError("--at counts into the stream of --play");
+    options.effect = positional[0];
+    return options;
   }
   if (positional.size() != 3) throw UsageError("render takes EFFECT, INPUT and OUTPUT");
   options.effect = positional[0];

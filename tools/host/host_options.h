@@ -1,6 +1,9 @@
 // velmora-host's command line:
 //   velmora-host render EFFECT INPUT OUTPUT [--module PATH] [--program N|NAME]
 //                [--set FIELD=VALUE]... [--preset FILE.stp]
+//   velmora-host page EFFECT [--module PATH] [--program N|NAME]
+//                [--set FIELD=VALUE]... [--preset FILE.stp] [--play INPUT]
+//                [--screenshot FILE.png [--at SECONDS]]
 //   velmora-host list
 //   velmora-host --help
 // Parsing checks only the form of what was typed; whether an effect, a
@@ -13,7 +16,7 @@
 
 namespace velmora::host {
 
-enum class Command { kHelp, kList, kRender };
+enum class Command { kHelp, kList, kRender, kPage };
 
 struct HostOptions {
   Command command = Command::kHelp;
@@ -24,6 +27,11 @@ struct HostOptions {
   std::string program;
   std::vector<std::pair<std::string, int>> sets;
   std::string preset;
+  // page only: a file streamed while the page is open, and a picture of the
+  // page taken after atSeconds of it (or once the page has settled).
+  std::string play;
+  std::string screenshot;
+  double atSeconds = -1;
 };
 
 extern const char kUsage[];

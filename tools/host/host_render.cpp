@@ -90,6 +90,19 @@ HRESULT Feed(dshow_kit::TestSource& source, WavReader& reader) {
 
 }  // namespace
 
+ComPtr<dshow_kit::TestSource> MakeOwnSource(const WavFormat& f, std::uint32_t framesPerSample) {
+  dshow_kit::WaveSpec wave;
+  wave.tag = f.tag;
+  wave.channels = f.channels;
+  wave.rate = f.rate;
+  wave.bits = f.bits;
+  dshow_kit::SourceConfig config;
+  config.type = dshow_kit::MakeWaveType(wave);
+  config.buffers = 4;
+  config.bufferBytes = static_cast<long>(framesPerSample * f.BlockAlign());
+  return dshow_kit::TestSource::Create(std::move(config));
+}
+
 RenderReport RenderThroughGraph(IBaseFilter* effect, const std::wstring& effectName,
                                 const std::wstring& input, WavReader& reader, WavWriter& writer) {
   ComPtr<IGraphBuilder> graph;
@@ -104,17 +117,7 @@ RenderReport RenderThroughGraph(IBaseFilter* effect, const std::wstring& effectN
     // Some wave parsers (Wine's, for float files) describe the samples with
     // the extensible format, which the filters do not take by rule.
     report.ownSource = true;
-    const WavFormat& f = reader.Format();
-    dshow_kit::WaveSpec wave;
-    wave.tag = f.tag;
-    wave.channels = f.channels;
-    wave.rate = f.rate;
-    wave.bits = f.bits;
-    dshow_kit::SourceConfig config;
-    config.type = dshow_kit::MakeWaveType(wave);
-    config.buffers = 4;
-    config.bufferBytes = static_cast<long>(kFramesPerSample * f.BlockAlign());
-    own = dshow_kit::TestSource::Create(std::move(config));
+    own = MakeOwnSource(reader.Format(), kFramesPerSample);
     Check(graph->AddFilter(own.Get(), L"velmora-host source"), "adding the file source");
     Check(dshow_kit::ConnectFilters(graph.Get(), own.Get(), effect),
           "connecting the file source to the filter");

@@ -6,8 +6,11 @@
 
 #include <dshow.h>
 
+#include <cstdint>
 #include <string>
 
+#include "shell/com_ptr.h"
+#include "tools/dshow_kit/source.h"
 #include "wav_file.h"
 
 namespace velmora::host {
@@ -15,6 +18,11 @@ namespace velmora::host {
 struct RenderReport {
   bool ownSource = false;  // the wave parser's format was refused
 };
+
+// velmora-host's own source for a file of this format, in samples of
+// framesPerSample frames.
+ComPtr<dshow_kit::TestSource> MakeOwnSource(const WavFormat& format,
+                                            std::uint32_t framesPerSample);
 
 // Runs the graph to its end. The output's writer is committed by the
 // caller. Throws HostError when the graph cannot be built or fails.

@@ -1,12 +1,13 @@
 // velmora-host: renders a WAV file through any of the Velmora modules in a
-// real DirectShow graph, as a host application would, and lists the modules
-// it finds. Errors are one line on stderr: exit 2 for a command line it does
+// real DirectShow graph, as a host application would, shows a module's
+// property page on a live filter, and lists the modules it finds. Errors are one line on stderr: exit 2 for a command line it does
 // not understand, 1 when the work fails.
 #include <dshow.h>
 #include <objbase.h>
 #include <windows.h>
 
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,8 @@
 #include "host_error.h"
 #include "host_module.h"
 #include "host_options.h"
+#include "host_page.h"
+#include "host_play.h"
 #include "host_render.h"
 #include "host_settings.h"
 #include "shell/win/guid.h"
@@ -23,14 +26,69 @@ namespace velmora::host {
 
 namespace {
 
-int Render(const HostOptions& options) {
-  const PluginRecord* plugin = FindEffect(options.effect);
+const PluginRecord& EffectNamed(const std::string& name) {
+  const PluginRecord* plugin = FindEffect(name);
   if (plugin == nullptr) {
     std::string names;
     for (const PluginRecord* p : AllEffects())
       names += std::string(names.empty() ? "" : ", ") + p->descriptor.name;
-    throw UsageError("unknown effect " + options.effect + "; effects: " + names);
+    throw UsageError("unknown effect " + name + "; effects: " + names);
   }
+  return *plugin;
+}
+
+// The plug-in's filter from its module, with the command line's settings.
+struct ReadyFilter {
+  LoadedFilter loaded;
+  std::string applied;
+};
+
+ReadyFilter PrepareFilter(const PluginRecord& plugin, const HostOptions& options) {
+  ReadyFilter ready{CreateFilter(plugin, options.module.empty() ? L"" : WindowsPath(options.module)),
+                    {}};
+  const std::unique_ptr<IEffectControl> control = ControlFor(plugin, ready.loaded.filter.Get());
+  if (!control) {
+    throw HostError(std::string("the filter does not answer ") + plugin.descriptor.name +
+                    "'s parameter interface");
+  }
+  ready.applied = ApplySettings(*control, plugin, options);
+  return ready;
+}
+
+std::string Where(const LoadedFilter& loaded) {
+  return loaded.from.empty() ? "the registered filter" : Narrow(loaded.from);
+}
+
+int Page(const HostOptions& options) {
+  const PluginRecord& plugin = EffectNamed(options.effect);
+  const ReadyFilter ready = PrepareFilter(plugin, options);
+  std::optional<Player> player;
+  if (!options.play.empty()) {
+    player.emplace(ready.loaded.filter.Get(), Widen(plugin.descriptor.displayName),
+                   WindowsPath(options.play));
+    player->Start();
+    std::fprintf(stderr, "velmora-host: playing %s %s\n", options.play.c_str(),
+                 player->Audible() ? "through the audio renderer"
+                                   : "in real time into a silent renderer (no audio device)");
+  }
+  PageShow show;
+  show.caption = Widen(plugin.descriptor.displayName);
+  if (!options.screenshot.empty()) show.screenshot = WindowsPath(options.screenshot);
+  show.atSeconds = options.atSeconds;
+  ShowPage(ready.loaded, show, player ? &*player : nullptr);
+  if (player) {
+    player->Stop();
+    if (!player->Error().empty()) throw HostError(player->Error());
+  }
+  if (!options.screenshot.empty()) {
+    std::printf("saved %s's page from %s (%s) as %s\n", plugin.descriptor.name,
+                Where(ready.loaded).c_str(), ready.applied.c_str(), options.screenshot.c_str());
+  }
+  return 0;
+}
+
+int Render(const HostOptions& options) {
+  const PluginRecord* plugin = &EffectNamed(options.effect);
   // The input is read and the output's place taken before anything else, so
   // a missing file or folder fails at once.
   const std::wstring input = WindowsPath(options.input);
@@ -38,14 +96,9 @@ int Render(const HostOptions& options) {
   WavReader reader{std::filesystem::path(input)};
   WavWriter writer{std::filesystem::path(output)};
 
-  const LoadedFilter loaded =
-      CreateFilter(*plugin, options.module.empty() ? L"" : WindowsPath(options.module));
-  const std::unique_ptr<IEffectControl> control = ControlFor(*plugin, loaded.filter.Get());
-  if (!control) {
-    throw HostError(std::string("the filter does not answer ") + plugin->descriptor.name +
-                    "'s parameter interface");
-  }
-  const std::string applied = ApplySettings(*control, *plugin, options);
+  const ReadyFilter ready = PrepareFilter(*plugin, options);
+  const LoadedFilter& loaded = ready.loaded;
+  const std::string& applied = ready.applied;
 
   const RenderReport report = RenderThroughGraph(
       loaded.filter.Get(), Widen(plugin->descriptor.displayName), input, reader, writer);
@@ -61,7 +114,7 @@ int Render(const HostOptions& options) {
               static_cast<unsigned long long>(writer.Frames()),
               f.tag == 3 ? "32-bit float" : "16-bit PCM", f.channels,
               static_cast<unsigned long>(f.rate),
-              loaded.from.empty() ? "the registered filter" : Narrow(loaded.from).c_str(),
+              Where(loaded).c_str(),
               applied.c_str(), options.output.c_str());
   return 0;
 }
@@ -108,13 +161,15 @@ int main(int argc, char** argv) {
     std::fputs(kUsage, stdout);
     return 0;
   }
-  if (FAILED(CoInitializeEx(nullptr, COINIT_MULTITHREADED))) {
+  // A page lives in a single-threaded apartment, as in any host's window.
+  const bool page = options.command == Command::kPage;
+  if (FAILED(page ? OleInitialize(nullptr) : CoInitializeEx(nullptr, COINIT_MULTITHREADED))) {
     std::fputs("velmora-host: COM did not start\n", stderr);
     return 1;
   }
   int status = 1;
   try {
-    status = options.command == Command::kList ? List() : Render(options);
+    status = options.command == Command::kList ? List() : page ? Page(options) : Render(options);
   } catch (const UsageError& error) {
     std::fprintf(stderr, "velmora-host: %s (velmora-host --help shows the usage)\n", error.what());
     status = 2;
@@ -123,6 +178,9 @@ int main(int argc, char** argv) {
   } catch (const std::exception& error) {
     std::fprintf(stderr, "velmora-host: %s\n", error.what());
   }
-  CoUninitialize();
+  if (page)
+    OleUninitialize();
+  else
+    CoUninitialize();
   return status;
 }
