@@ -26,18 +26,6 @@ bool RegisteredEchorin::Registered() {
   return registered;
 }
 
-std::wstring ScreenshotPath(const std::string& name) {
-  const char* folder = std::getenv("VELMORA_SCREENSHOTS");
-  if (folder == nullptr || *folder == '\0') return {};
-  const std::wstring path = dshow_kit::WindowsPath(folder);
-  CreateDirectoryW(path.c_str(), nullptr);
-  return path + L"\\" + std::wstring(name.begin(), name.end()) + L".png";
-}
-
-void SaveScreenshot(HWND window, const std::string& name) {
-  const std::wstring path = ScreenshotPath(name);
-  if (!path.empty() && window != nullptr) SavePng(CaptureClient(window), path);
-}
 
 void SaveScreenScreenshot(HWND window, const std::string& name) {
   RECT area{};

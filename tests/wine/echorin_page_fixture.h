@@ -14,6 +14,7 @@
 #include "gui/page_session.h"
 #include "gui/person.h"
 #include "gui/ui_thread.h"
+#include "gui/screenshots.h"
 #include "gui/windows_seen.h"
 #include "tools/win_ui/pixels.h"
 
@@ -34,10 +35,6 @@ class RegisteredEchorin : public ::testing::Environment {
   static bool Registered();
 };
 
-// Where screenshots go (VELMORA_SCREENSHOTS), as a Windows path; empty when unset.
-std::wstring ScreenshotPath(const std::string& name);
-// Saves the window's client area as NAME.png among the screenshots.
-void SaveScreenshot(HWND window, const std::string& name);
 // Saves what the screen shows over the window, popups included.
 void SaveScreenScreenshot(HWND window, const std::string& name);
 

@@ -5,12 +5,11 @@
 add_library(velmora_editor_gui_kit STATIC
   ${CMAKE_CURRENT_LIST_DIR}/gui_input.cpp
   ${CMAKE_CURRENT_LIST_DIR}/screen_pixels.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/ui_thread.cpp
   ${CMAKE_CURRENT_LIST_DIR}/windows_seen.cpp
   ${CMAKE_CURRENT_LIST_DIR}/tavelin_page_fixture.cpp
   ${CMAKE_CURRENT_LIST_DIR}/tavelin_streaming.cpp)
-target_link_libraries(velmora_editor_gui_kit PUBLIC velmora_test_filters velmora_editor_win
-  tavelin_panel tavelin_core gdi32 user32 ole32)
+target_link_libraries(velmora_editor_gui_kit PUBLIC velmora_gui_kit velmora_editor_win
+  tavelin_panel tavelin_core)
 add_executable(tavelin_page_wine_tests
   ${VELMORA_WINE_TESTS_DIR}/wine_test_main.cpp
   ${VELMORA_WINE_TESTS_DIR}/help_recorder.cpp
@@ -37,6 +36,6 @@ foreach(gui_test tavelin_page_wine_tests editor_window_wine_tests)
     COMMAND bash ${PROJECT_SOURCE_DIR}/scripts/wine-display-run.sh
       ${CMAKE_BINARY_DIR}/wineprefix-${gui_test} $<TARGET_FILE:${gui_test}> --gtest_brief=1)
   set_tests_properties(${gui_test}_on_display PROPERTIES
-    ENVIRONMENT "VELMORA_TAVELIN_DLL=${tavelin_file}"
+    ENVIRONMENT "VELMORA_TAVELIN_DLL=${tavelin_file};VELMORA_SCREENSHOTS=${VELMORA_SCREENSHOTS}"
     TIMEOUT 600)
 endforeach()

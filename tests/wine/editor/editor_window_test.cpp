@@ -286,7 +286,7 @@ TEST_F(EditorWindowTest, PaintShowsTheSurfaceAsItIs) {
   InvalidateRect(host.Window(), nullptr, TRUE);
   ASSERT_TRUE(gui::PumpUntil([&] { return client.paints > 0; }));
   gui::Pump(100);
-  const wine_test::ScreenPixels shown = wine_test::CaptureClientArea(host.Window());
+  const wine_test::Pixels shown = wine_test::CaptureClient(host.Window());
   ASSERT_EQ(shown.width, kPlace.width);
   ASSERT_EQ(shown.height, kPlace.height);
   EXPECT_EQ(wine_test::DifferingPixels(shown, host.Surface(), host.Surface().Bounds()), 0);
@@ -296,7 +296,7 @@ TEST_F(EditorWindowTest, PaintShowsTheSurfaceAsItIs) {
   FillRect(host.Surface(), {100, 30, 15, 10}, Colour{0, 255, 0, 255});
   host.CopyToWindow({20, 30, 15, 10});
   gui::Pump(50);
-  const wine_test::ScreenPixels after = wine_test::CaptureClientArea(host.Window());
+  const wine_test::Pixels after = wine_test::CaptureClient(host.Window());
   EXPECT_EQ(after.At(25, 35), 0xFF0000u);  // red: c2 is the red byte of a fill
   EXPECT_NE(after.At(105, 35), 0x00FF00u);
   // An update area of its own is painted and then valid again.

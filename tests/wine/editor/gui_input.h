@@ -7,7 +7,11 @@
 
 #include <functional>
 
+#include "gui/ui_thread.h"
+
 namespace velmora::wine_test::editor_gui {
+
+using wine_test::UiThread;
 
 // Pumps the calling thread's messages for a while.
 // How long a wait for what a person would see happen may take. Generous,

@@ -13,22 +13,17 @@
 #include "effects/tavelin/tavelin_layout.h"
 #include "effects/tavelin/tavelin_panel.h"
 #include "effects/tavelin/win/tavelin_ids.h"
+#include "gui/page_session.h"
 #include "gui_input.h"
+#include "tools/dshow_kit/module_files.h"
 
 namespace velmora::wine_test {
 
 namespace {
 
 namespace gui = editor_gui;
+using dshow_kit::Narrow;
 namespace lay = tavelin::layout;
-
-std::string Narrow(const std::wstring& wide) {
-  const int length = WideCharToMultiByte(CP_UTF8, 0, wide.c_str(), -1, nullptr, 0, nullptr, nullptr);
-  std::string narrow(static_cast<std::size_t>(length > 0 ? length : 1), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, wide.c_str(), -1, narrow.data(), length, nullptr, nullptr);
-  narrow.resize(narrow.size() - 1);
-  return narrow;
-}
 
 std::wstring FolderOf(const std::wstring& path) {
   const std::size_t slash = path.find_last_of(L"\\/");
@@ -88,40 +83,6 @@ TavelinCopy MakeCopy() {
   return copy;
 }
 
-// The site a host gives its page: nothing to report to.
-class PageSite final : public IPropertyPageSite {
- public:
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override {
-    if (object == nullptr) return E_POINTER;
-    if (IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, IID_IPropertyPageSite)) {
-      *object = static_cast<IPropertyPageSite*>(this);
-      AddRef();
-      return S_OK;
-    }
-    *object = nullptr;
-    return E_NOINTERFACE;
-  }
-  ULONG STDMETHODCALLTYPE AddRef() override { return InterlockedIncrement(&refs_); }
-  ULONG STDMETHODCALLTYPE Release() override {
-    const LONG left = InterlockedDecrement(&refs_);
-    if (left == 0) delete this;
-    return static_cast<ULONG>(left);
-  }
-  HRESULT STDMETHODCALLTYPE OnStatusChange(DWORD) override { return S_OK; }
-  HRESULT STDMETHODCALLTYPE GetLocaleID(LCID* locale) override {
-    if (locale == nullptr) return E_POINTER;
-    *locale = LOCALE_USER_DEFAULT;
-    return S_OK;
-  }
-  HRESULT STDMETHODCALLTYPE GetPageContainer(IUnknown** container) override {
-    if (container != nullptr) *container = nullptr;
-    return E_NOTIMPL;
-  }
-  HRESULT STDMETHODCALLTYPE TranslateAccelerator(MSG*) override { return S_FALSE; }
-
- private:
-  LONG refs_ = 1;
-};
 
 constexpr char kTopClass[] = "TavelinPageTestHost";
 constexpr int kMargin = 6;
@@ -208,7 +169,7 @@ TavelinPageSession::TavelinPageSession(gui::UiThread& ui, IBaseFilter* filter) :
       error_ = "the page cannot be made";
       return;
     }
-    site_ = ComPtr<IPropertyPageSite>::Adopt(new PageSite);
+    site_ = MakePlainPageSite();
     page_->SetPageSite(site_.Get());
     IUnknown* objects[] = {filter_.Get()};
     if (FAILED(page_->SetObjects(1, objects))) {
@@ -322,21 +283,5 @@ editor::EditorSurface NativePanel(const std::vector<std::uint8_t>& record) {
   return NativePanel(record, 0.0f, 1);
 }
 
-std::string ScreenshotPath(const std::string& name) {
-  const char* folder = std::getenv("VELMORA_SCREENSHOTS");
-  std::string path = folder != nullptr && *folder != '\0' ? folder : ".";
-  if (!path.empty() && path[0] == '/') {
-    // A Unix path from the build: Wine knows its DOS form.
-    using ToDos = WCHAR*(CDECL*)(const char*);
-    const auto toDos = reinterpret_cast<ToDos>(reinterpret_cast<void*>(
-        GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_dos_file_name")));
-    if (WCHAR* dos = toDos != nullptr ? toDos(path.c_str()) : nullptr) {
-      path = Narrow(dos);
-      HeapFree(GetProcessHeap(), 0, dos);
-    }
-  }
-  CreateDirectoryA(path.c_str(), nullptr);
-  return path + "\\" + name + ".bmp";
-}
 
 }  // namespace velmora::wine_test

@@ -15,7 +15,8 @@
 #include "editor/editor_surface.h"
 #include "effects/tavelin/win/tavelin_parameters.h"
 #include "module_under_test.h"
-#include "ui_thread.h"
+#include "gui/screenshots.h"
+#include "gui/ui_thread.h"
 
 namespace velmora::wine_test {
 
@@ -38,7 +39,7 @@ bool PutFile(const std::wstring& path, const std::vector<std::uint8_t>& bytes);
 class TavelinPageSession {
  public:
   // Opens the page for filter (a new filter of the copy when null).
-  explicit TavelinPageSession(editor_gui::UiThread& ui, IBaseFilter* filter = nullptr);
+  explicit TavelinPageSession(UiThread& ui, IBaseFilter* filter = nullptr);
   ~TavelinPageSession();
   TavelinPageSession(const TavelinPageSession&) = delete;
   TavelinPageSession& operator=(const TavelinPageSession&) = delete;
@@ -65,7 +66,7 @@ class TavelinPageSession {
  private:
   bool Activate();
 
-  editor_gui::UiThread& ui_;
+  UiThread& ui_;
   ComPtr<IBaseFilter> filter_;
   ComPtr<ITavelinParameters> parameters_;
   ComPtr<IPropertyPage> page_;
@@ -81,8 +82,5 @@ editor::EditorSurface NativePanel(const std::vector<std::uint8_t>& record);
 // The same after ticks timer ticks with the meter reading meter each time.
 editor::EditorSurface NativePanel(const std::vector<std::uint8_t>& record, float meter, int ticks);
 
-// Where the page's screenshots go (VELMORA_SCREENSHOTS, else the current
-// folder), as BMP files.
-std::string ScreenshotPath(const std::string& name);
 
 }  // namespace velmora::wine_test

@@ -46,8 +46,10 @@ TEST(TavelinPageScreenshot, TheNeedleShowsTheGainReductionOfALoudPassage) {
   const float shown = editor::NeedleMeter::Follow(gain, gain);
   EXPECT_GT(editor::NeedleMeter::IndexFor(shown), 60) << "well off the needle's floor";
 
-  const ScreenPixels pixels = CaptureClientArea(page.Editor());
-  EXPECT_TRUE(SaveBmp(pixels, ScreenshotPath("tavelin-gain-reduction")));
+  const Pixels pixels = CaptureClient(page.Editor());
+  if (const std::wstring path = ScreenshotPath("tavelin-gain-reduction"); !path.empty()) {
+    EXPECT_TRUE(win_ui::SavePng(pixels, path));
+  }
   const editor::EditorSurface native = NativePanel(page.Record(), gain, 40);
   EXPECT_EQ(DifferingPixels(pixels, native, native.Bounds()), 0);
   page.Close();

@@ -28,7 +28,7 @@ class TavelinPage : public ::testing::Test {
   // filter's settings.
   int DifferingFromNative() {
     gui::Pump(150);  // the last changes shown, the needle at rest
-    const ScreenPixels shown = CaptureClientArea(page.Editor());
+    const Pixels shown = CaptureClient(page.Editor());
     if (shown.width != lay::kPanelWidth || shown.height != lay::kPanelHeight) return -1;
     const editor::EditorSurface native = NativePanel(page.Record());
     return DifferingPixels(shown, native, native.Bounds());

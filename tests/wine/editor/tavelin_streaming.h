@@ -9,7 +9,7 @@
 
 #include "compressor_traits.h"
 #include "tavelin_page_fixture.h"
-#include "ui_thread.h"
+#include "gui/ui_thread.h"
 
 namespace velmora::wine_test {
 
@@ -29,7 +29,7 @@ class StreamingTavelin {
  private:
   std::string error_;
   std::unique_ptr<EffectGraph<ITavelinParameters>> graph_;
-  editor_gui::UiThread ui_;
+  UiThread ui_;
   std::unique_ptr<TavelinPageSession> page_;
 };
 

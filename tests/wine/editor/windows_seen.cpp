@@ -6,48 +6,18 @@ namespace velmora::wine_test::editor_gui {
 
 namespace {
 
-std::string ClassOf(HWND window) {
-  char name[64] = {};
-  GetClassNameA(window, name, sizeof name);
-  return name;
-}
-
-std::vector<HWND> OurVisibleWindows() {
-  std::vector<HWND> windows;
-  EnumWindows(
-      [](HWND window, LPARAM found) -> BOOL {
-        DWORD process = 0;
-        GetWindowThreadProcessId(window, &process);
-        if (process == GetCurrentProcessId() && IsWindowVisible(window))
-          reinterpret_cast<std::vector<HWND>*>(found)->push_back(window);
-        return TRUE;
-      },
-      reinterpret_cast<LPARAM>(&windows));
-  return windows;
-}
-
 constexpr int kPresetList = 168;
 
 }  // namespace
 
-std::string TextOf(HWND window) {
-  char text[512] = {};
-  // Through the message, which works across threads.
-  SendMessageA(window, WM_GETTEXT, sizeof text, reinterpret_cast<LPARAM>(text));
-  return text;
-}
-
 std::vector<HWND> MenuWindows() {
   std::vector<HWND> menus;
   // Newest first in the z order: the opened ones come in reverse.
-  for (HWND window : OurVisibleWindows())
+  for (HWND window : TopLevelWindows())
     if (ClassOf(window) == "#32768") menus.insert(menus.begin(), window);
   return menus;
 }
 
-HMENU MenuOf(HWND menuWindow) {
-  return reinterpret_cast<HMENU>(SendMessageA(menuWindow, MN_GETHMENU, 0, 0));
-}
 
 std::string MenuItemText(HMENU menu, int position) {
   char text[128] = {};
@@ -73,7 +43,7 @@ HWND WaitForDialog(int controlId, DWORD milliseconds) {
   HWND found = nullptr;
   PumpUntil(
       [&] {
-        for (HWND window : OurVisibleWindows())
+        for (HWND window : TopLevelWindows())
           if (ClassOf(window) == "#32770" && GetDlgItem(window, controlId) != nullptr) {
             found = window;
             return true;
@@ -84,22 +54,12 @@ HWND WaitForDialog(int controlId, DWORD milliseconds) {
   return found;
 }
 
-std::vector<std::string> ComboItems(HWND combo) {
-  std::vector<std::string> items;
-  const LRESULT count = SendMessageA(combo, CB_GETCOUNT, 0, 0);
-  for (LRESULT i = 0; i < count; ++i) {
-    char text[256] = {};
-    SendMessageA(combo, CB_GETLBTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(text));
-    items.emplace_back(text);
-  }
-  return items;
-}
 
 MessageBoxSeen WaitForMessageBox(DWORD milliseconds) {
   MessageBoxSeen seen;
   PumpUntil(
       [&] {
-        for (HWND window : OurVisibleWindows()) {
+        for (HWND window : TopLevelWindows()) {
           if (ClassOf(window) != "#32770" || GetDlgItem(window, kPresetList) != nullptr) continue;
           seen.window = window;
           seen.caption = TextOf(window);

@@ -8,14 +8,18 @@
 #include <string_view>
 #include <vector>
 
+#include "gui/windows_seen.h"
 #include "gui_input.h"
 
 namespace velmora::wine_test::editor_gui {
 
-std::string TextOf(HWND window);
+using wine_test::ComboItems;
+using wine_test::MenuOf;
+using wine_test::MessageBoxSeen;
+using wine_test::TextOf;
+
 // The visible popup menus, in the order they opened.
 std::vector<HWND> MenuWindows();
-HMENU MenuOf(HWND menuWindow);
 std::string MenuItemText(HMENU menu, int position);
 bool MenuItemGreyed(HMENU menu, int position);
 // Clicks the item at position of a shown menu.
@@ -24,14 +28,6 @@ void ClickMenuItem(HWND menuWindow, int position);
 // A visible dialog of this process holding a control of this id, waiting
 // up to milliseconds; null when none came.
 HWND WaitForDialog(int controlId, DWORD milliseconds = kPatience);
-// The items of a combo box's list.
-std::vector<std::string> ComboItems(HWND combo);
-
-struct MessageBoxSeen {
-  HWND window = nullptr;
-  std::string caption;
-  std::string text;
-};
 // A visible message box of this process (a dialog with no preset list).
 MessageBoxSeen WaitForMessageBox(DWORD milliseconds = kPatience);
 bool WaitUntilGone(HWND window, DWORD milliseconds = kPatience);

@@ -81,6 +81,10 @@ HostWindow::~HostWindow() {
   ui_.Call([this] { DestroyWindow(window_); });
 }
 
+ComPtr<IPropertyPageSite> MakePlainPageSite() {
+  return ComPtr<IPropertyPageSite>::Adopt(new PlainSite());
+}
+
 // --- the platform's frame
 
 PropertyFrameSession::PropertyFrameSession(UiThread& ui, IUnknown* filter, const wchar_t* caption)
@@ -162,7 +166,7 @@ DirectPageSession::DirectPageSession(UiThread& ui, IUnknown* filter, const CLSID
     CoTaskMemFree(info.pszDocString);
     CoTaskMemFree(info.pszHelpFile);
     if (ownHost_) host_ = MakeHost(at, info.size);
-    site_ = ComPtr<IPropertyPageSite>::Adopt(new PlainSite());
+    site_ = MakePlainPageSite();
     page_->SetPageSite(site_.Get());
     IUnknown* objects[] = {filter};
     if (FAILED(page_->SetObjects(1, objects))) {

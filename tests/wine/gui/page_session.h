@@ -18,6 +18,9 @@
 
 namespace velmora::wine_test {
 
+// A page site offering nothing beyond the defaults, as a plain host's.
+ComPtr<IPropertyPageSite> MakePlainPageSite();
+
 using win_ui::FindPageWindow;
 using win_ui::PageSizeOf;
 

@@ -2,11 +2,11 @@
 
 #include <objbase.h>
 
+
 namespace velmora::wine_test {
 
 namespace {
 
-constexpr UINT kRunWork = WM_APP + 1;
 constexpr UINT kRunPosted = WM_APP + 2;
 constexpr wchar_t kClass[] = L"VelmoraTestUiThread";
 
@@ -46,9 +46,6 @@ void UiThread::Loop(HANDLE ready) {
 
 LRESULT CALLBACK UiThread::Procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
-    case kRunWork:
-      (*reinterpret_cast<const std::function<void()>*>(lParam))();
-      return 0;
     case kRunPosted: {
       auto* work = reinterpret_cast<std::function<void()>*>(lParam);
       (*work)();
@@ -65,7 +62,21 @@ LRESULT CALLBACK UiThread::Procedure(HWND window, UINT message, WPARAM wParam, L
 }
 
 void UiThread::Call(const std::function<void()>& work) {
-  SendMessageW(window_, kRunWork, 0, reinterpret_cast<LPARAM>(&work));
+  HANDLE done = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  Post([&work, done] {
+    work();
+    SetEvent(done);
+  });
+  // The UI thread may send or post to this thread's windows meanwhile (a
+  // help request, say): they keep answering.
+  while (MsgWaitForMultipleObjects(1, &done, FALSE, INFINITE, QS_ALLINPUT) != WAIT_OBJECT_0) {
+    MSG message;
+    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+      TranslateMessage(&message);
+      DispatchMessageW(&message);
+    }
+  }
+  CloseHandle(done);
 }
 
 void UiThread::Post(std::function<void()> work) {

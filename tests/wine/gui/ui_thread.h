@@ -17,8 +17,9 @@ class UiThread {
   UiThread(const UiThread&) = delete;
   UiThread& operator=(const UiThread&) = delete;
 
-  // Runs work on the UI thread and waits for it. Work that opens a modal
-  // loop would keep the caller waiting: Post it instead.
+  // Runs work on the UI thread and waits for it; this thread's own windows
+  // keep answering meanwhile. Work that opens a modal loop would keep the
+  // caller waiting until it ends: Post it instead.
   void Call(const std::function<void()>& work);
   // Runs work on the UI thread when its loop next takes a message.
   void Post(std::function<void()> work);
