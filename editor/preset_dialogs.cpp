@@ -29,7 +29,7 @@ void PresetDialog::Finish(std::int32_t result) {
 
 void PresetDialog::Delete(std::string_view text) {
   // A typed name is never taken as a path.
-  if (!IsUsablePresetName(text)) {
+  if (!IsValidPresetName(text)) {
     view_.Message(kPresetMissingText);
     return;
   }
@@ -81,7 +81,7 @@ SaveDialogModel::SaveDialogModel(IPresetFolder& folder, IEngineRecord& engine,
 
 void SaveDialogModel::Confirm(std::string_view text) {
   if (Closed()) return;
-  if (!IsUsablePresetName(text)) {
+  if (!IsValidPresetName(text)) {
     view_.Message(kInvalidNameText);
     return;
   }

@@ -13,13 +13,15 @@ char Upper(char c) {
 }
 
 bool IsDeviceName(std::string_view name) {
+  // The device names count with any extension, as "NUL.txt" does.
+  const std::string_view stem = name.substr(0, name.find('.'));
   constexpr std::array<std::string_view, 4> kPlain = {"CON", "PRN", "AUX", "NUL"};
   for (std::string_view device : kPlain) {
-    if (SamePresetName(name, device)) return true;
+    if (SamePresetName(stem, device)) return true;
   }
-  if (name.size() == 4 &&
-      (SamePresetName(name.substr(0, 3), "COM") || SamePresetName(name.substr(0, 3), "LPT"))) {
-    return name[3] >= '1' && name[3] <= '9';
+  if (stem.size() == 4 &&
+      (SamePresetName(stem.substr(0, 3), "COM") || SamePresetName(stem.substr(0, 3), "LPT"))) {
+    return stem[3] >= '1' && stem[3] <= '9';
   }
   return false;
 }

@@ -13,7 +13,7 @@ namespace velmora {
 // most 64 characters, has no path separator, drive colon, control character
 // or other character Windows refuses in file names, does not end in a dot
 // or a blank (which Windows would drop, naming another file), and is not a
-// device name (CON, NUL, COM1, ...). Anything else could reach outside the
+// device name (CON, NUL, COM1, ..., with any extension). Anything else could reach outside the
 // preset folder or be cut silently into a different name.
 bool IsValidPresetName(std::string_view name);
 

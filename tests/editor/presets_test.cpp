@@ -116,18 +116,6 @@ TEST(PresetNames, FilesEndingInStpInAnyCaseArePresets) {
   EXPECT_FALSE(PresetNameOf({std::string(65, 'g') + ".stp", false}));
 }
 
-TEST(PresetNames, TypedNamesNeverBecomePaths) {
-  for (const char* good : {"Warm vocal", "a", "v1.2", "Drums (room)", "Console", "COM0"})
-    EXPECT_TRUE(IsUsablePresetName(good)) << good;
-  EXPECT_TRUE(IsUsablePresetName(std::string(64, 'x')));
-  EXPECT_FALSE(IsUsablePresetName(std::string(65, 'x')));
-  for (const char* bad : {"", "..\\up", "a/b", "C:name", "what?", "a*", "say \"hi\"", "<", ">",
-                          "a|b", "tab\there", "CON", "nul", "Com1", "LPT9.old", "aux.stp"})
-    EXPECT_FALSE(IsUsablePresetName(bad)) << bad;
-  EXPECT_TRUE(SamePresetName("Loud", "lOUD"));
-  EXPECT_FALSE(SamePresetName("Loud", "Louder"));
-}
-
 TEST_F(Presets, ListingOffersOnlyTheEnginesOwnWholeRecords) {
   orvane::MasteringEngine other;
   Bytes damaged = TavelinWith(700);

@@ -112,7 +112,8 @@ TEST(PresetNameRules, NamesThatCouldLeaveTheFolderOrChangeAreRefused) {
     EXPECT_TRUE(IsValidPresetName(good)) << good;
   }
   for (const char* bad : {"", "..\\x", "../x", "a/b", "C:x", "a<b", "a>b", "a\"b", "a|b", "a?",
-                          "a*", "tab\there", "dot.", "blank ", "CON", "nul", "Com1", "LPT9"}) {
+                          "a*", "tab\there", "dot.", "blank ", "CON", "nul", "Com1", "LPT9", "LPT9.old",
+                          "aux.stp"}) {
     EXPECT_FALSE(IsValidPresetName(bad)) << bad;
   }
   EXPECT_TRUE(IsValidPresetName(std::string(64, 'n')));
