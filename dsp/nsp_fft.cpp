@@ -63,10 +63,12 @@ class TableCache {
     try {
       auto table = std::make_shared<Twiddles>();
       table->order = order;
-      table->w.reset(new (std::nothrow) float[2 * half]);
+      // Bounded above, so it fits a 32-bit size as well.
+      const auto entries = static_cast<std::size_t>(half);
+      table->w.reset(new (std::nothrow) float[2 * entries]);
       if (!table->w) return nullptr;
       const double n = std::ldexp(1.0, order);
-      for (std::uint64_t k = 0; k < half; ++k) {
+      for (std::size_t k = 0; k < entries; ++k) {
         const double angle = -2.0 * std::numbers::pi * static_cast<double>(k) / n;
         table->w[2 * k] = static_cast<float>(std::cos(angle));
         table->w[2 * k + 1] = static_cast<float>(std::sin(angle));
