@@ -21,6 +21,7 @@
 enable_language(RC)
 
 set(VELMORA_MODULE_TEMPLATES ${CMAKE_CURRENT_LIST_DIR}/module)
+set(VELMORA_MODULE_CMAKE_DIR ${CMAKE_CURRENT_LIST_DIR})
 
 function(velmora_add_module)
   cmake_parse_arguments(PARSE_ARGV 0 arg "NO_COMMON_CONTROLS" "NAME;TITLE;DEF" "SOURCES;LIBS;RC")
@@ -40,6 +41,20 @@ function(velmora_add_module)
   set(VELMORA_MODULE_VERSION_MAJOR ${PROJECT_VERSION_MAJOR})
   set(VELMORA_MODULE_VERSION_MINOR ${PROJECT_VERSION_MINOR})
   set(VELMORA_MODULE_VERSION_PATCH ${PROJECT_VERSION_PATCH})
+
+  # 32-bit: the functions are stdcall, so their symbols carry the argument
+  # bytes (DllGetClassObject@12); each export names its symbol so that the
+  # exported names stay plain, as hosts look them up.
+  foreach(fn_bytes CanUnloadNow:0 GetClassObject:12 RegisterServer:0 UnregisterServer:0)
+    string(REPLACE ":" ";" fn_bytes ${fn_bytes})
+    list(GET fn_bytes 0 fn)
+    list(GET fn_bytes 1 bytes)
+    if(CMAKE_SIZEOF_VOID_P EQUAL 4)
+      set(VELMORA_STDCALL_${fn} " = Dll${fn}@${bytes}")
+    else()
+      set(VELMORA_STDCALL_${fn} "")
+    endif()
+  endforeach()
 
   set(generated ${CMAKE_CURRENT_BINARY_DIR}/${name}_generated)
   if(arg_DEF)
@@ -79,4 +94,12 @@ function(velmora_add_module)
     velmora_shell_win ${arg_LIBS} strmiids ole32 oleaut32 uuid user32 advapi32)
   target_link_options(${name} PRIVATE -static -static-libgcc -static-libstdc++
     $<$<CONFIG:Release,MinSizeRel>:-s>)
+  velmora_module_exports_test(${name})
+endfunction()
+
+# Every module, in every cross tree: exactly the four exports, undecorated.
+function(velmora_module_exports_test name)
+  add_test(NAME module_exports_${name}
+    COMMAND ${CMAKE_COMMAND} -DOBJDUMP=${CMAKE_OBJDUMP} -DMODULE=$<TARGET_FILE:${name}>
+            -P ${VELMORA_MODULE_CMAKE_DIR}/check_module_exports.cmake)
 endfunction()

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Configures and builds the two trees: build/native (g++, the CLI, tests and
 # benchmarks) and build/cross (mingw-w64, the Windows modules and the test
-# programs that run under Wine). Extra arguments go to CMake for both.
+# programs that run under Wine), and build/cross32 (the six modules alone for
+# 32-bit hosts: built and their exports checked, not run). Extra arguments go
+# to CMake for every tree.
 #   VELMORA_SANITIZE=1 adds build/sanitize (the native tree under
 #   AddressSanitizer and UndefinedBehaviorSanitizer) and build/tsan (the
 #   core's tests under ThreadSanitizer).
@@ -33,6 +35,9 @@ if [ "${VELMORA_SKIP_CROSS:-0}" != 1 ]; then
   configure build/cross -DCMAKE_BUILD_TYPE=Release \
     -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" "$@"
   ninja -C build/cross
+  configure build/cross32 -DCMAKE_BUILD_TYPE=Release -DVELMORA_MODULES_ONLY=ON \
+    -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-i686.cmake" "$@"
+  ninja -C build/cross32
 fi
 
 if [ "${VELMORA_RELEASE:-0}" = 1 ]; then

@@ -23,6 +23,8 @@ echo "== thread sanitizer (locks and snapshots)"
 TSAN_OPTIONS=halt_on_error=1 build/tsan/tests/native/velmora_tests --gtest_brief=1 || status=1
 echo "== cross-built tests under Wine"
 ctest --test-dir build/cross --output-on-failure || status=1
+echo "== 32-bit modules: exports"
+ctest --test-dir build/cross32 --output-on-failure || status=1
 
 if [ "$status" -ne 0 ]; then
   echo "test.sh: some tests FAILED" >&2
