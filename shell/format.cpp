@@ -69,7 +69,9 @@ void ReshapeFormat(std::uint8_t* format, std::uint32_t formatSize, std::uint16_t
   WriteLe16(format + 2, channels);
   WriteLe32(format + 8, w.sampleRate * blockAlign);
   WriteLe16(format + 12, blockAlign);
-  if (formatSize > kMinWaveFormatSize) WriteLe16(format + 16, 0);
+  // The extra size only where the block holds all of it: an odd 17-byte
+  // block offered upstream must not be written past its end.
+  if (formatSize >= kMinWaveFormatSize + 2) WriteLe16(format + 16, 0);
 }
 
 ConnectedFormat MakeConnectedFormat(const std::uint8_t* format) {

@@ -76,7 +76,7 @@ HRESULT ProposalResult(bool inputConnected, int position);
 
 // Rewrites a copy of the input's format block into the proposed output format
 // with the given channel count: block align and average bytes follow, and the
-// extra size becomes 0 when the block is longer than 16 bytes.
+// extra size becomes 0 when the block holds it (18 bytes or more).
 void ReshapeFormat(std::uint8_t* format, std::uint32_t formatSize, std::uint16_t channels);
 
 // Fills a ConnectedFormat from a format block of at least 16 bytes.

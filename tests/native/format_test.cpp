@@ -108,6 +108,13 @@ TEST(OutputProposal, PositionsAndTheStereoShape) {
   std::uint16_t align = 0;
   std::memcpy(&align, mono.block.data() + 12, 2);
   EXPECT_EQ(align, 4);
+
+  // A 17-byte block has no room for the extra size: nothing past it is written.
+  TypeBuilder odd(1, 1, 22050, 16);
+  odd.block[17] = 0xAB;
+  ReshapeFormat(odd.block.data(), 17, 2);
+  EXPECT_EQ(MakeConnectedFormat(odd.block.data()).channels, 2);
+  EXPECT_EQ(odd.block[17], 0xAB);
 }
 
 TEST(ConnectedFormatCopy, RecomputesDerivedFields) {
