@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Sets up, builds both trees and the sanitizer tree, and runs every test:
 # the native suites, the command-line end-to-end tests, the same core suites
-# under AddressSanitizer and UndefinedBehaviorSanitizer, and the cross-built
+# under AddressSanitizer and UndefinedBehaviorSanitizer, each fuzz target for
+# a bounded time (scripts/fuzz.sh), and the cross-built
 # suites under Wine. The native tree is also built as Release, the build type
 # a user is most likely to choose; its tests are the same as the native
 # tree's, so they are not run twice. Exits non-zero when any test fails.
@@ -19,6 +20,8 @@ ctest --test-dir build/native --output-on-failure -j "$jobs" || status=1
 echo "== native tests under AddressSanitizer and UndefinedBehaviorSanitizer"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   ctest --test-dir build/sanitize --output-on-failure -j "$jobs" || status=1
+echo "== fuzzing: each target for a bounded time under AddressSanitizer and UndefinedBehaviorSanitizer"
+VELMORA_FUZZ_SECONDS=${VELMORA_FUZZ_SECONDS:-40} bash scripts/fuzz.sh || status=1
 echo "== thread sanitizer (locks and snapshots)"
 TSAN_OPTIONS=halt_on_error=1 build/tsan/tests/native/velmora_tests --gtest_brief=1 || status=1
 echo "== cross-built tests under Wine"
