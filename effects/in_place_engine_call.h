@@ -1,15 +1,15 @@
 // The engine call shared by the plug-ins whose engines work in place on mono
 // or interleaved stereo blocks and have no tail: the input is copied to the
-// output when they differ, then handed to the engine in chunks it can count
-// in 32-bit signed frames. A drain call (no input) ends at once.
+// output (non-finite samples as silence), then handed to the engine in chunks
+// it can count in 32-bit signed frames. A drain call (no input) ends at once.
 #pragma once
 
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 
 #include "shell/engine_call.h"
+#include "shell/finite_sample.h"
 
 namespace velmora {
 
@@ -29,7 +29,8 @@ HRESULT ProcessInPlace(Engine& engine, std::int32_t channels, ProcessMode mode, 
 
   const std::uint32_t frames = std::min(*inFrames, *outFrames);
   const auto width = static_cast<std::size_t>(channels);
-  if (in != out) std::memmove(out, in, sizeof(float) * width * frames);
+  // The input comes over with any NaN or infinity as silence, in place too.
+  CopyFinite(in, out, width * frames);
 
   std::uint32_t done = 0;
   bool reset = mode == kProcessFirst;

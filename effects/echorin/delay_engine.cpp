@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "effects/echorin/echorin_fields.h"
+#include "shell/finite_sample.h"
 
 namespace velmora::echorin {
 namespace {
@@ -129,11 +130,11 @@ void RunStretch(const float* in, float* out, float* taps, double* __restrict lef
     double inL;
     double inR;
     if constexpr (kMono) {
-      inL = static_cast<double>(in[i]);
+      inL = static_cast<double>(FiniteOrZero(in[i]));
       inR = inL;
     } else {
-      inL = static_cast<double>(in[2 * i]);
-      inR = static_cast<double>(in[2 * i + 1]);
+      inL = static_cast<double>(FiniteOrZero(in[2 * i]));
+      inR = static_cast<double>(FiniteOrZero(in[2 * i + 1]));
     }
     double ld = left[i];
     double rd = right[i];
@@ -294,8 +295,8 @@ void DelayEngine::Process(const float* in, float* out, std::uint32_t frames,
   // silent, the taps read 0, and positions and tone states stay as they are.
   if (!left_.buffer || !right_.buffer) {
     for (std::uint32_t i = 0; i < frames; ++i) {
-      const double inL = static_cast<double>(mono ? in[i] : in[2 * i]);
-      const double inR = static_cast<double>(mono ? in[i] : in[2 * i + 1]);
+      const double inL = static_cast<double>(FiniteOrZero(mono ? in[i] : in[2 * i]));
+      const double inR = static_cast<double>(FiniteOrZero(mono ? in[i] : in[2 * i + 1]));
       out[2 * i] = static_cast<float>(inL * directGain_ + 0.0);
       out[2 * i + 1] = static_cast<float>(inR * directGain_ + 0.0);
       if (taps != nullptr) {

@@ -8,6 +8,7 @@
 #include <type_traits>
 
 #include "effects/hallmere/hallmere_fields.h"
+#include "shell/finite_sample.h"
 
 namespace velmora::hallmere {
 namespace {
@@ -244,11 +245,12 @@ void RunDiffusers(const float* __restrict source, T* __restrict e1, T* __restric
     // Each product rounded to the network's precision.
     T u;
     if constexpr (kStereo) {
-      const auto inL = static_cast<T>(static_cast<double>(source[2 * j]) * inputGain);
-      const auto inR = static_cast<T>(static_cast<double>(source[2 * j + 1]) * inputGain);
+      const auto inL = static_cast<T>(static_cast<double>(FiniteOrZero(source[2 * j])) * inputGain);
+      const auto inR =
+          static_cast<T>(static_cast<double>(FiniteOrZero(source[2 * j + 1])) * inputGain);
       u = (inL + inR) * T(0.5);
     } else {
-      u = static_cast<T>(static_cast<double>(source[j]) * inputGain);
+      u = static_cast<T>(static_cast<double>(FiniteOrZero(source[j])) * inputGain);
     }
 
     bandwidthState = bandwidthState + bandwidth * (u - bandwidthState);
@@ -353,8 +355,8 @@ void MixOutputs(const T* __restrict yL, const T* __restrict yR, const float* __r
                 double dryGain) {
   const T dryGainT = static_cast<T>(dryGain);
   for (std::ptrdiff_t j = 0; j < n; ++j) {
-    const float xL = kStereo ? dry[2 * j] : dry[j];
-    const float xR = kStereo ? dry[2 * j + 1] : dry[j];
+    const float xL = FiniteOrZero(kStereo ? dry[2 * j] : dry[j]);
+    const float xR = FiniteOrZero(kStereo ? dry[2 * j + 1] : dry[j]);
     if constexpr (kDelayed) {
       const auto wetL = static_cast<float>(static_cast<double>(yL[j]) * wetGain);
       const auto wetR = static_cast<float>(static_cast<double>(yR[j]) * wetGain);

@@ -6,6 +6,7 @@
 #include <numbers>
 
 #include "mirellon_fields.h"
+#include "shell/finite_sample.h"
 
 namespace velmora::mirellon {
 
@@ -296,7 +297,8 @@ bool EqEngine::ProcessBlock(const float* in, float* out, std::uint32_t frames,
     const float* source = in + done * width;
     float* target = out + done * width;
     for (std::size_t i = 0; i < count; ++i) {
-      const float v = scaleIn ? source[i] * gainIn : source[i];
+      const float x = FiniteOrZero(source[i]);
+      const float v = scaleIn ? x * gainIn : x;
       scratch[i] = v;
     }
     for (int k = 0; k < activeCount_; k += 2) {

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "effects/swirlen/swirlen_fields.h"
+#include "shell/finite_sample.h"
 
 namespace velmora::swirlen {
 namespace {
@@ -73,8 +74,8 @@ bool PhaseLoop(const LoopConstants& k, LoopState& s, float* out, const float* in
 
   for (std::uint32_t i = 0; i < frames; ++i) {
     const double c = (1.0 - w) / (1.0 + w);
-    const double xL = in[0];
-    const double xR = kStereoIn ? static_cast<double>(in[1]) : xL;
+    const double xL = FiniteOrZero(in[0]);
+    const double xR = kStereoIn ? static_cast<double>(FiniteOrZero(in[1])) : xL;
 
     const double wetL = RunChain(xL, c, k.feedback, lp, l1, l2, l3, l4);
     const double left = xL * k.dry + wetL * k.wet;
