@@ -77,7 +77,14 @@ class StreamingScope {
 
 struct StreamCounts {
   std::uint64_t framesIn = 0;
+  std::uint64_t nonFiniteIn = 0;  // NaN and infinite float samples read
 };
+
+std::uint64_t CountNonFinite(const float* samples, std::size_t count) {
+  std::uint64_t found = 0;
+  for (std::size_t i = 0; i < count; ++i) found += !std::isfinite(samples[i]);
+  return found;
+}
 
 // Reads the whole input into media samples of blockFrames frames and hands
 // each to the receive step; the first one is marked as a discontinuity.
@@ -94,6 +101,10 @@ StreamCounts ReceiveAll(AudioFile& input, const std::string& inputName, MemorySa
             ? input.ReadFrames(reinterpret_cast<std::int16_t*>(sample.Data()), blockFrames)
             : input.ReadFrames(reinterpret_cast<float*>(sample.Data()), blockFrames);
     if (frames == 0) break;
+    if (inFormat.formatTag == kFormatTagFloat) {
+      counts.nonFiniteIn +=
+          CountNonFinite(reinterpret_cast<const float*>(sample.Data()), frames * inFormat.channels);
+    }
 
     sample.Reset();
     sample.SetActualDataLength(static_cast<std::int32_t>(frames * inFormat.blockAlign));
@@ -186,6 +197,12 @@ RenderSummary RenderFile(const RenderOptions& options, std::ostream& notes) {
   StreamCounts counts;
   counts = ReceiveAll(input, inputName, inputSample, options.blockFrames, port, *processor,
                       plugin.receiveModel, inFormat, outFormat, outputName, progress);
+  if (counts.nonFiniteIn != 0) {
+    notes << "velmora: warning: " << inputName << " holds " << counts.nonFiniteIn
+          << " non-finite sample" << (counts.nonFiniteIn == 1 ? "" : "s")
+          << " (NaN or infinity); the effect took " << (counts.nonFiniteIn == 1 ? "it" : "them")
+          << " as silence\n";
+  }
   switch (plugin.receiveModel) {
     case ReceiveModel::kSeparateWithTail: {
       const auto limit =
