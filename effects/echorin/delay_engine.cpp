@@ -10,6 +10,7 @@
 
 #include "effects/echorin/echorin_fields.h"
 #include "shell/finite_sample.h"
+#include "shell/sample_buffer.h"
 
 namespace velmora::echorin {
 namespace {
@@ -51,7 +52,7 @@ std::uint32_t LineLength(std::int32_t effectiveTime, std::uint32_t sampleRate) {
 }
 
 bool AllocateLine(DelayLine& line, std::uint32_t length) {
-  line.buffer.reset(new (std::nothrow) double[length]());
+  line.buffer = NewZeroedSamples<double>(length);
   line.length = line.buffer ? length : 0;
   return line.buffer != nullptr;
 }

@@ -86,7 +86,7 @@ HRESULT HallmereProcessor::ApplyParameters(const std::int32_t* block, ProcessMod
 
   if (mode == kProcessFirst) predelay_.MarkStale();
   const std::int64_t predelay = static_cast<std::int64_t>(block[kPredelay]) * rate / 1000;
-  HRESULT hr = predelay_.SetLength(static_cast<std::int32_t>(predelay), channels);
+  HRESULT hr = predelay_.SetLength(predelay, channels);
   if (SUCCEEDED(hr)) hr = engine_.RebuildNetwork(block[kBits], block[kRoomSize], mode, rate);
   ready_ = SUCCEEDED(hr);
   preparedRate_ = rate;

@@ -3,18 +3,27 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstring>
-#include <new>
+#include <limits>
+
+#include "shell/sample_buffer.h"
 
 namespace velmora::hallmere {
 
-HRESULT PredelayLine::SetLength(std::int32_t frames, std::uint32_t channels) {
-  if (frames < 0) frames = 0;
+HRESULT PredelayLine::SetLength(std::int64_t requested, std::uint32_t channels) {
+  // A length past 32 bits is no real rate's: it cannot be had.
+  if (requested > std::numeric_limits<std::int32_t>::max()) {
+    store_.reset();
+    length_ = -1;
+    channels_ = channels;
+    return E_OUTOFMEMORY;
+  }
+  const auto frames = static_cast<std::int32_t>(std::max<std::int64_t>(requested, 0));
   if (frames == length_ && channels == channels_) return S_OK;
   store_.reset();
   length_ = frames;
   channels_ = channels;
   if (frames == 0) return S_OK;
-  store_.reset(new (std::nothrow) float[static_cast<std::size_t>(frames) * channels]());
+  store_ = NewZeroedSamples<float>(static_cast<std::uint64_t>(frames) * channels);
   if (!store_) {
     length_ = -1;
     return E_OUTOFMEMORY;

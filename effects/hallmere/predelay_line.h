@@ -14,9 +14,10 @@ class PredelayLine {
  public:
   // Makes the store hold length frames of the given channel count. A new
   // length or channel count (or a store marked stale) gets a fresh store of
-  // zeros; an unchanged one keeps its contents. E_OUTOFMEMORY leaves the
-  // store stale, so the next call tries again.
-  HRESULT SetLength(std::int32_t frames, std::uint32_t channels);
+  // zeros; an unchanged one keeps its contents. E_OUTOFMEMORY (also for a
+  // length past 32 bits or one buffer's bound) leaves the store stale, so
+  // the next call tries again.
+  HRESULT SetLength(std::int64_t frames, std::uint32_t channels);
   // Forces the next SetLength to start from zeros.
   void MarkStale() { length_ = -1; }
 

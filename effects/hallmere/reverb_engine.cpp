@@ -9,6 +9,7 @@
 
 #include "effects/hallmere/hallmere_fields.h"
 #include "shell/finite_sample.h"
+#include "shell/sample_buffer.h"
 
 namespace velmora::hallmere {
 namespace {
@@ -41,7 +42,7 @@ struct AllPass<double> {
 
 template <typename T>
 bool AllocateZeroed(std::unique_ptr<T[]>& buffer, std::int32_t length) {
-  buffer.reset(new (std::nothrow) T[static_cast<std::size_t>(length)]());
+  buffer = NewZeroedSamples<T>(static_cast<std::uint64_t>(length));
   return buffer != nullptr;
 }
 
