@@ -48,6 +48,48 @@ class NonFiniteInput(CliTestCase):
             self.assertEqual(out.tobytes(), ref.tobytes(), effect)
 
 
+def write_wav_float_at(path, frames, rate):
+    """A float WAV whose header claims any 32-bit rate (the byte rate wraps
+    as a damaged header's would)."""
+    frames = np.asarray(frames, dtype='<f4')
+    channels = frames.shape[1]
+    data = frames.tobytes()
+    fmt = struct.pack('<HHIIHHH', 3, channels, rate, (rate * 4 * channels) % 2 ** 32,
+                      4 * channels, 32, 0)
+    body = (b'WAVE' + b'fmt ' + struct.pack('<I', len(fmt)) + fmt +
+            b'data' + struct.pack('<I', len(data)) + data)
+    with open(path, 'wb') as f:
+        f.write(b'RIFF' + struct.pack('<I', len(body)) + body)
+
+
+class SampleRates(CliTestCase):
+    def test_rates_outside_what_the_renderer_supports_are_refused_in_one_line(self):
+        frames = np.zeros((2000, 2))
+        frames[0, :] = 0.5
+        for rate in [1, 999, 768001, 100000000, 2000000000]:
+            src = self.path('r%d.wav' % rate)
+            write_wav_float_at(src, frames, rate)
+            for effect in ['echorin', 'orvane']:
+                r = Run(['render', effect, src, self.path('out.wav'), '-q'])
+                self.assertEqual(r.code, 1, r.err)
+                self.assertEqual(r.err, 'velmora: %s: sample rate %d Hz is outside the 1000 to '
+                                 '768000 Hz the renderer supports\n' % (src, rate))
+                # Nothing written, not even a partial file.
+                self.assertEqual([n for n in os.listdir(self.dir) if not n.startswith('r')], [])
+
+    def test_the_lowest_and_highest_supported_rates_render(self):
+        frames = np.zeros((4000, 2))
+        frames[0, :] = 0.5
+        for rate in [1000, 768000]:
+            write_wav_float_at(self.path('in.wav'), frames, rate)
+            for effect in EFFECTS:
+                self.render(effect, self.path('in.wav'), self.path('out.wav'), '-q',
+                            '--max-tail', '0.5')
+                _, out_rate, out = test_cli.read_wav(self.path('out.wav'))
+                self.assertEqual(out_rate, rate, effect)
+                self.assertGreaterEqual(out.shape[0], 4000, effect)
+
+
 if __name__ == '__main__':
     test_cli.VELMORA = os.path.abspath(sys.argv.pop(1))
     unittest.main()

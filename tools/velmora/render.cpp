@@ -20,9 +20,27 @@ namespace {
 
 constexpr MediaTime kUnitsPerSecond = 10'000'000;  // media time counts 100 ns
 
-std::string Hex(HRESULT hr) {
-  char text[16];
-  std::snprintf(text, sizeof text, "0x%08X", static_cast<unsigned>(hr));
+// What a result from the engine call means, in words; the code itself only
+// where nothing more is known about it.
+std::string Reason(HRESULT hr) {
+  switch (hr) {
+    case E_OUTOFMEMORY:
+      return "out of memory for its buffers at this sample rate";
+    case E_INVALIDARG:
+      return "the format is not one it accepts";
+    case E_POINTER:
+      return "a buffer was missing";
+    case E_UNEXPECTED:
+      return "it was called out of order";
+    case E_FAIL:
+      return "its engine failed";
+    case VFW_E_NOT_CONNECTED:
+      return "its input is not connected";
+    default:
+      break;
+  }
+  char text[48];
+  std::snprintf(text, sizeof text, "unexpected result 0x%08X", static_cast<unsigned>(hr));
   return text;
 }
 
@@ -123,7 +141,7 @@ StreamCounts ReceiveAll(AudioFile& input, const std::string& inputName, MemorySa
     if (port.SinkFailed()) throw RuntimeError(outputName + ": write failed");
     if (FAILED(hr)) {
       throw RuntimeError("processing failed at input frame " + std::to_string(counts.framesIn) +
-                         " (error " + Hex(hr) + ")");
+                         ": " + Reason(hr));
     }
     counts.framesIn += frames;
     progress.Input(counts.framesIn);
@@ -155,6 +173,13 @@ RenderSummary RenderFile(const RenderOptions& options, std::ostream& notes) {
   const AppliedSettings applied = ApplySettings(*instance, options, notes);
 
   AudioFile input = AudioFile::OpenRead(options.input);
+  // Beyond these the buffers an effect sizes by the rate are either useless
+  // or absurd; a damaged header is the usual cause.
+  if (input.SampleRate() < kMinSampleRate || input.SampleRate() > kMaxSampleRate) {
+    throw RuntimeError(inputName + ": sample rate " + std::to_string(input.SampleRate()) +
+                       " Hz is outside the " + std::to_string(kMinSampleRate) + " to " +
+                       std::to_string(kMaxSampleRate) + " Hz the renderer supports");
+  }
   const WaveFormatBlock inputBlock =
       BlockForSoundFile(input.Format(), input.SampleRate(), input.Channels());
   const NegotiatedFormats formats =
@@ -189,9 +214,13 @@ RenderSummary RenderFile(const RenderOptions& options, std::ostream& notes) {
   StreamingScope streaming(*processor);
   // A compressor whose engine cannot be prepared reports 14, which a host
   // takes for success and then streams unprocessed audio; here it fails.
-  if (FAILED(startResult) || (plugin.KeepsParametersInEngine() && startResult != S_OK)) {
-    throw RuntimeError(std::string(effect.name) + ": cannot start streaming (error " +
-                       Hex(startResult) + ")");
+  if (FAILED(startResult)) {
+    throw RuntimeError(std::string(effect.name) + ": cannot start streaming: " +
+                       Reason(startResult));
+  }
+  if (plugin.KeepsParametersInEngine() && startResult != S_OK) {
+    throw RuntimeError(std::string(effect.name) + ": cannot start streaming: its engine cannot "
+                       "be prepared at " + std::to_string(inFormat.sampleRate) + " Hz");
   }
 
   StreamCounts counts;
@@ -213,7 +242,7 @@ RenderSummary RenderFile(const RenderOptions& options, std::ostream& notes) {
       if (port.SinkFailed()) throw RuntimeError(outputName + ": write failed");
       const bool stoppedAtLimit = hr == kPortStopped && port.TailCut();
       if (FAILED(hr) && !stoppedAtLimit) {
-        throw RuntimeError("draining the tail failed (error " + Hex(hr) + ")");
+        throw RuntimeError("draining the tail failed: " + Reason(hr));
       }
       break;
     }
