@@ -374,24 +374,42 @@ class Failures(CliTestCase):
                           1, 'x.stp', self.path('out.wav'))
 
     def test_termination_removes_the_partial_file(self):
-        # Full feedback and tiny blocks make a render slow enough to catch.
+        for sig in [signal.SIGTERM, signal.SIGINT, signal.SIGHUP]:
+            with self.subTest(signal=sig.name):
+                self.assertEqual(self.interrupted_render(sig), -sig)
+                self.assertEqual(sorted(n for n in os.listdir(self.dir)
+                                        if n.startswith('slow')), [])
+
+    def test_an_ignored_hangup_stays_ignored(self):
+        # As under nohup: the render goes on and finishes its file.
+        code = self.interrupted_render(signal.SIGHUP, ignore_hangup=True, then_kill=False)
+        self.assertEqual(code, 0)
+        self.assertTrue(os.path.exists(self.path('slow.wav')))
+
+    def interrupted_render(self, sig, ignore_hangup=False, then_kill=True):
+        """Starts a slow render, sends sig once it writes; returns its exit."""
+        # Full feedback and tiny blocks make a render slow enough to catch;
+        # without then_kill the tail ends after a second or two.
+        tail = '3600' if then_kill else '200'
+        def ignore():
+            signal.signal(signal.SIGHUP, signal.SIG_IGN)
         proc = subprocess.Popen([VELMORA, 'render', 'echorin', self.path('in.wav'),
                                  self.path('slow.wav'), '--set', 'LeftSpin=100',
-                                 '--max-tail', '3600', '--block', '1', '-q'],
-                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+                                 '--max-tail', tail, '--block', '1', '-q'],
+                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                                preexec_fn=ignore if ignore_hangup else None)
         try:
             partial = self.path('slow.wav.partial-%d' % proc.pid)
             deadline = time.time() + 10
             while not os.path.exists(partial) and time.time() < deadline:
                 time.sleep(0.01)
             self.assertTrue(os.path.exists(partial), 'the render never started writing')
-            proc.send_signal(signal.SIGTERM)
-            self.assertEqual(proc.wait(timeout=10), -signal.SIGTERM)
+            proc.send_signal(sig)
+            return proc.wait(timeout=60)
         finally:
             if proc.poll() is None:
                 proc.kill()
                 proc.wait()
-        self.assertEqual(sorted(n for n in os.listdir(self.dir) if n.startswith('slow')), [])
 
 
 # --- the other commands ----------------------------------------------------------

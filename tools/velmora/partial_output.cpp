@@ -23,13 +23,24 @@ extern "C" void RemovePendingAndDie(int signalNumber) {
   std::raise(signalNumber);
 }
 
+// The signals that end a render: interrupted, terminated, or the terminal
+// hung up.
+constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP};
+
 void InstallHandlersOnce() {
   static const bool installed = [] {
     struct sigaction action {};
     action.sa_handler = RemovePendingAndDie;
     sigemptyset(&action.sa_mask);
-    sigaction(SIGINT, &action, nullptr);
-    sigaction(SIGTERM, &action, nullptr);
+    for (const int signalNumber : kEndingSignals) {
+      // A signal the caller ignores (nohup, a shell's background job) stays
+      // ignored: the render goes on as it was asked to.
+      struct sigaction inherited {};
+      if (sigaction(signalNumber, nullptr, &inherited) == 0 && inherited.sa_handler == SIG_IGN) {
+        continue;
+      }
+      sigaction(signalNumber, &action, nullptr);
+    }
     return true;
   }();
   (void)installed;
@@ -53,8 +64,7 @@ PartialOutput::SignalGuard::SignalGuard() {
   InstallHandlersOnce();
   sigset_t held;
   sigemptyset(&held);
-  sigaddset(&held, SIGINT);
-  sigaddset(&held, SIGTERM);
+  for (const int signalNumber : kEndingSignals) sigaddset(&held, signalNumber);
   holding_ = sigprocmask(SIG_BLOCK, &held, &previous_) == 0;
 }
 
