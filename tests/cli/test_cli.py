@@ -222,9 +222,20 @@ class RenderedSound(CliTestCase):
         self.assertEqual(sox_info(self.path('out.aiff'), '-t'), 'aiff')
         self.render('echorin', self.path('in.wav'), self.path('out.flac'), '-q')
         self.assertEqual(sox_info(self.path('out.flac'), '-t'), 'flac')
-        # No known extension: the input's container.
-        self.render('echorin', self.path('in.wav'), self.path('out.audio'), '-q')
-        self.assertEqual(sox_info(self.path('out.audio'), '-t'), 'wav')
+        # No extension: the input's container.
+        self.render('echorin', self.path('in.wav'), self.path('out'), '-q')
+        self.assertEqual(sox_info(self.path('out'), '-t'), 'wav')
+        # An extension that names no format written is refused, listing them.
+        for name in ['out.mp3', 'out.ogg', 'out.raw', 'out.txt', 'out.audio']:
+            r = Run(['render', 'echorin', self.path('in.wav'), self.path(name), '-q'])
+            self.assertEqual(r.code, 2, r.err)
+            self.assertEqual(r.err, "velmora: %s: cannot write '%s' files; the output formats "
+                             "are .wav, .aiff (.aif), .flac, .caf and .au (.snd)\n"
+                             % (self.path(name), name[3:]))
+            self.assertFalse(os.path.exists(self.path(name)))
+        r = Run(['generate', self.path('tone.mp3')])
+        self.assertEqual(r.code, 2, r.err)
+        self.assertFalse(os.path.exists(self.path('tone.mp3')))
 
     def test_tail_is_limited_by_max_tail(self):
         write_wav_float(self.path('in.wav'), impulse(0.2))

@@ -117,6 +117,17 @@ int ContainerForPath(const std::filesystem::path& path) {
   return 0;
 }
 
+int RequireOutputContainer(const std::filesystem::path& path, int fallback) {
+  if (!path.has_extension()) return fallback;
+  const int container = ContainerForPath(path);
+  if (container == 0) {
+    throw UsageError(path.string() + ": cannot write '" + path.extension().string() + "'" +
+                     " files; the output formats are .wav, .aiff (.aif), .flac, .caf and "
+                     ".au (.snd)");
+  }
+  return container;
+}
+
 std::string ContainerName(int format) {
   switch (format & SF_FORMAT_TYPEMASK) {
     case SF_FORMAT_WAV:

@@ -56,6 +56,10 @@ class AudioFile {
 // The container an output file name asks for by its extension (.wav,
 // .aiff/.aif, .flac, .caf, .au/.snd, any letter case); 0 for anything else.
 int ContainerForPath(const std::filesystem::path& path);
+// The container for an output: its extension's, or fallback for a name with
+// none. An extension that names no format the renderer writes is refused
+// (UsageError) with the list of those it does.
+int RequireOutputContainer(const std::filesystem::path& path, int fallback);
 // "WAV", "AIFF", ... for a format's major type.
 std::string ContainerName(int format);
 // "16-bit PCM", "32-bit float", "24-bit PCM", ... for a format's subtype.

@@ -121,8 +121,7 @@ GeneratedFile WriteTestSignal(const GenerateOptions& options) {
       static_cast<std::uint64_t>(std::llround(options.seconds * options.sampleRate));
   if (frames == 0) throw UsageError("generate: --seconds is too short for a single frame");
 
-  int container = ContainerForPath(options.output);
-  if (container == 0) container = SF_FORMAT_WAV;
+  const int container = RequireOutputContainer(options.output, SF_FORMAT_WAV);
   const int format = container | (options.floatSamples ? SF_FORMAT_FLOAT : SF_FORMAT_PCM_16);
 
   PartialOutput partial(options.output);

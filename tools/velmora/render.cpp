@@ -188,8 +188,8 @@ RenderSummary RenderFile(const RenderOptions& options, std::ostream& notes) {
   const ConnectedFormat& inFormat = formats.input;
   const ConnectedFormat& outFormat = formats.output;
 
-  int container = ContainerForPath(options.output);
-  if (container == 0) container = input.Format() & SF_FORMAT_TYPEMASK;
+  const int container =
+      RequireOutputContainer(options.output, input.Format() & SF_FORMAT_TYPEMASK);
   const int outputFileFormat =
       container | (inFormat.formatTag == kFormatTagPcm ? SF_FORMAT_PCM_16 : SF_FORMAT_FLOAT);
 
