@@ -90,6 +90,24 @@ class SampleRates(CliTestCase):
                 self.assertGreaterEqual(out.shape[0], 4000, effect)
 
 
+class TruncatedInput(CliTestCase):
+    def test_a_file_cut_short_is_rendered_as_far_as_it_goes_with_a_warning(self):
+        write_wav16(self.path('full.wav'), np.full((1000, 2), 1000, dtype=np.int16))
+        test_cli.subprocess.run(['sox', self.path('full.wav'), self.path('full.aiff')], check=True)
+        for name in ['full.wav', 'full.aiff']:
+            with open(self.path(name), 'rb') as f:
+                whole = f.read()
+            cut = self.path('cut' + name[4:])
+            with open(cut, 'wb') as f:
+                f.write(whole[:-1000])  # 250 of the 1000 frames missing
+            r = self.render('orvane', cut, self.path('out.wav'), '-q')
+            self.assertEqual(r.err, 'velmora: warning: %s: premature end of file; rendering the '
+                             '750 frames it holds\n' % cut)
+            self.assertEqual(test_cli.read_wav(self.path('out.wav'))[2].shape[0], 750)
+            whole_run = self.render('orvane', self.path(name), self.path('out.wav'), '-q')
+            self.assertEqual(whole_run.err, '')
+
+
 if __name__ == '__main__':
     test_cli.VELMORA = os.path.abspath(sys.argv.pop(1))
     unittest.main()

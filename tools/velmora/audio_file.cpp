@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <string_view>
 #include <system_error>
 #include <utility>
 
@@ -103,6 +104,32 @@ void AudioFile::Close() {
 std::string AudioFile::Error() const {
   if (file_ == nullptr || sf_error(file_) == SF_ERR_NO_ERROR) return {};
   return sf_strerror(file_);
+}
+
+bool AudioFile::EndsEarly() const {
+  if (file_ == nullptr) return false;
+  // The library reads what there is and notes, in its log, a sound data
+  // chunk ("data" in WAV and CAF, "SSND" in AIFF) longer than the file:
+  // "data : 705600 (should be 29942)".
+  std::string log(16384, '\0');
+  sf_command(file_, SFC_GET_LOG_INFO, log.data(), static_cast<int>(log.size()));
+  log.resize(log.find('\0'));
+  std::size_t start = 0;
+  while (start < log.size()) {
+    std::size_t end = log.find('\n', start);
+    if (end == std::string::npos) end = log.size();
+    const std::string_view line = std::string_view(log).substr(start, end - start);
+    const std::size_t first = line.find_first_not_of(' ');
+    if (first != std::string_view::npos) {
+      const std::string_view text = line.substr(first);
+      if ((text.starts_with("data ") || text.starts_with("SSND ")) &&
+          text.find("(should be") != std::string_view::npos) {
+        return true;
+      }
+    }
+    start = end + 1;
+  }
+  return false;
 }
 
 int ContainerForPath(const std::filesystem::path& path) {

@@ -43,6 +43,9 @@ class AudioFile {
   void Close();
   // The library's description of the last error, empty when there was none.
   std::string Error() const;
+  // Whether the file ends before the sound data its header announces (a
+  // copy or download cut short); Frames() is then what it does hold.
+  bool EndsEarly() const;
 
  private:
   AudioFile(SNDFILE* file, const SF_INFO& info, std::filesystem::path shownName)

@@ -173,6 +173,10 @@ RenderSummary RenderFile(const RenderOptions& options, std::ostream& notes) {
   const AppliedSettings applied = ApplySettings(*instance, options, notes);
 
   AudioFile input = AudioFile::OpenRead(options.input);
+  if (input.EndsEarly()) {
+    notes << "velmora: warning: " << inputName << ": premature end of file; rendering the "
+          << input.Frames() << " frames it holds\n";
+  }
   // Beyond these the buffers an effect sizes by the rate are either useless
   // or absurd; a damaged header is the usual cause.
   if (input.SampleRate() < kMinSampleRate || input.SampleRate() > kMaxSampleRate) {
