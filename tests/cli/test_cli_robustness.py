@@ -108,6 +108,30 @@ class TruncatedInput(CliTestCase):
             self.assertEqual(whole_run.err, '')
 
 
+class Clipping(CliTestCase):
+    def test_clipped_samples_are_counted_per_channel(self):
+        pcm = np.full((4000, 2), 1000, dtype=np.int16)
+        pcm[100:110, 0] = 32767
+        pcm[200:203, 1] = -32768
+        pcm[300, 1] = 32766  # just below full scale
+        write_wav16(self.path('pcm.wav'), pcm)
+        r = self.render('echorin', self.path('pcm.wav'), self.path('out.wav'), '--set', 'Bypass=1')
+        self.assertEqual(r.summary('clipped'), 'L 10, R 3 samples at 16-bit full scale')
+
+        floats = np.full((4000, 2), 0.25, dtype=np.float32)
+        floats[10:14, 0] = 1.5
+        floats[20, 1] = -1.0  # full scale itself is not past it
+        floats[30:32, 1] = -1.01
+        write_wav_float(self.path('float.wav'), floats)
+        r = self.render('echorin', self.path('float.wav'), self.path('out.wav'),
+                        '--set', 'Bypass=1')
+        self.assertEqual(r.summary('clipped'), 'L 4, R 2 samples above full scale')
+
+        write_wav16(self.path('mono.wav'), pcm[:, :1])
+        r = self.render('mirellon', self.path('mono.wav'), self.path('out.wav'), '--set', 'Bypass=1')
+        self.assertEqual(r.summary('clipped'), 'mono 10 samples at 16-bit full scale')
+
+
 if __name__ == '__main__':
     test_cli.VELMORA = os.path.abspath(sys.argv.pop(1))
     unittest.main()

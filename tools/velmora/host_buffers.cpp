@@ -138,7 +138,10 @@ HRESULT OutputPort::DeliverEndOfStream() {
 }
 
 FileSink::FileSink(AudioFile& file, const ConnectedFormat& format)
-    : file_(file), format_(format), peaks_(format.channels, 0.0) {}
+    : file_(file),
+      format_(format),
+      peaks_(format.channels, 0.0),
+      clipped_(format.channels, 0) {}
 
 bool FileSink::Write(const std::uint8_t* data, std::uint32_t frames) {
   const std::size_t channels = format_.channels;
@@ -148,6 +151,7 @@ bool FileSink::Write(const std::uint8_t* data, std::uint32_t frames) {
     for (std::size_t i = 0; i < count; ++i) {
       double& peak = peaks_[i % channels];
       peak = std::max(peak, std::abs(static_cast<double>(samples[i])) / 32768.0);
+      clipped_[i % channels] += samples[i] == 32767 || samples[i] == -32768;
     }
     return file_.WriteFrames(samples, frames);
   }
@@ -156,6 +160,7 @@ bool FileSink::Write(const std::uint8_t* data, std::uint32_t frames) {
     const double v = std::abs(static_cast<double>(samples[i]));
     double& peak = peaks_[i % channels];
     if (std::isfinite(v)) peak = std::max(peak, v);
+    clipped_[i % channels] += v > 1.0;
   }
   return file_.WriteFrames(samples, frames);
 }

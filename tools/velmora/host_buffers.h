@@ -108,7 +108,8 @@ class OutputPort final : public IOutputPort {
 };
 
 // Writes delivered frames to a sound file in the output format (16-bit
-// integers or floats, as they are) and keeps the peak of each channel.
+// integers or floats, as they are) and keeps the peak of each channel and
+// how many of its samples clipped.
 class FileSink final : public ISampleSink {
  public:
   FileSink(AudioFile& file, const ConnectedFormat& format);
@@ -116,11 +117,15 @@ class FileSink final : public ISampleSink {
 
   // Peak magnitude of each channel, full scale 1.0.
   const std::vector<double>& Peaks() const { return peaks_; }
+  // Samples of each channel at full scale: saturated 16-bit values (-32768
+  // or 32767), or float values beyond 1.0 in magnitude.
+  const std::vector<std::uint64_t>& Clipped() const { return clipped_; }
 
  private:
   AudioFile& file_;
   ConnectedFormat format_;
   std::vector<double> peaks_;
+  std::vector<std::uint64_t> clipped_;
 };
 
 }  // namespace velmora::cli

@@ -285,6 +285,8 @@ RenderSummary RenderFile(const RenderOptions& options, std::ostream& notes) {
   summary.tailCut = port.TailCut();
   summary.maxTailSeconds = options.maxTailSeconds;
   summary.peaks = fileSink.Peaks();
+  summary.clipped = fileSink.Clipped();
+  summary.floatOutput = outFormat.formatTag == kFormatTagFloat;
   summary.meters = std::move(meters);
   summary.wallSeconds = wallSeconds;
   return summary;

@@ -73,6 +73,12 @@ void PrintSummary(std::ostream& out, const RenderSummary& s) {
     out << ChannelLabel(c, s.peaks.size()) << ' ' << PeakText(s.peaks[c]);
   }
   out << '\n';
+  out << "clipped:    ";
+  for (std::size_t c = 0; c < s.clipped.size(); ++c) {
+    if (c > 0) out << ", ";
+    out << ChannelLabel(c, s.clipped.size()) << ' ' << s.clipped[c];
+  }
+  out << (s.floatOutput ? " samples above full scale\n" : " samples at 16-bit full scale\n");
   if (!s.meters.empty()) {
     out << "meters:     ";
     for (std::size_t m = 0; m < s.meters.size(); ++m) {
