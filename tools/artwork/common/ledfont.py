@@ -88,7 +88,12 @@ def glyph(ch, w, h, ghost=0.1):
     iw = max(1, w - 1)  # one dark column between characters
     pen = _Pen(w, h)
     segs, mid = _segments(iw, h, t)
-    if ch in DIGITS and ch != "-" and iw >= 2:
+    if ch == "f" and iw <= 2:
+        # too narrow for bevelled bars: a stem with the top and middle arms
+        pen.bar(0, 0, t, h)
+        pen.bar(t, 0, iw, t)
+        pen.bar(t, mid, iw, mid + t)
+    elif ch in DIGITS and ch != "-" and iw >= 2:
         if ghost and ch.isdigit():
             for pts in segs.values():
                 pen.poly(pts, int(255 * ghost))
