@@ -1,10 +1,11 @@
-// Orvane's panel built over the mastering engine: every control bound to
-// its parameter or meter through the engine's ParameterLink, the read-outs
-// following their faders, the input faders ganged through the Gang toggle,
-// the A/B comparison over the engine's record and the format displays
-// reading the engine's format.
+// Orvane's panel: every control bound to its parameter or meter through the
+// engine's ParameterLink, the read-outs following their faders, the input
+// faders ganged through the Gang toggle, the A/B comparison over the
+// engine's record and the format displays reading the stream's format.
 #pragma once
 
+#include <functional>
+#include <memory>
 #include <string>
 
 #include "compare_group.h"
@@ -18,9 +19,29 @@
 
 namespace velmora::orvane {
 
+// What the panel needs of the engine, however it reaches it (the engine
+// itself, or the filter's parameter interface on the platform).
+struct OrvaneEngine {
+  ParameterLink& parameters;
+  editor::IEngineRecord& record;
+  // The format the engine was last told of; a zero record before that.
+  std::function<EngineFormat()> format;
+};
+
+// The panel's four fonts, from the module's pictures.
+struct OrvaneFonts {
+  explicit OrvaneFonts(editor::IBitmapSource& bitmaps);
+  editor::BitmapFont led;     // the read-outs
+  editor::BitmapFont label;   // the 77-character font
+  editor::BitmapFont inf;     // "+-.0123456789kInf"
+  editor::BitmapFont status;  // the format displays
+};
+
 class OrvanePanel final : public editor::EditorPanel {
  public:
   // The host's surface must be the panel's size (531 x 356).
+  OrvanePanel(editor::EditorHost& host, OrvaneEngine engine, editor::IBitmapSource& bitmaps);
+  // Over the engine object itself.
   OrvanePanel(editor::EditorHost& host, MasteringEngine& engine, editor::IBitmapSource& bitmaps);
 
   // The engine was told of a new format: the displays read it again.
@@ -31,11 +52,7 @@ class OrvanePanel final : public editor::EditorPanel {
   static std::string ModeText(const EngineFormat& format);
   static std::string RateText(const EngineFormat& format);
 
-  const editor::BitmapFont& LedFont() const { return ledFont_; }
-  const editor::BitmapFont& LabelFont() const { return labelFont_; }
-  const editor::BitmapFont& InfFont() const { return infFont_; }
-  const editor::BitmapFont& StatusFont() const { return statusFont_; }
-
+  const OrvaneFonts& Fonts() const { return fonts_; }
   GangFader& LeftInput() const { return *leftInput_; }
   GangFader& RightInput() const { return *rightInput_; }
   const CompareGroup& Compare() const { return *compare_; }
@@ -45,15 +62,15 @@ class OrvanePanel final : public editor::EditorPanel {
   const editor::LevelBar& Bar(std::size_t index) const { return *bars_[index]; }
 
  private:
-  void AddInputs(MasteringEngine& engine, editor::IBitmapSource& bitmaps);
-  void AddFaders(MasteringEngine& engine, editor::IBitmapSource& bitmaps);
-  void AddSwitches(MasteringEngine& engine, editor::IBitmapSource& bitmaps);
+  void Build(const OrvaneEngine& engine, editor::IBitmapSource& bitmaps);
+  void AddInputs(ParameterLink& engine, editor::IBitmapSource& bitmaps);
+  void AddFaders(ParameterLink& engine, editor::IBitmapSource& bitmaps);
+  void AddSwitches(const OrvaneEngine& engine, editor::IBitmapSource& bitmaps);
+  void AddDisplays(const OrvaneEngine& engine);
 
-  editor::EngineRecordOf<MasteringEngine> record_;
-  editor::BitmapFont ledFont_;
-  editor::BitmapFont labelFont_;
-  editor::BitmapFont infFont_;
-  editor::BitmapFont statusFont_;
+  // The record operations when the panel is built over the engine itself.
+  std::unique_ptr<editor::EngineRecordOf<MasteringEngine>> ownRecord_;
+  OrvaneFonts fonts_;
   GangFader* leftInput_ = nullptr;
   GangFader* rightInput_ = nullptr;
   CompareGroup* compare_ = nullptr;

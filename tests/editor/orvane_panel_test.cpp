@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -93,12 +95,12 @@ class OrvanePanelTest : public ::testing::Test {
     panel.Mouse(x, toY, kLeftUp, false);
   }
   bool ReadoutShows(const Rect& rect, const std::string& text) {
-    return editor::testing::ShowsText(host.Surface(), *panel.Background(), panel.LedFont(), rect,
+    return editor::testing::ShowsText(host.Surface(), *panel.Background(), panel.Fonts().led, rect,
                                       text, lay::kLedColour);
   }
   bool DisplayShows(const Rect& rect, const std::string& text) {
-    return editor::testing::ShowsText(host.Surface(), *panel.Background(), panel.StatusFont(), rect,
-                                      text, lay::kDisplayColour);
+    return editor::testing::ShowsText(host.Surface(), *panel.Background(), panel.Fonts().status,
+                                      rect, text, lay::kDisplayColour);
   }
   bool CompareShows(std::int32_t frame) {
     return editor::testing::ShowsFrame(host.Surface(), *art.pictures[lay::kCompareStrip],
@@ -145,15 +147,22 @@ TEST_F(OrvanePanelTest, EveryControlIsBuiltOverItsPictures) {
   EXPECT_EQ(panel.Controls().size(), 2u + 1u + 5u + 3u + 2u + 6u + 2u);
   EXPECT_EQ(host.Client(), &panel);
   for (const auto& [id, picture] : art.pictures) EXPECT_GE(art.loads[id], 1) << id;
-  EXPECT_EQ(panel.LedFont().TotalWidth(), 65);
-  EXPECT_EQ(panel.LabelFont().TotalWidth(), 457);
-  EXPECT_EQ(panel.InfFont().TotalWidth(), 84);
-  EXPECT_EQ(panel.StatusFont().TotalWidth(), 101);
+  EXPECT_EQ(panel.Fonts().led.TotalWidth(), 65);
+  EXPECT_EQ(panel.Fonts().label.TotalWidth(), 457);
+  EXPECT_EQ(panel.Fonts().inf.TotalWidth(), 84);
+  EXPECT_EQ(panel.Fonts().status.TotalWidth(), 101);
+  // Both comparison records hold the settings the panel was built with.
+  std::vector<std::uint8_t> now(kRecordSize);
+  ASSERT_TRUE(engine.Save(now));
+  EXPECT_EQ(panel.Compare().RecordA(), now);
+  EXPECT_EQ(panel.Compare().RecordB(), now);
+  EXPECT_FALSE(panel.Compare().StoredA());
+  EXPECT_FALSE(panel.Compare().StoredB());
   // "Inf" lies by character code: I before f before k before n.
-  EXPECT_EQ(panel.InfFont().Offset('I'), 68);
-  EXPECT_EQ(panel.InfFont().Offset('f'), 70);
-  EXPECT_EQ(panel.InfFont().Offset('k'), 73);
-  EXPECT_EQ(panel.InfFont().Offset('n'), 79);
+  EXPECT_EQ(panel.Fonts().inf.Offset('I'), 68);
+  EXPECT_EQ(panel.Fonts().inf.Offset('f'), 70);
+  EXPECT_EQ(panel.Fonts().inf.Offset('k'), 73);
+  EXPECT_EQ(panel.Fonts().inf.Offset('n'), 79);
 }
 
 // Left 2.0 is clipped to half at the ceiling (the limiter never rises with
@@ -394,6 +403,58 @@ TEST_F(OrvanePanelTest, SwitchesAndTheReleaseFader) {
   EXPECT_EQ(engine.GetValue(kThreshold), -200);
 }
 
+// The record operations the comparison uses, counted.
+class CountingRecord final : public editor::IEngineRecord {
+ public:
+  explicit CountingRecord(MasteringEngine& engine) : engine_(engine) {}
+  std::int32_t StreamSize() override { return engine_.StreamSize(); }
+  bool Save(std::span<std::uint8_t> record) override {
+    ++saves;
+    return engine_.Save(record);
+  }
+  bool Load(std::span<const std::uint8_t> record) override {
+    ++loads;
+    return engine_.Load(record);
+  }
+  bool CheckHeader(std::span<const std::uint8_t> record) override {
+    return engine_.CheckHeader(record);
+  }
+  int saves = 0;
+  int loads = 0;
+
+ private:
+  MasteringEngine& engine_;
+};
+
+// As the platform's page builds it: the parameters, the record and the
+// format each through a seam of their own.
+TEST(OrvanePanelSeams, ComparisonAndDisplaysGoThroughTheSeamsGiven) {
+  editor::testing::StandInArt art = OrvaneArt();
+  editor::testing::RecordingHost host{lay::kPanelWidth, lay::kPanelHeight};
+  MasteringEngine engine;
+  CountingRecord record(engine);
+  EngineFormat format{};
+  OrvanePanel panel{host, OrvaneEngine{engine, record, [&format] { return format; }}, art};
+  EXPECT_EQ(record.saves, 1);  // one record made, copied to the other side
+  panel.Paint();
+  EXPECT_EQ(panel.RateDisplay().Shown(), "");
+  format.sampleRate = 48000.0f;
+  format.channels = 1;
+  panel.FormatChanged();
+  EXPECT_EQ(panel.ModeDisplay().Shown(), "mono");
+  EXPECT_EQ(panel.RateDisplay().Shown(), "48000");
+  EXPECT_TRUE(editor::testing::ShowsText(host.Surface(), *panel.Background(), panel.Fonts().status,
+                                         lay::kRateDisplay, "48000", lay::kDisplayColour));
+  for (const std::size_t item : {0u, 1u, 2u}) {
+    const Rect& r = lay::kCompareItems[item].rect;
+    panel.Mouse(r.left + 3, r.top + 3, kLeftDown, false);
+    panel.Mouse(r.left + 3, r.top + 3, kLeftUp, false);
+  }
+  EXPECT_EQ(record.saves, 3);
+  EXPECT_EQ(record.loads, 1);
+  EXPECT_EQ(panel.Compare().ActiveSide(), CompareGroup::kSideA);
+}
+
 // The whole panel, drawn with the defaults and again with every control
 // moved and the meters reading a loud passage, against stored digests: any
 // change to any control's drawing shows.
@@ -433,7 +494,7 @@ TEST(OrvanePanelArt, RealBitmapsLoadAndThePanelMatchesItsDigests) {
   ASSERT_NE(panel.Background(), nullptr) << VELMORA_ORVANE_ART;
   EXPECT_EQ(panel.Background()->Width(), layout::kPanelWidth);
   for (const editor::BitmapFont* font :
-       {&panel.LedFont(), &panel.LabelFont(), &panel.InfFont(), &panel.StatusFont()}) {
+       {&panel.Fonts().led, &panel.Fonts().label, &panel.Fonts().inf, &panel.Fonts().status}) {
     ASSERT_NE(font->Glyphs(), nullptr);
     EXPECT_EQ(font->Glyphs()->Width(), font->TotalWidth());
   }
