@@ -4,6 +4,7 @@
 # Tavelin's page through its module, on a UI thread of its own.
 add_library(velmora_editor_gui_kit STATIC
   ${CMAKE_CURRENT_LIST_DIR}/gui_input.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/page_lifetime.cpp
   ${CMAKE_CURRENT_LIST_DIR}/screen_pixels.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ui_thread.cpp
   ${CMAKE_CURRENT_LIST_DIR}/windows_seen.cpp
@@ -30,13 +31,23 @@ add_executable(editor_window_wine_tests
   ${CMAKE_CURRENT_LIST_DIR}/editor_window_test.cpp)
 target_link_libraries(editor_window_wine_tests PRIVATE velmora_editor_gui_kit)
 
-# Both run with real windows on a private display, each in its own prefix.
+# Orvane's page through its module.
+add_executable(orvane_page_wine_tests
+  ${VELMORA_WINE_TESTS_DIR}/wine_test_main.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/orvane_page_test.cpp)
+target_link_libraries(orvane_page_wine_tests PRIVATE velmora_editor_gui_kit orvane_panel)
+if(TARGET orvane)
+  add_dependencies(orvane_page_wine_tests orvane)
+endif()
+
+# All run with real windows on a private display, each in its own prefix.
 velmora_module_file(tavelin tavelin_file)
-foreach(gui_test tavelin_page_wine_tests editor_window_wine_tests)
+velmora_module_file(orvane orvane_file)
+foreach(gui_test tavelin_page_wine_tests orvane_page_wine_tests editor_window_wine_tests)
   add_test(NAME ${gui_test}_on_display
     COMMAND bash ${PROJECT_SOURCE_DIR}/scripts/wine-display-run.sh
       ${CMAKE_BINARY_DIR}/wineprefix-${gui_test} $<TARGET_FILE:${gui_test}> --gtest_brief=1)
   set_tests_properties(${gui_test}_on_display PROPERTIES
-    ENVIRONMENT "VELMORA_TAVELIN_DLL=${tavelin_file}"
+    ENVIRONMENT "VELMORA_TAVELIN_DLL=${tavelin_file};VELMORA_ORVANE_DLL=${orvane_file}"
     TIMEOUT 600)
 endforeach()
