@@ -12,6 +12,7 @@
 #include "gui_input.h"
 #include "module_under_test.h"
 #include "page_lifetime.h"
+#include "screen_pixels.h"
 #include "ui_thread.h"
 
 namespace velmora::wine_test {
@@ -68,6 +69,8 @@ TEST(OrvanePage, OpensAtThePanelsSizeAndTheGangToggleReachesTheEngine) {
     parameters->GetValue(orvane::kGang, &after);
     return after != before;
   })) << "Gang stayed " << before;
+  gui::Pump(100);
+  EXPECT_TRUE(SaveBmp(CaptureClientArea(editor), "orvane-page.bmp"));
 
   ui.Call([&] {
     page->Deactivate();
