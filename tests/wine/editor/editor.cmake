@@ -1,15 +1,15 @@
 # The compressors' editor in real windows: Wine with its X11 driver on a
 # display. Included from tests/wine/CMakeLists.txt.
 
-# Tavelin's page through its module, on a UI thread of its own.
+# The pages through their modules, on a UI thread of their own.
 add_library(velmora_editor_gui_kit STATIC
   ${CMAKE_CURRENT_LIST_DIR}/gui_input.cpp
   ${CMAKE_CURRENT_LIST_DIR}/page_lifetime.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/page_session.cpp
   ${CMAKE_CURRENT_LIST_DIR}/screen_pixels.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ui_thread.cpp
   ${CMAKE_CURRENT_LIST_DIR}/windows_seen.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/tavelin_page_fixture.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/tavelin_streaming.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/tavelin_page_fixture.cpp)
 target_link_libraries(velmora_editor_gui_kit PUBLIC velmora_test_filters velmora_editor_win
   tavelin_panel tavelin_core gdi32 user32 ole32)
 add_executable(tavelin_page_wine_tests
@@ -34,7 +34,9 @@ target_link_libraries(editor_window_wine_tests PRIVATE velmora_editor_gui_kit)
 # Orvane's page through its module.
 add_executable(orvane_page_wine_tests
   ${VELMORA_WINE_TESTS_DIR}/wine_test_main.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/orvane_page_test.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/orvane_page_fixture.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/orvane_page_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/orvane_page_streaming_test.cpp)
 target_link_libraries(orvane_page_wine_tests PRIVATE velmora_editor_gui_kit orvane_panel)
 if(TARGET orvane)
   add_dependencies(orvane_page_wine_tests orvane)
