@@ -6,6 +6,7 @@ add_library(velmora_editor_gui_kit STATIC
   ${CMAKE_CURRENT_LIST_DIR}/gui_input.cpp
   ${CMAKE_CURRENT_LIST_DIR}/page_lifetime.cpp
   ${CMAKE_CURRENT_LIST_DIR}/page_session.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/preset_menu.cpp
   ${CMAKE_CURRENT_LIST_DIR}/screen_pixels.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ui_thread.cpp
   ${CMAKE_CURRENT_LIST_DIR}/windows_seen.cpp

@@ -6,15 +6,20 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <string>
+#include <vector>
 
 #include "effects/orvane/orvane_fields.h"
 #include "effects/orvane/orvane_layout.h"
 #include "effects/orvane/win/orvane_ids.h"
+#include "effects/tavelin/win/tavelin_ids.h"
 #include "gui_input.h"
 #include "orvane_page_fixture.h"
 #include "page_lifetime.h"
+#include "preset_menu.h"
 #include "screen_pixels.h"
+#include "windows_seen.h"
 
 namespace velmora::wine_test {
 namespace {
@@ -176,6 +181,107 @@ TEST_F(OrvanePage, SwitchesSetTheirValues) {
   ClickAt(lay::kGangToggle.left + 20, lay::kGangToggle.top + 7);
   EXPECT_EQ(Value(kGang), 1);
   EXPECT_EQ(DifferingFromNative(), 0);
+}
+
+// The comparison through the filter's record: what a swap loads shows in
+// every fader and read-out at once, and a SET button is lit only while it
+// is held.
+TEST_F(OrvanePage, TheComparisonShowsTheSideItLoads) {
+  const auto centre = [](const lay::ItemPlace& item) {
+    return POINT{item.rect.left + item.rect.width / 2, item.rect.top + 10};
+  };
+  const POINT setA = centre(lay::kCompareItems[0]);
+  const POINT setB = centre(lay::kCompareItems[1]);
+  const POINT swap = centre(lay::kCompareItems[2]);
+  // Everything but the comparison's own buttons, which show the page's
+  // state rather than the record's.
+  const auto differing = [&] {
+    gui::Pump(150);
+    const ScreenPixels shown = CaptureClientArea(page.Editor());
+    const editor::EditorSurface native = NativeOrvanePanel(page.Record());
+    return DifferingPixels(shown, native, native.Bounds()) -
+           DifferingPixels(shown, native, lay::kCompareGroup);
+  };
+
+  // A swap before both sides are set does nothing.
+  ClickAt(setA.x, setA.y);
+  const std::vector<std::uint8_t> a = page.Record();
+  ClickAt(swap.x, swap.y);
+  EXPECT_EQ(page.Record(), a);
+
+  DragThumb(lay::kReleaseFader, kRelease, lay::kReleaseFader.top - 20);
+  DragThumb(lay::kPointers[0].rect, kThreshold, lay::kPointers[0].rect.Bottom() + 20);
+  ClickAt(lay::kInputs[0].rect.left + 12, lay::kInputs[0].rect.Bottom() - 3);
+  gui::MoveTo(page.At(setB.x, setB.y));
+  gui::LeftDown();
+  gui::Pump(150);
+  const ScreenPixels held = CaptureClientArea(page.Editor());
+  gui::LeftUp();
+  gui::Pump(150);
+  const ScreenPixels released = CaptureClientArea(page.Editor());
+  int changed = 0;
+  const editor::Rect& group = lay::kCompareGroup;
+  for (int y = group.top; y < group.Bottom(); ++y)
+    for (int x = group.left; x < group.Right(); ++x) changed += held.At(x, y) != released.At(x, y);
+  EXPECT_GT(changed, 0) << "SET B is lit while held, and only then";
+  const std::vector<std::uint8_t> b = page.Record();
+  ASSERT_NE(a, b);
+  EXPECT_EQ(page.Text(kRelease), "1000");
+
+  ClickAt(swap.x, swap.y);
+  ASSERT_TRUE(gui::PumpUntil([&] { return page.Record() == a; }));
+  EXPECT_EQ(Value(kRelease), 100);
+  EXPECT_EQ(Value(kThreshold), -200);
+  EXPECT_EQ(page.Text(kLeftInput), "0.0");
+  EXPECT_EQ(differing(), 0);
+  ClickAt(swap.x, swap.y);
+  ASSERT_TRUE(gui::PumpUntil([&] { return page.Record() == b; }));
+  EXPECT_EQ(Value(kRelease), 100000);
+  EXPECT_EQ(differing(), 0);
+}
+
+// The preset menu over the copy's own folder: Save writes the record as it
+// is, Quick Load lists Orvane's presets only and brings one back to the
+// engine and to every control.
+TEST_F(OrvanePage, ThePresetMenuSavesAndQuickLoadsOrvanesRecords) {
+  const ModuleCopy& copy = Orvane();
+  RemovePresetFolderOf(copy);
+  page.Parameters()->SetValue(kRelease, 2000);
+  page.Parameters()->SetValue(kThreshold, -900);
+  const std::vector<std::uint8_t> saved = page.Record();
+  HWND dialog = OpenPresetDialog(page, kSaveItem);
+  ASSERT_NE(dialog, nullptr);
+  TypePresetName(dialog, "loud");
+  gui::Key(VK_RETURN);
+  ASSERT_TRUE(gui::WaitUntilGone(dialog));
+  EXPECT_EQ(FileBytes(PresetFileOf(copy, "loud")), saved);
+  EXPECT_EQ(saved.size(), 56u);
+  // A compressor record of the other kind beside it is not offered.
+  std::vector<std::uint8_t> other(68, 0);
+  other[0] = 68;
+  std::memcpy(&other[4], &IID_ITavelinParameters, 16);
+  ASSERT_TRUE(PutFile(PresetFileOf(copy, "other"), other));
+
+  page.Parameters()->SetValue(kRelease, 100);
+  page.Parameters()->SetValue(kThreshold, -200);
+  HWND menu = OpenPresetMenu(page);
+  ASSERT_NE(menu, nullptr);
+  gui::ClickMenuItem(menu, kQuickLoadItem);
+  ASSERT_TRUE(gui::PumpUntil([] { return gui::MenuWindows().size() >= 2; }));
+  const HMENU items = gui::MenuOf(gui::MenuWindows().back());
+  ASSERT_EQ(GetMenuItemCount(items), 1);
+  EXPECT_EQ(gui::MenuItemText(items, 0), "loud");
+  gui::Key(VK_ESCAPE);
+  gui::Key(VK_ESCAPE);
+  ASSERT_TRUE(gui::PumpUntil([] { return gui::MenuWindows().empty(); }));
+
+  ASSERT_TRUE(QuickLoadPreset(page, "loud"));
+  ASSERT_TRUE(gui::PumpUntil([&] { return Value(kRelease) == 2000; }));
+  EXPECT_EQ(Value(kThreshold), -900);
+  EXPECT_EQ(page.Record(), saved);
+  EXPECT_EQ(DifferingFromNative(), 0);
+  page.Close();
+  RemovePresetFolderOf(copy);
 }
 
 TEST(OrvanePageLifetime, TwoHundredOpensAndClosesLeaveNothingBehind) {
