@@ -164,6 +164,49 @@ TEST_F(OrvanePage, ThresholdPointersReleaseAndCeilingFollowMouseAndKeys) {
   EXPECT_EQ(DifferingFromNative(), 0);
 }
 
+// Pixels of a read-out lit in the LED colour's hue (blue above red), which
+// the dark window behind the digits never is.
+int LitInReadout(const ScreenPixels& shown, const editor::Rect& readout) {
+  int lit = 0;
+  for (int y = readout.top; y < readout.Bottom(); ++y)
+    for (int x = readout.left; x < readout.Right(); ++x) {
+      const std::uint32_t rgb = shown.At(x, y);
+      const int red = static_cast<int>(rgb >> 16 & 0xFF);
+      const int blue = static_cast<int>(rgb & 0xFF);
+      lit += blue > red + 60;
+    }
+  return lit;
+}
+
+TEST_F(OrvanePage, TheReadOutsShowTheirValuesAndTakeTypedOnes) {
+  const editor::Rect& release = lay::kReleaseReadout;
+  gui::Pump(150);
+  const int restLit = LitInReadout(CaptureClientArea(page.Editor()), release);
+  EXPECT_GT(restLit, 0) << "Release 1 is shown";
+  for (const lay::InputPlace& input : lay::kInputs)
+    EXPECT_GT(LitInReadout(CaptureClientArea(page.Editor()), input.readout), 0);
+
+  // Typed into Release's read-out: the value, its text and the fader.
+  const POINT at = page.At(release.left + release.width / 2, release.top + release.height / 2);
+  gui::Click(at);
+  for (int i = 0; i < 8; ++i) gui::Key(VK_BACK);
+  gui::Key('2');
+  gui::Key('5');
+  gui::Key(VK_DECIMAL);
+  gui::Key('5');
+  gui::Key(VK_RETURN);
+  EXPECT_EQ(Value(kRelease), 2550);
+  EXPECT_EQ(page.Text(kRelease), "25.5");
+  EXPECT_EQ(DifferingFromNative(), 0);
+  EXPECT_GT(LitInReadout(CaptureClientArea(page.Editor()), release), restLit) << "four glyphs";
+  // Escape leaves it as it was.
+  gui::Click(at);
+  gui::Key('9');
+  gui::Key(VK_ESCAPE);
+  EXPECT_EQ(Value(kRelease), 2550);
+  EXPECT_EQ(DifferingFromNative(), 0);
+}
+
 TEST_F(OrvanePage, SwitchesSetTheirValues) {
   ClickAt(71 + 19, 73 + 7);  // SOFT
   EXPECT_EQ(Value(kKnee), kKneeSoft);
