@@ -517,7 +517,7 @@ TEST(OrvanePanelArt, RealBitmapsLoadAndThePanelMatchesItsDigests) {
   const std::uint64_t playing = Digest(host.Surface());
   // A deliberate change to the artwork changes these too.
   EXPECT_EQ(rest, 0xdc9e97882c1ce18cull) << std::hex << rest;
-  EXPECT_EQ(playing, 0x5ea3db257a4914daull) << std::hex << playing;
+  EXPECT_EQ(playing, 0x902d6e797a6c3672ull) << std::hex << playing;
 }
 
 }  // namespace

@@ -16,7 +16,7 @@ SS = 8
 DIGITS = {
     "0": "abcdef", "1": "bc", "2": "abdeg", "3": "abcdg", "4": "bcfg",
     "5": "acdfg", "6": "acdefg", "7": "abc", "8": "abcdefg", "9": "abcdfg",
-    "e": "adefg", "n": "ceg", "o": "cdeg", "r": "eg", "s": "acdfg", "t": "defg",
+    "e": "abdefg", "n": "ceg", "o": "cdeg", "r": "eg", "s": "acdfg", "t": "defg",
     "f": "aefg", "-": "g",
 }
 
