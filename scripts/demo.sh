@@ -42,6 +42,7 @@ done
 echo "$identical of $renders renders through the modules are identical to the renderer's"
 
 echo
-echo "== Tavelin's page in a real window while a loud passage plays"
-bash scripts/panel-screenshot.sh "$outdir/panels/tavelin.png"
+echo "== Tavelin's and Orvane's pages in real windows while a loud passage plays"
+bash scripts/panel-screenshot.sh tavelin "$outdir/panels/tavelin.png"
+bash scripts/panel-screenshot.sh orvane "$outdir/panels/orvane.png"
 [ "$failed" -eq 0 ]

@@ -82,7 +82,8 @@ orvane::EngineFormat StereoFloat() {
 
 // A master some 10 dB into the limiter on loud noise: every bar has
 // something to show.
-const std::vector<Setting> kLoudMaster = {{kThreshold, -600}, {kRelease, 2000}, {kCeiling, -30}};
+const std::vector<Setting> kLoudMaster = {
+    {kThreshold, -600}, {kThresholdRight, -600}, {kRelease, 2000}, {kCeiling, -30}};
 
 TEST(OrvanePageStreaming, BarsShowALoudPassageInTheirRectanglesAndFallInSilence) {
   StreamingOrvane run(kLoudMaster);
