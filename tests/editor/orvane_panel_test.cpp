@@ -10,10 +10,12 @@
 #include <string>
 #include <vector>
 
+#include "editor/editor_help.h"
 #include "editor/numeric_readout.h"
 #include "editor/virtual_keys.h"
 #include "editor_test_support.h"
 #include "effects/orvane/mastering_engine.h"
+#include "effects/orvane/orvane_help.h"
 #include "effects/orvane/orvane_layout.h"
 #include "panel_checks.h"
 #include "stand_in_art.h"
@@ -458,6 +460,22 @@ TEST(OrvanePanelSeams, ComparisonAndDisplaysGoThroughTheSeamsGiven) {
 // The whole panel, drawn with the defaults and again with every control
 // moved and the meters reading a loud passage, against stored digests: any
 // change to any control's drawing shows.
+// A bar's meter slot is no parameter id: slot 2 is not Release, slot 4 not
+// RightInput.
+TEST_F(OrvanePanelTest, F1OverABarOrADisplayOpensTheMetersTopic) {
+  const auto at = [&](std::int32_t x, std::int32_t y) {
+    return editor::HelpTopicAt(panel, x, y, kParameterHelp, kMeterHelp, kHelpContents);
+  };
+  for (const lay::BarPlace& bar : lay::kBars)
+    EXPECT_EQ(at(bar.rect.left + 4, bar.rect.top + 50), kMeterHelp) << "bar " << bar.slot;
+  EXPECT_EQ(at(lay::kModeDisplay.left + 5, lay::kModeDisplay.top + 5), kMeterHelp);
+  EXPECT_EQ(at(lay::kRateDisplay.left + 5, lay::kRateDisplay.top + 5), kMeterHelp);
+  EXPECT_EQ(at(lay::kReleaseFader.left + 5, lay::kReleaseFader.top + 5), 140u);
+  EXPECT_EQ(at(lay::kPointers[1].rect.left + 5, lay::kPointers[1].rect.top + 50), 130u);
+  EXPECT_EQ(at(lay::kInputs[1].readout.left + 5, lay::kInputs[1].readout.top + 5), 120u);
+  EXPECT_EQ(at(5, 340), kHelpContents);
+}
+
 TEST_F(OrvanePanelTest, WholePanelMatchesItsStoredDigests) {
   panel.Paint();
   const std::uint64_t defaults = Digest(host.Surface());
