@@ -35,6 +35,7 @@ target_link_libraries(editor_window_wine_tests PRIVATE velmora_editor_gui_kit)
 # Orvane's page through its module.
 add_executable(orvane_page_wine_tests
   ${VELMORA_WINE_TESTS_DIR}/wine_test_main.cpp
+  ${VELMORA_WINE_TESTS_DIR}/help_recorder.cpp
   ${CMAKE_CURRENT_LIST_DIR}/orvane_page_fixture.cpp
   ${CMAKE_CURRENT_LIST_DIR}/orvane_page_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/orvane_page_streaming_test.cpp)

@@ -1,8 +1,8 @@
 // Orvane's page through its module in a real window, driven like a person:
 // what it shows against the portable drawing, the ganged input faders, the
 // pointer faders for the thresholds and the ceiling, release, the switches,
-// keys through the module's hook, and many opens and closes leaving nothing
-// behind.
+// keys through the module's hook, typed values, the comparison, the preset
+// menu, F1, and many opens and closes leaving nothing behind.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -15,6 +15,7 @@
 #include "effects/orvane/win/orvane_ids.h"
 #include "effects/tavelin/win/tavelin_ids.h"
 #include "gui_input.h"
+#include "help_recorder.h"
 #include "orvane_page_fixture.h"
 #include "page_lifetime.h"
 #include "preset_menu.h"
@@ -325,6 +326,32 @@ TEST_F(OrvanePage, ThePresetMenuSavesAndQuickLoadsOrvanesRecords) {
   EXPECT_EQ(DifferingFromNative(), 0);
   page.Close();
   RemovePresetFolderOf(copy);
+}
+
+TEST_F(OrvanePage, F1OpensTheTopicUnderThePointerAndClosingQuitsHelp) {
+  HelpRecorder help;
+  ASSERT_TRUE(help.Ready());
+  const editor::Rect& bar = lay::kBars[2].rect;  // an attenuation bar
+  const POINT places[] = {Thumb(lay::kReleaseFader, kRelease),
+                          {bar.left + bar.width / 2, bar.top + 40},
+                          {lay::kModeDisplay.left + 10, lay::kModeDisplay.top + 5},
+                          {5, 330}};
+  for (const POINT& place : places) {
+    gui::MoveTo(page.At(place.x, place.y));
+    gui::Key(VK_F1);
+  }
+  ASSERT_TRUE(gui::PumpUntil([&] { return help.Requests().size() >= std::size(places); }));
+  const std::uint32_t topics[] = {140, 190, 190, 100};
+  for (std::size_t i = 0; i < std::size(topics); ++i) {
+    EXPECT_EQ(help.Requests()[i].command, static_cast<UINT>(HELP_CONTEXT)) << i;
+    EXPECT_EQ(help.Requests()[i].data, topics[i]) << i;
+  }
+  const std::string& file = help.Requests()[0].file;
+  EXPECT_EQ(file.substr(file.size() - 7), "duo.HLP");
+
+  page.Close();
+  ASSERT_TRUE(gui::PumpUntil([&] { return help.Requests().size() > std::size(places); }));
+  EXPECT_EQ(help.Requests().back().command, static_cast<UINT>(HELP_QUIT));
 }
 
 TEST(OrvanePageLifetime, TwoHundredOpensAndClosesLeaveNothingBehind) {
