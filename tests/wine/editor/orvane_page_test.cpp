@@ -308,11 +308,9 @@ TEST_F(OrvanePage, ThePresetMenuSavesAndQuickLoadsOrvanesRecords) {
 
   page.Parameters()->SetValue(kRelease, 100);
   page.Parameters()->SetValue(kThreshold, -200);
-  HWND menu = OpenPresetMenu(page);
-  ASSERT_NE(menu, nullptr);
-  gui::ClickMenuItem(menu, kQuickLoadItem);
-  ASSERT_TRUE(gui::PumpUntil([] { return gui::MenuWindows().size() >= 2; }));
-  const HMENU items = gui::MenuOf(gui::MenuWindows().back());
+  HWND quickLoad = OpenQuickLoadMenu(page);
+  ASSERT_NE(quickLoad, nullptr);
+  const HMENU items = gui::MenuOf(quickLoad);
   ASSERT_EQ(GetMenuItemCount(items), 1);
   EXPECT_EQ(gui::MenuItemText(items, 0), "loud");
   gui::Key(VK_ESCAPE);

@@ -40,12 +40,24 @@ void TypePresetName(HWND dialog, const std::string& name) {
   gui::Type(name);
 }
 
+HWND OpenQuickLoadMenu(const PageSession& page) {
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    HWND menu = OpenPresetMenu(page);
+    if (menu == nullptr) continue;
+    gui::ClickMenuItem(menu, kQuickLoadItem);
+    if (gui::PumpUntil([] { return gui::MenuWindows().size() >= 2; }))
+      return gui::MenuWindows().back();
+    while (!gui::MenuWindows().empty()) {
+      gui::Key(VK_ESCAPE);
+      gui::Pump(100);
+    }
+  }
+  return nullptr;
+}
+
 bool QuickLoadPreset(const PageSession& page, const std::string& name) {
-  HWND menu = OpenPresetMenu(page);
-  if (menu == nullptr) return false;
-  gui::ClickMenuItem(menu, kQuickLoadItem);
-  if (!gui::PumpUntil([] { return gui::MenuWindows().size() >= 2; })) return false;
-  HWND sub = gui::MenuWindows().back();
+  HWND sub = OpenQuickLoadMenu(page);
+  if (sub == nullptr) return false;
   const HMENU items = gui::MenuOf(sub);
   for (int i = 0; i < GetMenuItemCount(items); ++i)
     if (gui::MenuItemText(items, i) == name) {

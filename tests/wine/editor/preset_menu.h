@@ -23,6 +23,9 @@ HWND OpenPresetMenu(const PageSession& page);
 HWND OpenPresetDialog(const PageSession& page, int item);
 // Clicks into a dialog's name field and types name over what was there.
 void TypePresetName(HWND dialog, const std::string& name);
+// Opens the Quick Load submenu, with the same second try; its window, or
+// null when none came.
+HWND OpenQuickLoadMenu(const PageSession& page);
 // Chooses name in the Quick Load menu; false when it is not listed.
 bool QuickLoadPreset(const PageSession& page, const std::string& name);
 
