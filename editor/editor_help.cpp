@@ -1,7 +1,9 @@
 #include "editor_help.h"
 
 #include "editor_panel.h"
+#include "level_bar.h"
 #include "needle_meter.h"
+#include "text_display.h"
 
 namespace velmora::editor {
 
@@ -19,8 +21,13 @@ std::uint32_t HelpTopicAt(const EditorPanel& panel, std::int32_t x, std::int32_t
                           std::uint32_t panelTopic) {
   for (const auto& control : panel.Controls()) {
     if (!control->Bounds().Contains(x, y)) continue;
-    // A meter's index is no parameter id.
-    if (dynamic_cast<const NeedleMeter*>(control.get()) != nullptr) return meterTopic;
+    // A meter's slot is no parameter id, and a display edits none: both
+    // take the meters' topic.
+    const EditorControl* shown = control.get();
+    if (dynamic_cast<const NeedleMeter*>(shown) != nullptr ||
+        dynamic_cast<const LevelBar*>(shown) != nullptr ||
+        dynamic_cast<const TextDisplay*>(shown) != nullptr)
+      return meterTopic;
     for (const ParameterHelp& entry : table)
       if (static_cast<std::int32_t>(entry.parameter) == control->Parameter()) return entry.topic;
     return panelTopic;

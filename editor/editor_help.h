@@ -41,7 +41,8 @@ class EditorPanel;
 
 // The topic F1 opens with the pointer at (x, y) of a panel: the topic of
 // the parameter whose control lies there (the first in drawing order), the
-// meter's topic over a needle meter, and the panel's own anywhere else.
+// meters' topic over a needle meter, a level bar or a text display, and the
+// panel's own anywhere else.
 // The controls are drawn, not windows, so they are told apart by place.
 std::uint32_t HelpTopicAt(const EditorPanel& panel, std::int32_t x, std::int32_t y,
                           std::span<const ParameterHelp> table, std::uint32_t meterTopic,

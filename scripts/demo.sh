@@ -48,4 +48,7 @@ bash scripts/panel-screenshot.sh echorin "$outdir/panels/echorin.png" --play "$o
 bash scripts/panel-screenshot.sh tavelin "$outdir/panels/tavelin.png" --play "$outdir/input.wav" \
   --at 2 --set Threshold=-1400 --set Ratio=400 --set Knee=1 --set Attack=1000 \
   --set Release=20000 --set OutputGain=400 --set MeterMode=3
+# Mastering about 10 dB into the limiter: level and attenuation bars lit.
+bash scripts/panel-screenshot.sh orvane "$outdir/panels/orvane.png" --play "$outdir/input.wav" \
+  --at 2 --set Threshold=-600 --set ThresholdRight=-600 --set Release=2000 --set Ceiling=-30
 [ "$failed" -eq 0 ]

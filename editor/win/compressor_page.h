@@ -14,6 +14,7 @@
 #include <span>
 
 #include "editor/editor_panel.h"
+#include "editor/win/engine_link.h"
 #include "shell/parameter_object.h"
 #include "shell/help.h"
 #include "shell/win/com_object.h"
@@ -34,7 +35,8 @@ struct CompressorPageClass {
   std::uint32_t meterHelp;
   std::uint32_t contentsHelp;
   // Builds the panel over the host, the engine and the module's pictures.
-  std::unique_ptr<EditorPanel> (*createPanel)(EditorHost& host, ParameterLink& engine,
+  // The link is also the record, and reaches the filter's interface.
+  std::unique_ptr<EditorPanel> (*createPanel)(EditorHost& host, EngineLink& engine,
                                               IBitmapSource& bitmaps);
 };
 

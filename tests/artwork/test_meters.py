@@ -118,3 +118,32 @@ class HallmereMeter(unittest.TestCase):
                 a = mean_luminance(self.bg.region(bx, by, 8, 8))
                 b = mean_luminance(self.bg16.region(bx, by, 8, 8))
                 self.assertLess(abs(a - b), 24, f"block at {bx}, {by}")
+
+
+class OrvaneAttenuationScale(unittest.TestCase):
+    """The attenuation bars light from the top by the level of 1 - gain over
+    11 dB; the printed marks stand where the lit edge reaches for each gain,
+    so the scale reads the gain itself."""
+
+    BAR = (249, 100, 9, 198)
+    TICKS_X = (260, 261)  # the marks between the two bars
+
+    @classmethod
+    def setUpClass(cls):
+        cls.bg = load("orvane", 130)
+
+    def edge(self, db):
+        x, y, w, h = self.BAR
+        v = 1 - 10 ** (db / 20)
+        level = -31.0 if v <= 0 else max(-31.0, min(0.0, 20 * math.log10(v)))
+        return y + int(h * (max(level, -11.0) + 11) / 11)
+
+    def brightest(self, rows):
+        return max(luminance(self.bg.pixel(x, r)) for x in self.TICKS_X for r in rows)
+
+    def test_marks_at_the_lit_edge_of_each_gain(self):
+        plate = self.brightest(range(self.edge(-10) + 6, self.BAR[1] + self.BAR[3]))
+        for db in (0, -3, -4, -5, -6, -7, -8, -9, -10):
+            with self.subTest(db=db):
+                e = self.edge(db)
+                self.assertGreater(self.brightest(range(e - 1, e + 2)), plate + 40)

@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "editor/drawing.h"
 #include "editor/fader.h"
 #include "editor/needle_meter.h"
 #include "editor/numeric_readout.h"
@@ -15,6 +14,7 @@
 #include "editor_test_support.h"
 #include "effects/tavelin/compressor_engine.h"
 #include "effects/tavelin/tavelin_layout.h"
+#include "panel_checks.h"
 #include "stand_in_art.h"
 
 namespace velmora::tavelin {
@@ -55,16 +55,8 @@ class TavelinPanelTest : public ::testing::Test {
   }
   // The read-out's pixels against the text drawn apart on the background.
   bool ReadoutShows(const Rect& rect, const std::string& text) {
-    editor::EditorSurface expected(lay::kPanelWidth, lay::kPanelHeight);
-    editor::RestoreFrom(expected, *panel.Background(), rect);
-    editor::DrawBitmapText(expected, panel.LedFont(), text,
-                           {rect, 0, 0, editor::kTextCentre | editor::kTextMiddle},
-                           lay::kLedColour);
-    for (std::int32_t y = rect.top; y < rect.Bottom(); ++y)
-      for (std::int32_t x = rect.left; x < rect.Right(); ++x)
-        for (int b = 0; b < 3; ++b)
-          if (expected.Pixel(x, y)[b] != host.Surface().Pixel(x, y)[b]) return false;
-    return true;
+    return editor::testing::ShowsText(host.Surface(), *panel.Background(), panel.LedFont(), rect,
+                                      text, lay::kLedColour);
   }
 
   editor::testing::StandInArt art = TavelinArt();

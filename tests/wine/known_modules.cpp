@@ -42,7 +42,8 @@ const ModuleSpec* FindModuleSpec(std::string_view key) {
        &IID_ISwirlenParameters},
       {mirellon::Plugin(), &CLSID_MirellonFilter, &CLSID_MirellonPropertyPage,
        &IID_IMirellonParameters},
-      {orvane::Plugin(), &CLSID_OrvaneFilter, &CLSID_OrvanePropertyPage, &IID_IOrvaneParameters},
+      {orvane::Plugin(), &CLSID_OrvaneFilter, &CLSID_OrvanePropertyPage, &IID_IOrvaneParameters,
+       true},
       {tavelin::Plugin(), &CLSID_TavelinFilter, &CLSID_TavelinPropertyPage,
        &IID_ITavelinParameters, true},
   }};

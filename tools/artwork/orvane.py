@@ -74,9 +74,14 @@ def level_row(db, bar=LEVEL_BARS[0]):
 
 
 def attenuation_row(db, bar=ATTENUATION_BARS[0]):
-    """Row of an attenuation bar's lit edge for its level in dB (-11..0)."""
+    """Where an attenuation bar's lit edge stands for a gain of db dB (0 or
+    less). The bar lights from the top by the level of 1 - gain over 11 dB,
+    so gains down to about -2.9 dB leave it dark and -10 dB reaches 70 % of
+    the way down."""
     x, y, w, h = bar
-    return y + h * (db + 11) / 11
+    v = 1 - 10 ** (db / 20)
+    level = 20 * math.log10(v) if v > 0 else -31.0
+    return y + h * (max(-11.0, min(0.0, level)) + 11) / 11
 
 
 # ------------------------------------------------------------------ drawing
@@ -153,11 +158,13 @@ def _sections(c):
     controls.ticks(c, [level_row(d) for d in range(0, -31, -5)], "y", 194, -2.5, DIM, 1.0)
     _t(c, (147, 306), "L", colour=DIM, size=6)
     _t(c, (200, 306), "R", colour=DIM, size=6)
-    # ATTENUATION: the bars' own scale, 0 at the foot and -10 near the head
+    # ATTENUATION: the gain in dB where the lit edge reaches for it, 0 at the
+    # head; the ladder's first rows stand for the first 3 dB
     _t(c, (263, 80), "ATTENUATION", size=7, spacing=0.8)
-    for db in range(0, -11, -2):
+    for db in (0, -4, -6, -8, -10):
         _t(c, (245, attenuation_row(db)), str(db), "rm", DIM, 6)
-    controls.ticks(c, [attenuation_row(d) for d in range(0, -11, -1)], "y", 262, -2.5, DIM, 0.8)
+    controls.ticks(c, [attenuation_row(d) for d in [0] + list(range(-3, -11, -1))], "y", 262, -2.5,
+                   DIM, 0.8)
     # RELEASE
     x, y, w, h = RELEASE
     controls.slot(c, (x + w // 2 - 1, y + 4, 3, h - 8), floor=(4, 4, 6))

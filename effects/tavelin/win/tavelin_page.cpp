@@ -13,7 +13,7 @@ namespace velmora::tavelin {
 
 namespace {
 
-std::unique_ptr<editor::EditorPanel> CreatePanel(editor::EditorHost& host, ParameterLink& engine,
+std::unique_ptr<editor::EditorPanel> CreatePanel(editor::EditorHost& host, editor::win::EngineLink& engine,
                                                  editor::IBitmapSource& bitmaps) {
   return std::make_unique<TavelinPanel>(host, engine, bitmaps);
 }

@@ -11,6 +11,7 @@
 #include "effects/tavelin/tavelin_layout.h"
 #include "effects/tavelin/win/tavelin_ids.h"
 #include "gui_input.h"
+#include "page_lifetime.h"
 #include "tavelin_page_fixture.h"
 #include "tavelin_streaming.h"
 #include "windows_seen.h"
@@ -22,118 +23,10 @@ namespace gui = editor_gui;
 namespace lay = tavelin::layout;
 using namespace tavelin;
 
-// Bytes in use on every heap of the process.
-SIZE_T HeapBytesInUse() {
-  HANDLE heaps[64];
-  const DWORD count = GetProcessHeaps(64, heaps);
-  SIZE_T busy = 0;
-  for (DWORD i = 0; i < count && i < 64; ++i) {
-    if (!HeapLock(heaps[i])) continue;
-    PROCESS_HEAP_ENTRY entry{};
-    while (HeapWalk(heaps[i], &entry))
-      if (entry.wFlags & PROCESS_HEAP_ENTRY_BUSY) busy += entry.cbData;
-    HeapUnlock(heaps[i]);
-  }
-  return busy;
-}
-
-// The highest GDI handle slot that many new objects take: GetGuiResources
-// counts nothing under Wine, but a leaked object keeps its slot, so after
-// leaks the same number of new objects reaches higher.
-unsigned HighestSlotOfNewObjects() {
-  std::vector<HGDIOBJ> objects;
-  unsigned highest = 0;
-  for (int i = 0; i < 3000; ++i) {
-    HGDIOBJ brush = CreateSolidBrush(RGB(i % 256, 0, 0));
-    if (brush == nullptr) break;
-    objects.push_back(brush);
-    highest = std::max(highest, static_cast<unsigned>(reinterpret_cast<ULONG_PTR>(brush) & 0xFFFF));
-  }
-  for (HGDIOBJ brush : objects) DeleteObject(brush);
-  for (HGDIOBJ brush : objects) EXPECT_EQ(GetObjectType(brush), 0u);
-  return highest;
-}
-
-int TopLevelWindowsOfThisProcess() {
-  int count = 0;
-  EnumWindows(
-      [](HWND window, LPARAM counted) -> BOOL {
-        DWORD process = 0;
-        GetWindowThreadProcessId(window, &process);
-        if (process == GetCurrentProcessId()) ++*reinterpret_cast<int*>(counted);
-        return TRUE;
-      },
-      reinterpret_cast<LPARAM>(&count));
-  return count;
-}
-
 TEST(TavelinPageLifetime, TwoHundredOpensAndClosesLeaveNothingBehind) {
   const TavelinCopy& copy = Tavelin();
   ASSERT_TRUE(copy.error.empty()) << copy.error;
-  gui::UiThread ui;
-  ComPtr<IClassFactory> factory;
-  ASSERT_EQ(copy.module->GetClassObject(CLSID_TavelinPropertyPage, IID_IClassFactory,
-                                        factory.PutVoid()),
-            S_OK);
-  ComPtr<IBaseFilter> filter;
-  ASSERT_EQ(copy.module->CreateFilter(filter.Put()), S_OK);
-  HWND top = nullptr;
-  ui.Call([&] {
-    top = CreateWindowExA(0, "STATIC", "host", WS_POPUP | WS_VISIBLE, 40, 40, 680, 160, nullptr,
-                          nullptr, GetModuleHandleA(nullptr), nullptr);
-  });
-  ASSERT_NE(top, nullptr);
-
-  std::vector<HWND> editors;
-  auto cycle = [&](bool reactivate) {
-    ui.Call([&] {
-      ComPtr<IPropertyPage> page;
-      ASSERT_EQ(factory->CreateInstance(nullptr, IID_IPropertyPage, page.PutVoid()), S_OK);
-      IUnknown* objects[] = {filter.Get()};
-      ASSERT_EQ(page->SetObjects(1, objects), S_OK);
-      const RECT place{5, 5, 655, 140};
-      for (int round = 0; round < (reactivate ? 2 : 1); ++round) {
-        ASSERT_EQ(page->Activate(top, &place, FALSE), S_OK);
-        HWND editor = FindWindowExA(top, nullptr, "EditorWindowClass", nullptr);
-        ASSERT_NE(editor, nullptr);
-        editors.push_back(editor);
-        // A paint and its blit, and a timer tick with its meter read.
-        RedrawWindow(editor, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
-        SendMessageA(editor, WM_TIMER, 1, 0);
-        ASSERT_EQ(page->Deactivate(), S_OK);
-      }
-      ASSERT_EQ(page->SetObjects(0, nullptr), S_OK);
-    });
-  };
-
-  // The first rounds make what lives as long as the module.
-  for (int i = 0; i < 5; ++i) cycle(false);
-  const SIZE_T heapBefore = HeapBytesInUse();
-  const unsigned slotsBefore = HighestSlotOfNewObjects();
-  const int windowsBefore = TopLevelWindowsOfThisProcess();
-  const DWORD start = GetTickCount();
-  for (int i = 0; i < 200; ++i) cycle(i % 10 == 0);
-  const DWORD took = GetTickCount() - start;
-  std::printf("200 page cycles took %lu ms\n", static_cast<unsigned long>(took));
-
-  for (HWND editor : editors) EXPECT_FALSE(IsWindow(editor));
-  EXPECT_EQ(TopLevelWindowsOfThisProcess(), windowsBefore);
-  // Wine's own threads may take a slot or two meanwhile; an object left
-  // behind by any kind of cycle shows at least once in each of the 20
-  // reactivating ones.
-  constexpr unsigned kSlack = 10;
-  EXPECT_LT(HighestSlotOfNewObjects(), slotsBefore + kSlack) << "GDI objects were left behind";
-  const SIZE_T heapAfter = HeapBytesInUse();
-  EXPECT_LT(heapAfter, heapBefore + 16 * 1024)
-      << "heap grew from " << heapBefore << " to " << heapAfter << " bytes";
-  WNDCLASSA type{};
-  EXPECT_FALSE(GetClassInfoA(copy.handle, "EditorWindowClass", &type))
-      << "the class goes with the last window";
-
-  ui.Call([&] { DestroyWindow(top); });
-  filter.Reset();
-  factory.Reset();
-  EXPECT_EQ(copy.module->CanUnloadNow(), S_OK);
+  ExpectPageCyclesLeaveNothing(*copy.module, copy.handle, CLSID_TavelinPropertyPage);
 }
 
 TEST(TavelinPageLifetime, ShownMenusAreDestroyed) {

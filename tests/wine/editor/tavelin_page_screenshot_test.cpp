@@ -47,9 +47,7 @@ TEST(TavelinPageScreenshot, TheNeedleShowsTheGainReductionOfALoudPassage) {
   EXPECT_GT(editor::NeedleMeter::IndexFor(shown), 60) << "well off the needle's floor";
 
   const Pixels pixels = CaptureClient(page.Editor());
-  if (const std::wstring path = ScreenshotPath("tavelin-gain-reduction"); !path.empty()) {
-    EXPECT_TRUE(win_ui::SavePng(pixels, path));
-  }
+  EXPECT_TRUE(SaveScreenshot(pixels, "tavelin-gain-reduction"));
   const editor::EditorSurface native = NativePanel(page.Record(), gain, 40);
   EXPECT_EQ(DifferingPixels(pixels, native, native.Bounds()), 0);
   page.Close();

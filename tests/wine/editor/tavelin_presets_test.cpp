@@ -14,6 +14,7 @@
 #include "effects/tavelin/compressor_engine.h"
 #include "effects/tavelin/tavelin_fields.h"
 #include "gui_input.h"
+#include "preset_menu.h"
 #include "tavelin_page_fixture.h"
 #include "windows_seen.h"
 
@@ -23,10 +24,6 @@ namespace {
 namespace gui = editor_gui;
 using namespace tavelin;
 using Bytes = std::vector<std::uint8_t>;
-
-constexpr int kLoadItem = 0;
-constexpr int kSaveItem = 1;
-constexpr int kQuickLoadItem = 2;
 
 Bytes RecordWith(int id, int value) {
   CompressorEngine engine;
@@ -53,38 +50,11 @@ class TavelinPresets : public ::testing::Test {
     RemovePresetFolder();
   }
 
-  // Right-clicks the panel and waits for its menu.
-  HWND OpenMenu() {
-    gui::MoveTo(page.At(10, 10));
-    gui::RightDown();
-    gui::RightUp();
-    gui::PumpUntil([] { return !gui::MenuWindows().empty(); });
-    const auto menus = gui::MenuWindows();
-    return menus.empty() ? nullptr : menus.front();
-  }
-  // A second try when the first click was lost, as Wine's X11 driver may
-  // hear of the focus coming back from a closed dialog late.
-  HWND OpenDialog(int item) {
-    for (int attempt = 0; attempt < 2; ++attempt) {
-      HWND menu = OpenMenu();
-      if (menu == nullptr) continue;
-      gui::ClickMenuItem(menu, item);
-      if (HWND dialog = gui::WaitForDialog(editor::kPresetListControl)) return dialog;
-      if (!gui::MenuWindows().empty()) gui::Key(VK_ESCAPE);
-    }
-    return nullptr;
-  }
-  // Clicks into a dialog's edit field and types a name over what was there.
-  static void TypeName(HWND dialog, const std::string& name) {
-    HWND list = GetDlgItem(dialog, editor::kPresetListControl);
-    RECT edit{};
-    GetWindowRect(FindWindowExA(list, nullptr, "Edit", nullptr), &edit);
-    gui::Click({edit.right - 4, (edit.top + edit.bottom) / 2});
-    gui::KeyDown(VK_CONTROL);
-    gui::Key('A');
-    gui::KeyUp(VK_CONTROL);
-    for (int i = 0; i < 12; ++i) gui::Key(VK_BACK);
-    gui::Type(name);
+  HWND OpenMenu() { return OpenPresetMenu(page); }
+  HWND OpenDialog(int item) { return OpenPresetDialog(page, item); }
+  static void TypeName(HWND dialog, const std::string& name) { TypePresetName(dialog, name); }
+  void QuickLoad(const std::string& name) {
+    EXPECT_TRUE(QuickLoadPreset(page, name)) << name << " is not in the Quick Load menu";
   }
   // Saves the current settings under name through the Save dialog.
   void SaveAs(const std::string& name) {
@@ -93,21 +63,6 @@ class TavelinPresets : public ::testing::Test {
     TypeName(dialog, name);
     gui::Key(VK_RETURN);
     ASSERT_TRUE(gui::WaitUntilGone(dialog));
-  }
-  void QuickLoad(const std::string& name) {
-    HWND menu = OpenMenu();
-    ASSERT_NE(menu, nullptr);
-    gui::ClickMenuItem(menu, kQuickLoadItem);
-    ASSERT_TRUE(gui::PumpUntil([] { return gui::MenuWindows().size() >= 2; }));
-    HWND sub = gui::MenuWindows().back();
-    const HMENU items = gui::MenuOf(sub);
-    for (int i = 0; i < GetMenuItemCount(items); ++i)
-      if (gui::MenuItemText(items, i) == name) {
-        gui::ClickMenuItem(sub, i);
-        gui::PumpUntil([] { return gui::MenuWindows().empty(); });
-        return;
-      }
-    ADD_FAILURE() << name << " is not in the Quick Load menu";
   }
   int Value(int id) { return page.Value(id); }
   void Set(int id, int value) { page.Parameters()->SetValue(id, value); }

@@ -20,4 +20,9 @@ void SaveScreenshot(HWND window, const std::string& name) {
   if (!path.empty() && window != nullptr) win_ui::SavePng(win_ui::CaptureClient(window), path);
 }
 
+bool SaveScreenshot(const win_ui::Pixels& pixels, const std::string& name) {
+  const std::wstring path = ScreenshotPath(name);
+  return path.empty() || win_ui::SavePng(pixels, path);
+}
+
 }  // namespace velmora::wine_test

@@ -16,7 +16,7 @@ SS = 8
 DIGITS = {
     "0": "abcdef", "1": "bc", "2": "abdeg", "3": "abcdg", "4": "bcfg",
     "5": "acdfg", "6": "acdefg", "7": "abc", "8": "abcdefg", "9": "abcdfg",
-    "e": "adefg", "n": "ceg", "o": "cdeg", "r": "eg", "s": "acdfg", "t": "defg",
+    "e": "abdefg", "n": "ceg", "o": "cdeg", "r": "eg", "s": "acdfg", "t": "defg",
     "f": "aefg", "-": "g",
 }
 
@@ -88,7 +88,12 @@ def glyph(ch, w, h, ghost=0.1):
     iw = max(1, w - 1)  # one dark column between characters
     pen = _Pen(w, h)
     segs, mid = _segments(iw, h, t)
-    if ch in DIGITS and ch != "-" and iw >= 2:
+    if ch == "f" and iw <= 2:
+        # too narrow for bevelled bars: a stem with the top and middle arms
+        pen.bar(0, 0, t, h)
+        pen.bar(t, 0, iw, t)
+        pen.bar(t, mid, iw, mid + t)
+    elif ch in DIGITS and ch != "-" and iw >= 2:
         if ghost and ch.isdigit():
             for pts in segs.values():
                 pen.poly(pts, int(255 * ghost))
