@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # velmora-host page on a private display: each module with a page shows it
 # in the property frame on a live filter while a file streams, and the
-# picture is the page at the size the page reports; refusals end with one
+# picture is the page at the size the page reports; refusals (a missing
+# input, another effect's module, a bad option) end with one
 # line, a non-zero exit and no picture left behind.
 #   host_page_test.sh PREFIX HOST_EXE MODULE_DIR WORK_DIR EFFECT:WIDTHxHEIGHT...
 set -uo pipefail
@@ -29,7 +30,7 @@ for page in "$@"; do
 done
 run missing page echorin --module "$modules/echorin/win/echorin.dll" --play "$work/none.wav" \
   --screenshot "$work/missing.png"
-run nopage page hallmere --module "$modules/hallmere/win/hallmere.dll" --screenshot "$work/nopage.png"
+run wrongmodule page hallmere --module "$modules/echorin/win/echorin.dll" --screenshot "$work/wrongmodule.png"
 run usage page echorin --at 1
 
 failures=0
@@ -55,7 +56,7 @@ expect_refusal() {
   [ ! -e "$work/$name.png" ] || fail "$name: a picture was left behind"
 }
 expect_refusal missing 1 "none.wav"
-expect_refusal nopage 1 "does not make the class .* its filter names"
+expect_refusal wrongmodule 1 "does not make the Hallmere filter"
 expect_refusal usage 2 "--at needs --screenshot"
 [ "$failures" -eq 0 ] && echo "host page: every check passed"
 exit $((failures > 0))

@@ -33,22 +33,35 @@ SIZE PageSizeOf(IUnknown* object) {
 
 HWND FindPageWindow(HWND frame, SIZE pageSize) {
   // Children come parent first, so the first of the size is the outermost:
-  // the page itself rather than a control of the page's size within it.
-  std::pair<SIZE, HWND> search{pageSize, nullptr};
-  EnumChildWindows(
-      frame,
-      [](HWND child, LPARAM data) -> BOOL {
-        auto& s = *reinterpret_cast<std::pair<SIZE, HWND>*>(data);
-        RECT r{};
-        GetClientRect(child, &r);
-        if (r.right == s.first.cx && r.bottom == s.first.cy && IsWindowVisible(child)) {
-          s.second = child;
-          return FALSE;
-        }
-        return TRUE;
-      },
-      reinterpret_cast<LPARAM>(&search));
-  return search.second;
+  // the page itself rather than a control of the page's size within it. A
+  // dialog's size comes from dialog units, so a page may stand a pixel
+  // larger than it reports; the exact size is looked for first, so the
+  // frame's page area a pixel larger is not taken for the page.
+  struct Search {
+    SIZE size;
+    LONG slack;
+    HWND found;
+  };
+  for (LONG slack : {0L, 1L}) {
+    Search search{pageSize, slack, nullptr};
+    EnumChildWindows(
+        frame,
+        [](HWND child, LPARAM data) -> BOOL {
+          auto& s = *reinterpret_cast<Search*>(data);
+          RECT r{};
+          GetClientRect(child, &r);
+          const LONG dx = r.right - s.size.cx;
+          const LONG dy = r.bottom - s.size.cy;
+          if (dx >= 0 && dx <= s.slack && dy >= 0 && dy <= s.slack && IsWindowVisible(child)) {
+            s.found = child;
+            return FALSE;
+          }
+          return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    if (search.found != nullptr) return search.found;
+  }
+  return nullptr;
 }
 
 }  // namespace velmora::win_ui
