@@ -132,6 +132,38 @@ class Clipping(CliTestCase):
         self.assertEqual(r.summary('clipped'), 'mono 10 samples at 16-bit full scale')
 
 
+class TailLength(CliTestCase):
+    def test_the_output_ends_at_the_last_sound_whatever_the_block(self):
+        click = np.zeros((int(0.3 * RATE), 2), dtype=np.float32)
+        click[100] = 0.5
+        write_wav_float(self.path('click.wav'), click)
+        write_wav16(self.path('click16.wav'), (click * 32767).astype(np.int16))
+        for effect in ['echorin', 'hallmere']:
+            for name in ['click.wav', 'click16.wav']:
+                outputs = []
+                for block in ['1', '333', '4096', '1048576']:
+                    out = self.path('out-%s.wav' % block)
+                    r = self.render(effect, self.path(name), out, '--block', block)
+                    outputs.append(test_cli.read_wav(out)[2])
+                    self.assertIn('to its last sound', r.summary('tail'), (effect, name, block))
+                for other in outputs[1:]:
+                    np.testing.assert_array_equal(outputs[0], other, err_msg=effect + name)
+                last = np.abs(outputs[0][-1].astype(np.float64)).max()
+                self.assertGreater(last, 0 if name == 'click16.wav' else 0.00001, effect + name)
+                self.assertGreater(outputs[0].shape[0], click.shape[0], effect + name)
+
+    def test_an_empty_input_gives_an_empty_output(self):
+        write_wav16(self.path('empty.wav'), np.zeros((0, 2), dtype=np.int16))
+        r = self.render('echorin', self.path('empty.wav'), self.path('out.wav'))
+        self.assertEqual(r.summary('frames out'), '0 (0.000 s)')
+        self.assertEqual(test_cli.read_wav(self.path('out.wav'))[2].shape[0], 0)
+
+    def test_a_format_that_cannot_be_shortened_keeps_its_silence_and_says_so(self):
+        write_wav16(self.path('empty.wav'), np.zeros((0, 2), dtype=np.int16))
+        r = self.render('echorin', self.path('empty.wav'), self.path('out.flac'))
+        self.assertIn('cannot be shortened here; it keeps the 4096 frames of silence', r.err)
+
+
 if __name__ == '__main__':
     test_cli.VELMORA = os.path.abspath(sys.argv.pop(1))
     unittest.main()
