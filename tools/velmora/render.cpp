@@ -184,6 +184,17 @@ RenderSummary RenderFile(const RenderOptions& options, std::ostream& notes) {
                        " Hz is outside the " + std::to_string(kMinSampleRate) + " to " +
                        std::to_string(kMaxSampleRate) + " Hz the renderer supports");
   }
+  if (options.monoOutputChannels != 0) {
+    if (effect.channelRule != ChannelRule::kMonoSelectable) {
+      notes << "velmora: note: --mono-out has no effect on " << effect.name << ", whose output "
+            << (effect.channelRule == ChannelRule::kAlwaysStereo ? "is always stereo"
+                                                                 : "has the input's channels")
+            << '\n';
+    } else if (input.Channels() != 1) {
+      notes << "velmora: note: --mono-out has no effect: " << inputName << " is not mono; "
+            << effect.name << "'s output for it is stereo\n";
+    }
+  }
   const WaveFormatBlock inputBlock =
       BlockForSoundFile(input.Format(), input.SampleRate(), input.Channels());
   const NegotiatedFormats formats =
