@@ -7,7 +7,7 @@ namespace velmora {
 
 int EffectDescriptor::FindField(std::string_view fieldName) const {
   for (std::size_t i = 0; i < fields.size(); ++i) {
-    if (fieldName == fields[i].name) return static_cast<int>(i);
+    if (SameNameIgnoringCase(fieldName, fields[i].name)) return static_cast<int>(i);
   }
   return -1;
 }
@@ -15,6 +15,9 @@ int EffectDescriptor::FindField(std::string_view fieldName) const {
 int EffectDescriptor::FindProgram(std::string_view nameOrIndex) const {
   for (std::size_t i = 0; i < programs.size(); ++i) {
     if (nameOrIndex == programs[i].name) return static_cast<int>(i);
+  }
+  for (std::size_t i = 0; i < programs.size(); ++i) {
+    if (SameNameIgnoringCase(nameOrIndex, programs[i].name)) return static_cast<int>(i);
   }
   int index = -1;
   const char* end = nameOrIndex.data() + nameOrIndex.size();

@@ -55,9 +55,10 @@ struct EffectDescriptor {
   std::int32_t RecordLength() const {
     return static_cast<std::int32_t>(kRecordHeaderSize + 4 * fields.size());
   }
-  // Index of a field by name, or -1.
+  // Index of a field by name in any letter case, or -1.
   int FindField(std::string_view fieldName) const;
-  // Index of a program by name or decimal index text, or -1.
+  // Index of a program by name (exactly, else in any letter case) or decimal
+  // index text, or -1.
   int FindProgram(std::string_view nameOrIndex) const;
   std::int32_t Clamp(std::size_t field, std::int32_t value) const;
 };

@@ -140,11 +140,12 @@ class Compressors(unittest.TestCase):
             t = f.read()
         self.assertEqual(len(t), 68)
         self.assertEqual(struct.unpack_from('<i', t, 24)[0], 3000)
-        for effect, preset in (('orvane', 't.stp'), ('tavelin', 'a.stp')):
+        for effect, preset, owner in (('orvane', 't.stp', 'a Tavelin'),
+                                      ('tavelin', 'a.stp', 'an Orvane')):
             bad = Run(['render', effect, self.path('in.wav'), self.path('x.wav'),
                        '--preset', self.path(preset)])
             self.assertEqual(bad.code, 1)
-            self.assertIn('%s: Invalid Preset' % preset, bad.err)
+            self.assertIn('%s is %s preset' % (preset, owner), bad.err)
             self.assertFalse(os.path.exists(self.path('x.wav')))
 
     def test_tavelin_meter_off_is_a_bypass_and_mono_stays_mono(self):

@@ -132,6 +132,124 @@ class Clipping(CliTestCase):
         self.assertEqual(r.summary('clipped'), 'mono 10 samples at 16-bit full scale')
 
 
+class TailLength(CliTestCase):
+    def test_the_output_ends_at_the_last_sound_whatever_the_block(self):
+        click = np.zeros((int(0.3 * RATE), 2), dtype=np.float32)
+        click[100] = 0.5
+        write_wav_float(self.path('click.wav'), click)
+        write_wav16(self.path('click16.wav'), (click * 32767).astype(np.int16))
+        for effect in ['echorin', 'hallmere']:
+            for name in ['click.wav', 'click16.wav']:
+                outputs = []
+                for block in ['1', '333', '4096', '1048576']:
+                    out = self.path('out-%s.wav' % block)
+                    r = self.render(effect, self.path(name), out, '--block', block)
+                    outputs.append(test_cli.read_wav(out)[2])
+                    self.assertIn('to its last sound', r.summary('tail'), (effect, name, block))
+                for other in outputs[1:]:
+                    np.testing.assert_array_equal(outputs[0], other, err_msg=effect + name)
+                last = np.abs(outputs[0][-1].astype(np.float64)).max()
+                self.assertGreater(last, 0 if name == 'click16.wav' else 0.00001, effect + name)
+                self.assertGreater(outputs[0].shape[0], click.shape[0], effect + name)
+
+    def test_an_empty_input_gives_an_empty_output(self):
+        write_wav16(self.path('empty.wav'), np.zeros((0, 2), dtype=np.int16))
+        r = self.render('echorin', self.path('empty.wav'), self.path('out.wav'))
+        self.assertEqual(r.summary('frames out'), '0 (0.000 s)')
+        self.assertEqual(test_cli.read_wav(self.path('out.wav'))[2].shape[0], 0)
+
+    def test_a_format_that_cannot_be_shortened_keeps_its_silence_and_says_so(self):
+        write_wav16(self.path('empty.wav'), np.zeros((0, 2), dtype=np.int16))
+        r = self.render('echorin', self.path('empty.wav'), self.path('out.flac'))
+        self.assertIn('cannot be shortened here; it keeps the 4096 frames of silence', r.err)
+
+
+class SilentSurprises(CliTestCase):
+    def setUp(self):
+        super().setUp()
+        write_wav16(self.path('stereo.wav'), np.full((2000, 2), 1000, dtype=np.int16))
+        write_wav16(self.path('mono.wav'), np.full((2000, 1), 1000, dtype=np.int16))
+
+    def test_mono_out_where_it_does_not_apply_is_noted(self):
+        cases = [
+            ('echorin', 'mono.wav', 'on echorin, whose output is always stereo'),
+            ('mirellon', 'mono.wav', "on mirellon, whose output has the input's channels"),
+            ('swirlen', 'stereo.wav', "is not mono; swirlen's output for it is stereo"),
+        ]
+        for effect, name, text in cases:
+            r = self.render(effect, self.path(name), self.path('out.wav'), '--mono-out', '1', '-q')
+            self.assertIn('--mono-out has no effect', r.err, effect)
+            self.assertIn(text, r.err, effect)
+        r = self.render('swirlen', self.path('mono.wav'), self.path('out.wav'), '--mono-out', '2',
+                        '-q')
+        self.assertEqual(r.err, '')
+        self.assertEqual(test_cli.read_wav(self.path('out.wav'))[2].shape[1], 2)
+
+    def saved_preset(self, effect):
+        self.render(effect, self.path('stereo.wav'), self.path('out.wav'),
+                    '--save-preset', self.path(effect + '.stp'), '-q')
+        with open(self.path(effect + '.stp'), 'rb') as f:
+            return bytearray(f.read())
+
+    def test_preset_values_out_of_range_are_noted_and_clamped(self):
+        record = self.saved_preset('echorin')
+        struct.pack_into('<i', record, 20 + 4 * 3, 999999)  # LeftTime
+        with open(self.path('wild.stp'), 'wb') as f:
+            f.write(record)
+        r = self.render('echorin', self.path('stereo.wav'), self.path('out.wav'),
+                        '--preset', self.path('wild.stp'), '--save-preset', self.path('used.stp'),
+                        '-q')
+        self.assertRegex(r.err, r'^velmora: note: wild.stp: LeftTime=999999 is out of range '
+                                r'\d+\.\.\d+; using \d+\n$')
+        used = test_cli.record_fields(self.path('used.stp'))[3]
+        self.assertEqual(used, 15000)
+        # A compressor's record keeps its own order; the note counts the values.
+        record = self.saved_preset('tavelin')
+        struct.pack_into('<i', record, 20, 500)  # the threshold, at most 0
+        with open(self.path('wild.stp'), 'wb') as f:
+            f.write(record)
+        r = self.render('tavelin', self.path('stereo.wav'), self.path('out.wav'),
+                        '--preset', self.path('wild.stp'), '-q')
+        self.assertEqual(r.err, 'velmora: note: wild.stp: 1 stored value was out of range and '
+                                'brought into it\n')
+        # Its own presets, saved and loaded again, bring no note.
+        for effect in EFFECTS:
+            self.saved_preset(effect)
+            r = self.render(effect, self.path('stereo.wav'), self.path('out.wav'),
+                            '--preset', self.path(effect + '.stp'), '-q')
+            self.assertEqual(r.err, '', effect)
+
+    def test_another_effects_preset_is_refused_naming_its_owner(self):
+        self.saved_preset('hallmere')
+        self.saved_preset('orvane')
+        r = Run(['render', 'echorin', self.path('stereo.wav'), self.path('out.wav'),
+                 '--preset', self.path('hallmere.stp')])
+        self.assertEqual(r.code, 1)
+        self.assertEqual(r.err, 'velmora: %s is a Hallmere preset, not Echorin\'s\n'
+                         % self.path('hallmere.stp'))
+        r = Run(['render', 'tavelin', self.path('stereo.wav'), self.path('out.wav'),
+                 '--preset', self.path('orvane.stp')])
+        self.assertIn('is an Orvane preset, not Tavelin\'s', r.err)
+
+
+class Names(CliTestCase):
+    def test_field_and_program_names_match_in_any_letter_case(self):
+        write_wav16(self.path('in.wav'), np.full((500, 2), 1000, dtype=np.int16))
+        r = self.render('ECHORIN', self.path('in.wav'), self.path('out.wav'),
+                        '--program', '1 SECOND DELAY', '--set', 'lefttime=100')
+        self.assertIn('1 "1 second delay"', r.summary('program'))
+        self.assertIn('LeftTime=100', r.summary('program'))
+        r = Run(['render', 'echorin', self.path('in.wav'), self.path('out.wav'),
+                 '--set', 'LeftTimes=100'])
+        self.assertEqual(r.code, 2)
+        self.assertIn("unknown field 'LeftTimes'", r.err)
+
+    def test_help_answers_about_itself_and_each_command(self):
+        self.assertIn('usage: velmora render', self.run_ok('help', 'render').out)
+        self.assertIn('usage: velmora COMMAND', self.run_ok('help', '--help').out)
+        self.assertEqual(Run(['help', 'rend']).code, 2)
+
+
 if __name__ == '__main__':
     test_cli.VELMORA = os.path.abspath(sys.argv.pop(1))
     unittest.main()

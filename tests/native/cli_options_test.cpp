@@ -220,7 +220,7 @@ struct TailHarness {
     return DrainToEndOfStream(port, engine, StereoFloat(), StereoFloat());
   }
   RecordingSink sink;
-  OutputPort port{16 * 8, StereoFloat(), sink};
+  OutputPort port{16 * 8, 16 * 8, StereoFloat(), sink};
   CountingTail engine;
 };
 
@@ -291,7 +291,7 @@ TEST(OutputPortTail, SinkFailureFailsTheDelivery) {
 
 TEST(OutputPortTail, OneSampleAtATime) {
   RecordingSink sink;
-  OutputPort port(64, StereoFloat(), sink);
+  OutputPort port(64, 64, StereoFloat(), sink);
   IMediaBuffer* first = nullptr;
   IMediaBuffer* second = nullptr;
   const MediaTime start = 10;

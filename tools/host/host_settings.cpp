@@ -10,21 +10,16 @@ namespace velmora::host {
 
 namespace {
 
-
 std::size_t ProgramOf(const EffectDescriptor& d, const std::string& wanted) {
-  const int exact = d.FindProgram(wanted);
-  if (exact >= 0) return static_cast<std::size_t>(exact);
-  for (std::size_t i = 0; i < d.programs.size(); ++i) {
-    if (SameNameIgnoringCase(d.programs[i].name, wanted)) return i;
-  }
+  const int found = d.FindProgram(wanted);
+  if (found >= 0) return static_cast<std::size_t>(found);
   throw HostError("no program " + wanted + " in " + d.name + " (there are " +
                   std::to_string(d.programs.size()) + ")");
 }
 
 std::size_t FieldOf(const EffectDescriptor& d, const std::string& wanted) {
-  for (std::size_t i = 0; i < d.fields.size(); ++i) {
-    if (SameNameIgnoringCase(d.fields[i].name, wanted)) return i;
-  }
+  const int found = d.FindField(wanted);
+  if (found >= 0) return static_cast<std::size_t>(found);
   throw HostError("no field named " + wanted + " in " + d.name);
 }
 

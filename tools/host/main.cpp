@@ -95,6 +95,7 @@ int Render(const HostOptions& options) {
   const std::wstring output = WindowsPath(options.output);
   WavReader reader{std::filesystem::path(input)};
   WavWriter writer{std::filesystem::path(output)};
+  writer.EndWithLastSoundAfter(reader.Frames());
 
   const ReadyFilter ready = PrepareFilter(*plugin, options);
   const LoadedFilter& loaded = ready.loaded;

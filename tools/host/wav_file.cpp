@@ -1,9 +1,11 @@
 #include "wav_file.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "host_error.h"
 #include "shell/little_endian.h"
+#include "shell/tail_silence.h"
 
 namespace velmora::host {
 
@@ -89,6 +91,12 @@ bool WavWriter::Append(const WavFormat& format, const std::uint8_t* data, std::s
   }
   out_.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(bytes));
   if (!out_) return Fail("cannot write the output");
+  const std::size_t align = format_->BlockAlign();
+  const std::size_t samples = bytes / (format_->bits / 8);
+  const std::size_t sounded =
+      format_->tag == 1 ? SoundedSamples(reinterpret_cast<const std::int16_t*>(data), samples)
+                              : SoundedSamples(reinterpret_cast<const float*>(data), samples);
+  if (sounded > 0) soundEnd_ = bytes_ / align + SoundedFrames(sounded, format_->channels);
   bytes_ += bytes;
   return true;
 }
@@ -96,6 +104,11 @@ bool WavWriter::Append(const WavFormat& format, const std::uint8_t* data, std::s
 bool WavWriter::Commit() {
   if (!error_.empty()) return false;
   if (!format_) return Fail("nothing reached the output");
+  const std::uint64_t written = bytes_;
+  if (keepFrames_) {
+    const std::uint64_t frames = std::min(Frames(), std::max(*keepFrames_, soundEnd_));
+    bytes_ = frames * format_->BlockAlign();
+  }
   if (bytes_ > 0xFFFFFF00ull) return Fail("the output is too large for a WAV file");
   const auto data = static_cast<std::uint32_t>(bytes_);
   std::uint8_t h[kHeaderBytes] = {};
@@ -115,11 +128,21 @@ bool WavWriter::Commit() {
   WriteLe32(h + 46, static_cast<std::uint32_t>(Frames()));
   std::memcpy(h + 50, "data", 4);
   WriteLe32(h + 54, data);
+  out_.seekp(static_cast<std::streamoff>(kHeaderBytes + data));
   if (data & 1) out_.put('\0');
   out_.seekp(0);
   out_.write(reinterpret_cast<const char*>(h), kHeaderBytes);
   out_.close();
   if (!out_) return Fail("cannot write the output");
+  if (bytes_ < written) {
+    // The dropped silence is cut off the end of the file (a device written
+    // straight through keeps it: there is nothing there to cut).
+    std::error_code ignored;
+    if (std::filesystem::is_regular_file(save_.WritePath(), ignored)) {
+      std::filesystem::resize_file(save_.WritePath(), kHeaderBytes + data + (data & 1), ignored);
+      if (ignored) return Fail("cannot shorten the output: " + ignored.message());
+    }
+  }
   if (!save_.Commit()) return Fail(save_.Error());
   return true;
 }

@@ -50,9 +50,14 @@ class WavWriter {
 
   // The format comes with the first samples; a later other one is refused.
   bool Append(const WavFormat& format, const std::uint8_t* data, std::size_t bytes);
+  // The file keeps its first frames whatever they hold, and after them ends
+  // with its last sound: the silence a drained tail ends with is dropped,
+  // as the native renderer drops it.
+  void EndWithLastSoundAfter(std::uint64_t frames) { keepFrames_ = frames; }
   // Writes the header and puts the file in place; false with Error().
   bool Commit();
   const std::string& Error() const { return error_; }
+  // Frames the file holds (once committed, after the dropped silence).
   std::uint64_t Frames() const { return format_ ? bytes_ / format_->BlockAlign() : 0; }
   const std::optional<WavFormat>& Format() const { return format_; }
 
@@ -63,6 +68,8 @@ class WavWriter {
   std::ofstream out_;
   std::optional<WavFormat> format_;
   std::uint64_t bytes_ = 0;
+  std::optional<std::uint64_t> keepFrames_;
+  std::uint64_t soundEnd_ = 0;  // frames up to the last one of sound
   std::string error_;
 };
 

@@ -93,6 +93,12 @@ bool AudioFile::WriteFrames(const float* in, std::size_t frames) {
          static_cast<sf_count_t>(frames);
 }
 
+bool AudioFile::Truncate(std::uint64_t frames) {
+  if (file_ == nullptr) return false;
+  auto count = static_cast<sf_count_t>(frames);
+  return sf_command(file_, SFC_FILE_TRUNCATE, &count, sizeof count) == 0;
+}
+
 void AudioFile::Close() {
   if (file_ == nullptr) return;
   const int error = sf_close(std::exchange(file_, nullptr));

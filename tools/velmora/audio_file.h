@@ -39,6 +39,11 @@ class AudioFile {
   bool WriteFrames(const std::int16_t* in, std::size_t frames);
   bool WriteFrames(const float* in, std::size_t frames);
 
+  // Cuts a file being written to its first frames; false when the format
+  // or the place it is written to cannot be cut (a compressed stream, a
+  // device).
+  bool Truncate(std::uint64_t frames);
+
   // Finishes the header and closes; throws RuntimeError when that fails.
   void Close();
   // The library's description of the last error, empty when there was none.

@@ -1,11 +1,13 @@
 #include "effect_setup.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <vector>
 
 #include "cli_error.h"
 #include "presets/preset_file.h"
+#include "shell/record_header.h"
 #include "shell/file_save.h"
 
 namespace velmora::cli {
@@ -74,15 +76,81 @@ std::string PositionText(double position) {
 
 }  // namespace
 
+namespace {
+
+// "hallmere" as a name in a sentence: "Hallmere".
+std::string Capitalised(std::string_view name) {
+  std::string text(name);
+  if (!text.empty() && text[0] >= 'a' && text[0] <= 'z') text[0] = static_cast<char>(text[0] - 32);
+  return text;
+}
+
+std::string WithArticle(const std::string& noun) {
+  const bool vowel = !noun.empty() && std::string_view("AEIOU").find(noun[0]) != std::string_view::npos;
+  return (vowel ? "an " : "a ") + noun;
+}
+
+// The effect whose records carry the identifier a record starts with.
+const PluginRecord* OwnerOfRecord(std::span<const std::uint8_t> record) {
+  if (record.size() < kRecordHeaderSize) return nullptr;
+  const Guid identifier = ReadRecordHeader(record.data()).identifier;
+  for (const PluginRecord* plugin : AllEffects()) {
+    if (plugin->descriptor.parametersIid == identifier) return plugin;
+  }
+  return nullptr;
+}
+
+// The load keeps each value in its range, as the filter does; says where the
+// file held something else. A record in field order names the fields; an
+// engine's record, in an order of its own, is compared as saved again.
+void NoteBroughtIntoRange(IEffectControl& control, const PluginRecord& plugin,
+                          std::span<const std::uint8_t> loaded, const std::string& shown,
+                          std::ostream& notes) {
+  const EffectDescriptor& effect = plugin.descriptor;
+  const std::size_t slots = (loaded.size() - kRecordHeaderSize) / 4;
+  if (plugin.KeepsParametersInEngine()) {
+    const std::vector<std::uint8_t> saved = SavedRecord(control);
+    std::size_t changed = 0;
+    for (std::size_t i = 0; i < slots && kRecordHeaderSize + 4 * i + 4 <= saved.size(); ++i) {
+      changed += ReadRecordField(loaded.data(), i) != ReadRecordField(saved.data(), i);
+    }
+    if (changed > 0) {
+      notes << "velmora: note: " << shown << ": " << changed << " stored value"
+            << (changed == 1 ? " was" : "s were") << " out of range and brought into it\n";
+    }
+    return;
+  }
+  for (std::size_t i = 0; i < std::min(effect.fields.size(), slots); ++i) {
+    const std::int32_t held = ReadRecordField(loaded.data(), i);
+    const std::int32_t used = control.GetField(i);
+    const FieldSpec& field = effect.fields[i];
+    if (held != used && (held < field.minimum || held > field.maximum)) {
+      notes << "velmora: note: " << shown << ": " << field.name << '=' << held
+            << " is out of range " << field.minimum << ".." << field.maximum << "; using "
+            << used << '\n';
+    }
+  }
+}
+
+}  // namespace
+
 void LoadPreset(IEffectControl& control, const PluginRecord& plugin,
-                const std::filesystem::path& path) {
+                const std::filesystem::path& path, std::ostream& notes) {
   std::error_code ec;
   std::vector<std::uint8_t> bytes;
-  if (std::filesystem::is_directory(path, ec) ||
-      !ReadPresetFile(path, bytes, plugin.PresetLineEnds())) {
+  if (std::filesystem::is_directory(path, ec)) {
+    throw RuntimeError(path.string() + ": is a directory, not a preset file");
+  }
+  if (!ReadPresetFile(path, bytes, plugin.PresetLineEnds())) {
     throw RuntimeError(path.string() + ": Error opening file");
   }
+  const PluginRecord* owner = OwnerOfRecord(bytes);
+  if (owner != nullptr && owner != &plugin) {
+    throw RuntimeError(path.string() + " is " + WithArticle(Capitalised(owner->descriptor.name)) +
+                       " preset, not " + Capitalised(plugin.descriptor.name) + "'s");
+  }
   if (!control.LoadRecord(bytes)) throw RuntimeError(path.string() + ": Invalid Preset");
+  NoteBroughtIntoRange(control, plugin, bytes, path.filename().string(), notes);
 }
 
 void SavePreset(IEffectControl& control, const PluginRecord& plugin,
@@ -118,7 +186,7 @@ AppliedSettings ApplySettings(EffectInstance& instance, const RenderOptions& opt
                                                       effect.programs[applied.program].name + "\"";
 
   if (options.preset) {
-    LoadPreset(control, plugin, *options.preset);
+    LoadPreset(control, plugin, *options.preset, notes);
     applied.description += ", then preset " + options.preset->filename().string();
   }
 

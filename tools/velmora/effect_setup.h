@@ -38,10 +38,11 @@ AppliedSettings ApplySettings(EffectInstance& instance, const RenderOptions& opt
                               std::ostream& notes);
 
 // Loads a preset file (its record in the plug-in's preset form); throws
-// RuntimeError "FILE: Error opening file" or "FILE: Invalid Preset" and
-// leaves the settings as they were on failure.
+// RuntimeError "FILE: Error opening file", "FILE is a Hallmere preset, not
+// Echorin's" or "FILE: Invalid Preset" and leaves the settings as they were
+// on failure. Values the load brought into range are noted on notes.
 void LoadPreset(IEffectControl& control, const PluginRecord& plugin,
-                const std::filesystem::path& path);
+                const std::filesystem::path& path, std::ostream& notes);
 // Writes the settings as a preset file; throws RuntimeError.
 void SavePreset(IEffectControl& control, const PluginRecord& plugin,
                 const std::filesystem::path& path);

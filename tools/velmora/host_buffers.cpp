@@ -15,7 +15,10 @@ constexpr auto kMediaTimeNotSet = static_cast<HRESULT>(0x80040251u);
 
 MemorySample::MemorySample(std::int32_t size)
     : data_(std::make_unique<std::uint8_t[]>(static_cast<std::size_t>(std::max(size, 0)))),
-      size_(std::max(size, 0)) {}
+      capacity_(std::max(size, 0)),
+      size_(capacity_) {}
+
+void MemorySample::Limit(std::int32_t size) { size_ = std::clamp(size, 0, capacity_); }
 
 HRESULT MemorySample::GetTime(MediaTime* start, MediaTime* stop) {
   if (start == nullptr || stop == nullptr) return E_POINTER;
@@ -78,10 +81,17 @@ std::int32_t OutputSampleSize(std::uint32_t blockFrames, const ConnectedFormat& 
   return static_cast<std::int32_t>(std::clamp(size, kSmallestSample, kLargestSample));
 }
 
-OutputPort::OutputPort(std::int32_t sampleSize, const ConnectedFormat& format, ISampleSink& sink)
-    : sample_(sampleSize), blockAlign_(format.blockAlign), sink_(sink) {}
+OutputPort::OutputPort(std::int32_t sampleSize, std::int32_t tailSampleSize,
+                       const ConnectedFormat& format, ISampleSink& sink)
+    : sample_(std::max(sampleSize, tailSampleSize)),
+      tailSampleSize_(tailSampleSize),
+      blockAlign_(format.blockAlign),
+      sink_(sink) {
+  sample_.Limit(sampleSize);
+}
 
 void OutputPort::BeginTail(std::uint64_t limitFrames) {
+  sample_.Limit(tailSampleSize_);
   inTail_ = true;
   tailLimit_ = limitFrames;
 }
@@ -146,6 +156,8 @@ FileSink::FileSink(AudioFile& file, const ConnectedFormat& format)
 bool FileSink::Write(const std::uint8_t* data, std::uint32_t frames) {
   const std::size_t channels = format_.channels;
   const std::size_t count = std::size_t{frames} * channels;
+  std::size_t audible = 0;  // one past the last sample of sound in the block
+  bool written = false;
   if (format_.formatTag == kFormatTagPcm) {
     const auto* samples = reinterpret_cast<const std::int16_t*>(data);
     for (std::size_t i = 0; i < count; ++i) {
@@ -153,16 +165,22 @@ bool FileSink::Write(const std::uint8_t* data, std::uint32_t frames) {
       peak = std::max(peak, std::abs(static_cast<double>(samples[i])) / 32768.0);
       clipped_[i % channels] += samples[i] == 32767 || samples[i] == -32768;
     }
-    return file_.WriteFrames(samples, frames);
+    if (inTail()) audible = SoundedSamples(samples, count);
+    written = file_.WriteFrames(samples, frames);
+  } else {
+    const auto* samples = reinterpret_cast<const float*>(data);
+    for (std::size_t i = 0; i < count; ++i) {
+      const double v = std::abs(static_cast<double>(samples[i]));
+      double& peak = peaks_[i % channels];
+      if (std::isfinite(v)) peak = std::max(peak, v);
+      clipped_[i % channels] += v > 1.0;
+    }
+    if (inTail()) audible = SoundedSamples(samples, count);
+    written = file_.WriteFrames(samples, frames);
   }
-  const auto* samples = reinterpret_cast<const float*>(data);
-  for (std::size_t i = 0; i < count; ++i) {
-    const double v = std::abs(static_cast<double>(samples[i]));
-    double& peak = peaks_[i % channels];
-    if (std::isfinite(v)) peak = std::max(peak, v);
-    clipped_[i % channels] += v > 1.0;
-  }
-  return file_.WriteFrames(samples, frames);
+  if (audible > 0) audibleEnd_ = framesWritten_ + SoundedFrames(audible, channels);
+  framesWritten_ += frames;
+  return written;
 }
 
 }  // namespace velmora::cli

@@ -12,6 +12,7 @@
 #include "audio_file.h"
 #include "shell/format.h"
 #include "shell/media_sample.h"
+#include "shell/tail_silence.h"
 
 namespace velmora::cli {
 
@@ -23,6 +24,8 @@ inline constexpr HRESULT kPortStopped = static_cast<HRESULT>(0x80040211u);
 class MemorySample final : public IMediaBuffer {
  public:
   explicit MemorySample(std::int32_t size);
+  // Offers only the first size bytes (at most the memory it has) from now on.
+  void Limit(std::int32_t size);
 
   HRESULT GetTime(MediaTime* start, MediaTime* stop) override;
   HRESULT SetTime(const MediaTime* start, const MediaTime* stop) override;
@@ -42,6 +45,7 @@ class MemorySample final : public IMediaBuffer {
 
  private:
   std::unique_ptr<std::uint8_t[]> data_;
+  std::int32_t capacity_;
   std::int32_t size_;
   std::int32_t length_ = 0;
   bool haveTime_ = false;
@@ -71,9 +75,17 @@ class ISampleSink {
 std::int32_t OutputSampleSize(std::uint32_t blockFrames, const ConnectedFormat& input,
                               const ConnectedFormat& output);
 
+// The frames of each output sample while the tail is drained, whatever the
+// input's block: where an engine finds its tail dead depends on the blocks it
+// drains in, so the output does not depend on --block.
+inline constexpr std::uint32_t kDrainBlockFrames = 4096;
+
 class OutputPort final : public IOutputPort {
  public:
-  OutputPort(std::int32_t sampleSize, const ConnectedFormat& format, ISampleSink& sink);
+  // Samples of sampleSize bytes while the input streams, tailSampleSize
+  // bytes while the tail drains; both allocated now.
+  OutputPort(std::int32_t sampleSize, std::int32_t tailSampleSize, const ConnectedFormat& format,
+             ISampleSink& sink);
 
   // From now on delivered frames count as tail, and at most limitFrames of
   // them pass.
@@ -94,6 +106,7 @@ class OutputPort final : public IOutputPort {
 
  private:
   MemorySample sample_;
+  std::int32_t tailSampleSize_;
   std::uint16_t blockAlign_;
   ISampleSink& sink_;
   bool handedOut_ = false;
@@ -109,11 +122,20 @@ class OutputPort final : public IOutputPort {
 
 // Writes delivered frames to a sound file in the output format (16-bit
 // integers or floats, as they are) and keeps the peak of each channel and
-// how many of its samples clipped.
+// how many of its samples clipped. Once the tail begins it also keeps where
+// the last frame that is not silence ends, so the silence an engine drains
+// after it (as much as its last output block holds) can be cut off.
 class FileSink final : public ISampleSink {
  public:
   FileSink(AudioFile& file, const ConnectedFormat& format);
   bool Write(const std::uint8_t* data, std::uint32_t frames) override;
+
+  // Frames written from now on are tail.
+  void BeginTail() { audibleEnd_ = framesWritten_; }
+  std::uint64_t FramesWritten() const { return framesWritten_; }
+  // The frames to keep: everything before the tail, and the tail up to and
+  // including its last frame that is not silence.
+  std::uint64_t AudibleEnd() const { return inTail() ? audibleEnd_ : framesWritten_; }
 
   // Peak magnitude of each channel, full scale 1.0.
   const std::vector<double>& Peaks() const { return peaks_; }
@@ -126,6 +148,11 @@ class FileSink final : public ISampleSink {
   ConnectedFormat format_;
   std::vector<double> peaks_;
   std::vector<std::uint64_t> clipped_;
+  std::uint64_t framesWritten_ = 0;
+  std::uint64_t audibleEnd_ = kNoTail;
+
+  static constexpr std::uint64_t kNoTail = ~std::uint64_t{0};
+  bool inTail() const { return audibleEnd_ != kNoTail; }
 };
 
 }  // namespace velmora::cli

@@ -338,6 +338,8 @@ CommandLine ParseCommandLine(std::span<const std::string_view> args) {
   }
   if (command == "help") {
     if (rest.size() > 1) throw UsageError("help: give at most one command name");
+    // "velmora help --help" asks about help itself: the overview says it.
+    if (!rest.empty() && (rest[0] == "--help" || rest[0] == "-h")) return Help("help");
     return Help(rest.empty() ? std::string_view() : rest[0]);
   }
   if (command == "list") return ParseList(rest);

@@ -184,6 +184,17 @@ RenderSummary RenderFile(const RenderOptions& options, std::ostream& notes) {
                        " Hz is outside the " + std::to_string(kMinSampleRate) + " to " +
                        std::to_string(kMaxSampleRate) + " Hz the renderer supports");
   }
+  if (options.monoOutputChannels != 0) {
+    if (effect.channelRule != ChannelRule::kMonoSelectable) {
+      notes << "velmora: note: --mono-out has no effect on " << effect.name << ", whose output "
+            << (effect.channelRule == ChannelRule::kAlwaysStereo ? "is always stereo"
+                                                                 : "has the input's channels")
+            << '\n';
+    } else if (input.Channels() != 1) {
+      notes << "velmora: note: --mono-out has no effect: " << inputName << " is not mono; "
+            << effect.name << "'s output for it is stereo\n";
+    }
+  }
   const WaveFormatBlock inputBlock =
       BlockForSoundFile(input.Format(), input.SampleRate(), input.Channels());
   const NegotiatedFormats formats =
@@ -211,7 +222,8 @@ RenderSummary RenderFile(const RenderOptions& options, std::ostream& notes) {
   ProgressLine progress(!options.quiet, effect.name, static_cast<std::uint64_t>(input.Frames()),
                         inFormat.sampleRate);
   ProgressSink sink(fileSink, progress);
-  OutputPort port(OutputSampleSize(options.blockFrames, inFormat, outFormat), outFormat, sink);
+  OutputPort port(OutputSampleSize(options.blockFrames, inFormat, outFormat),
+                  OutputSampleSize(kDrainBlockFrames, inFormat, outFormat), outFormat, sink);
 
   const auto started = std::chrono::steady_clock::now();
   const HRESULT startResult = processor->StartStreaming();
@@ -242,6 +254,7 @@ RenderSummary RenderFile(const RenderOptions& options, std::ostream& notes) {
           static_cast<std::uint64_t>(std::llround(options.maxTailSeconds * inFormat.sampleRate));
       port.BeginTail(limit);
       sink.BeginTail();
+      fileSink.BeginTail();
       const HRESULT hr = DrainToEndOfStream(port, *processor, inFormat, outFormat);
       if (port.SinkFailed()) throw RuntimeError(outputName + ": write failed");
       const bool stoppedAtLimit = hr == kPortStopped && port.TailCut();
@@ -261,6 +274,16 @@ RenderSummary RenderFile(const RenderOptions& options, std::ostream& notes) {
   }
   streaming.Stop();
   progress.Finish();
+  // A tail that died away ends with whatever silence the engine's last
+  // block held: the output ends with its last frame of sound instead. A tail
+  // cut at the limit is still sounding, and keeps every frame up to there.
+  const std::uint64_t kept = port.TailCut() ? fileSink.FramesWritten() : fileSink.AudibleEnd();
+  const std::uint64_t silenceCut = fileSink.FramesWritten() - kept;
+  const bool trimmed = silenceCut > 0 && output.Truncate(kept);
+  if (silenceCut > 0 && !trimmed) {
+    notes << "velmora: note: " << outputName << " cannot be shortened here; it keeps the "
+          << silenceCut << " frames of silence that end the tail\n";
+  }
   output.Close();
   const double wallSeconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
@@ -280,8 +303,9 @@ RenderSummary RenderFile(const RenderOptions& options, std::ostream& notes) {
   summary.outputFormat = Describe(outputFileFormat, outFormat.channels, outFormat.sampleRate);
   summary.sampleRate = inFormat.sampleRate;
   summary.framesIn = counts.framesIn;
-  summary.framesOut = port.FramesDelivered();
-  summary.tailFrames = port.TailFrames();
+  summary.framesOut = trimmed ? kept : port.FramesDelivered();
+  summary.tailFrames = summary.framesOut - counts.framesIn;
+  summary.silenceCut = trimmed ? silenceCut : 0;
   summary.tailCut = port.TailCut();
   summary.maxTailSeconds = options.maxTailSeconds;
   summary.peaks = fileSink.Peaks();

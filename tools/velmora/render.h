@@ -24,7 +24,8 @@ struct RenderSummary {
   std::uint32_t sampleRate = 0;
   std::uint64_t framesIn = 0;
   std::uint64_t framesOut = 0;
-  std::uint64_t tailFrames = 0;
+  std::uint64_t tailFrames = 0;  // kept after the input's frames
+  std::uint64_t silenceCut = 0;  // frames of dead tail cut from the end
   bool tailCut = false;
   double maxTailSeconds = 0;
   std::vector<double> peaks;  // per output channel, full scale 1.0

@@ -66,6 +66,9 @@ void PrintSummary(std::ostream& out, const RenderSummary& s) {
   out << "tail:       " << s.tailFrames << " frames (" << Seconds(s.tailFrames, s.sampleRate)
       << ")";
   if (s.tailCut) out << ", cut at the limit of " << Format("%g", s.maxTailSeconds) << " s";
+  if (s.silenceCut > 0) {
+    out << ", to its last sound (" << s.silenceCut << " frames of silence after it dropped)";
+  }
   out << '\n';
   out << "peak:       ";
   for (std::size_t c = 0; c < s.peaks.size(); ++c) {
