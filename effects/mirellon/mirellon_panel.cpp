@@ -313,33 +313,34 @@ GainEntry EnterGain(double db, std::int32_t currentRange) {
   return {range, static_cast<std::int32_t>(limited)};
 }
 
-bool MirellonRules::Position(const ControlSpec& c, IFieldPort& port, std::int32_t* position) {
-  const std::int32_t hz = port.Get(c.field);
+bool MirellonRules::ScaleOf(const ControlSpec& c, std::int32_t* lo, std::int32_t* span) const {
+  Scale s{};
   if (c.id >= kFreqId && c.id < kFreqId + kPeakingBands) {
-    const Scale s = kBandScales[static_cast<std::size_t>(Range(c.id - kFreqId))];
-    *position = FrequencyPosition(hz, s.lo, s.span);
+    s = kBandScales[static_cast<std::size_t>(Range(c.id - kFreqId))];
   } else if (c.id == kLowShelfFreqId) {
-    *position = FrequencyPosition(hz, 200, 1800);
+    s = {200, 1800};
   } else if (c.id == kHighShelfFreqId) {
-    *position = FrequencyPosition(hz, 2000, 18000);
+    s = {2000, 18000};
   } else {
     return false;
   }
+  *lo = s.lo;
+  *span = s.span;
+  return true;
+}
+
+bool MirellonRules::Position(const ControlSpec& c, IFieldPort& port, std::int32_t* position) {
+  std::int32_t lo = 0, span = 0;
+  if (!ScaleOf(c, &lo, &span)) return false;
+  *position = FrequencyPosition(port.Get(c.field), lo, span);
   return true;
 }
 
 bool MirellonRules::Value(const ControlSpec& c, IFieldPort& /*port*/, std::int32_t position,
                           std::int32_t* value) {
-  if (c.id >= kFreqId && c.id < kFreqId + kPeakingBands) {
-    const Scale s = kBandScales[static_cast<std::size_t>(Range(c.id - kFreqId))];
-    *value = FrequencyOfPosition(position, s.lo, s.span);
-  } else if (c.id == kLowShelfFreqId) {
-    *value = FrequencyOfPosition(position, 200, 1800);
-  } else if (c.id == kHighShelfFreqId) {
-    *value = FrequencyOfPosition(position, 2000, 18000);
-  } else {
-    return false;
-  }
+  std::int32_t lo = 0, span = 0;
+  if (!ScaleOf(c, &lo, &span)) return false;
+  *value = FrequencyOfPosition(position, lo, span);
   return true;
 }
 

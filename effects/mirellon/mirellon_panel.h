@@ -56,6 +56,8 @@ class MirellonRules final : public page::PanelRules {
   const ResponseCurve& Curve() const { return curve_; }
 
  private:
+  // The bottom and span of a frequency fader's scale; false for other controls.
+  bool ScaleOf(const page::ControlSpec& control, std::int32_t* lo, std::int32_t* span) const;
   void SelectRange(int band, FrequencyRange range, page::IFieldPort& port);
   void ResetBand(int band, page::IFieldPort& port);
 
