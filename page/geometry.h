@@ -24,6 +24,14 @@ struct Rect {
   bool ContainsWithEdges(Point p) const {
     return p.x >= x && p.x <= Right() && p.y >= y && p.y <= Bottom();
   }
+  // For round click areas: no farther from the centre (in whole pixels)
+  // than (width + height) / 4.
+  bool InsideRound(Point p) const {
+    const long long dx = p.x - (x + width / 2);
+    const long long dy = p.y - (y + height / 2);
+    const long long reach = static_cast<long long>(width) + height;
+    return 16 * (dx * dx + dy * dy) <= reach * reach;
+  }
   friend bool operator==(const Rect&, const Rect&) = default;
 };
 

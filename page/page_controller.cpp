@@ -7,6 +7,30 @@ namespace velmora::page {
 PageController::PageController(const PanelLayout& layout, IFieldPort& port, IPageView& view)
     : layout_(layout), port_(port), view_(view) {
   if (layout_.meter != nullptr) meter_.emplace(layout_.meter->gauge);
+  if (layout_.makeRules != nullptr) rules_ = layout_.makeRules();
+}
+
+std::int32_t PageController::PositionOf(const ControlSpec& c) {
+  std::int32_t position = 0;
+  if (rules_ && rules_->Position(c, port_, &position)) return position;
+  return c.mapping.Position(port_.Get(c.field));
+}
+
+std::int32_t PageController::ValueOf(const ControlSpec& c, std::int32_t position) {
+  const std::int32_t limited = c.mapping.Limit(position);
+  std::int32_t value = 0;
+  if (rules_ && rules_->Value(c, port_, limited, &value)) return value;
+  return c.mapping.Value(limited);
+}
+
+void PageController::AfterChange() {
+  if (rules_ && rules_->Changed(port_)) view_.RepaintDisplay();
+}
+
+void PageController::SetSwitch(int index, bool on) {
+  if (index < 0 || index >= kMaxSwitches || switches_[index] == on) return;
+  switches_[index] = on;
+  view_.RepaintLamps();
 }
 
 const ControlSpec* PageController::Control(int id) const {
@@ -36,11 +60,11 @@ std::string PageController::ReadoutText(const ReadoutSpec& readout) {
 }
 
 void PageController::RefreshAll() {
-  for (const ControlSpec& c : layout_.controls) {
-    view_.ShowPosition(c.id, c.mapping.Position(port_.Get(c.field)));
-  }
+  if (rules_) rules_->Refreshing(port_);
+  for (const ControlSpec& c : layout_.controls) view_.ShowPosition(c.id, PositionOf(c));
   for (const ReadoutSpec& r : layout_.readouts) view_.ShowText(r.id, ReadoutText(r));
   view_.RepaintLamps();
+  AfterChange();
 }
 
 void PageController::Refresh(int id) {
@@ -58,7 +82,7 @@ void PageController::Refresh(int id) {
 void PageController::ShowField(int field, bool positions) {
   if (positions) {
     for (const ControlSpec& c : layout_.controls) {
-      if (c.field == field) view_.ShowPosition(c.id, c.mapping.Position(port_.Get(field)));
+      if (c.field == field) view_.ShowPosition(c.id, PositionOf(c));
     }
   }
   for (const ReadoutSpec& r : layout_.readouts) {
@@ -91,12 +115,13 @@ void PageController::FaderMoved(int controlId, std::int32_t position) {
   const ControlSpec* c = Control(controlId);
   if (c == nullptr) return;
   const LampStates before = Lamps();
-  const std::int32_t value = c->mapping.Value(c->mapping.Limit(position));
+  const std::int32_t value = ValueOf(*c, position);
   MoveGangPartner(c->field, port_.Get(c->field), value);
   port_.Put(c->field, value);
   view_.RepaintControl(c->id);
   ShowField(c->field, false);
   RepaintLampsIfChanged(before);
+  AfterChange();
 }
 
 void PageController::KnobTurned(int controlId, std::int32_t position) {
@@ -115,6 +140,8 @@ bool PageController::LampLit(const LampSpec& lamp) {
       return port_.MeterSource() == lamp.testValue;
     case LampTest::kSwitchOn:
       return SwitchOn(lamp.testSubject);
+    case LampTest::kPanel:
+      return rules_ && rules_->LampLit(lamp, port_);
   }
   return false;
 }
@@ -134,8 +161,9 @@ void PageController::RepaintLampsIfChanged(const LampStates& before) {
 bool PageController::Click(Point point) {
   const LampSpec* hit = nullptr;
   for (const LampSpec& lamp : layout_.lamps) {
-    const bool inside =
-        layout_.lampEdgesInclusive ? lamp.area.ContainsWithEdges(point) : lamp.area.Contains(point);
+    const bool inside = lamp.round                 ? lamp.area.InsideRound(point)
+                        : layout_.lampEdgesInclusive ? lamp.area.ContainsWithEdges(point)
+                                                     : lamp.area.Contains(point);
     if (inside) {
       hit = &lamp;
       break;
@@ -164,9 +192,16 @@ bool PageController::Click(Point point) {
     case LampClick::kAbout:
       view_.ShowAbout();
       return true;
+    case LampClick::kPanel:
+      if (rules_) rules_->LampClicked(*hit, port_);
+      break;
   }
   view_.RepaintLamps();
-  if (hit->refreshesAll) RefreshAll();
+  if (hit->refreshesAll) {
+    RefreshAll();
+  } else {
+    AfterChange();
+  }
   return true;
 }
 

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -13,6 +14,7 @@
 #include "page/needle_meter.h"
 #include "page/page_view.h"
 #include "page/panel_layout.h"
+#include "page/panel_rules.h"
 
 namespace velmora::page {
 
@@ -21,6 +23,8 @@ class PageController {
   PageController(const PanelLayout& layout, IFieldPort& port, IPageView& view);
 
   const PanelLayout& Layout() const { return layout_; }
+  // The panel's own rules, or null when its layout has none.
+  PanelRules* Rules() const { return rules_.get(); }
 
   // Every position, text and lamp from the fields as they are now.
   void RefreshAll();
@@ -45,6 +49,9 @@ class PageController {
 
   bool LampLit(const LampSpec& lamp);
   bool SwitchOn(int index) const { return index >= 0 && index < kMaxSwitches && switches_[index]; }
+  // Turns a switch on or off from outside a click (a notification, a
+  // timer); the lamps are repainted when that changes one.
+  void SetSwitch(int index, bool on);
   const NeedleMeter* Meter() const { return meter_ ? &*meter_ : nullptr; }
 
   const ControlSpec* Control(int id) const;
@@ -54,19 +61,23 @@ class PageController {
   std::optional<EntryRequest> EntryFor(const ReadoutSpec& readout);
 
  private:
-  using LampStates = std::array<bool, 64>;
+  using LampStates = std::array<bool, 128>;
   LampStates Lamps();
   void RepaintLampsIfChanged(const LampStates& before);
   // The controls and read-outs that show a field, after it changed.
   void ShowField(int field, bool positions);
   void MoveGangPartner(int field, std::int32_t from, std::int32_t to);
   const GangSpec* GangOf(int field) const;
+  std::int32_t PositionOf(const ControlSpec& control);
+  std::int32_t ValueOf(const ControlSpec& control, std::int32_t position);
+  void AfterChange();
 
   const PanelLayout& layout_;
   IFieldPort& port_;
   IPageView& view_;
   std::array<bool, kMaxSwitches> switches_{};
   std::optional<NeedleMeter> meter_;
+  std::unique_ptr<PanelRules> rules_;
 };
 
 }  // namespace velmora::page

@@ -22,6 +22,8 @@ class IPageView {
   // false when the user cancelled or the popup could not be shown.
   virtual bool EnterValue(const EntryRequest& request, double* value) = 0;
   virtual void ShowAbout() = 0;
+  // A display the panel's rules draw (a curve) has new content.
+  virtual void RepaintDisplay() {}
 
  protected:
   ~IPageView() = default;

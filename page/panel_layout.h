@@ -6,7 +6,9 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <span>
+#include <string>
 
 #include "page/fader.h"
 #include "page/geometry.h"
@@ -19,6 +21,7 @@
 namespace velmora::page {
 
 class IFieldPort;
+class PanelRules;
 
 // A bitmap resource, by number or by name, with the name its messages use.
 struct BitmapSpec {
@@ -26,7 +29,14 @@ struct BitmapSpec {
   const char* resourceName;  // a named resource, or null
   const char* messageName;   // "Bitmap (<messageName>) could not be loaded"
   bool reportsLoadFailure = true;
+  bool commaInLoadMessage = false;  // "Bitmap (<messageName>), could not be loaded"
 };
+
+// The message that reports a bitmap that could not be loaded.
+inline std::string BitmapLoadMessage(const BitmapSpec& spec) {
+  return std::string("Bitmap (") + spec.messageName + (spec.commaInLoadMessage ? ")," : ")") +
+         " could not be loaded";
+}
 
 // The thumbs a fader may wear: which bitmap, and the message with which the
 // fader asks the page for it.
@@ -71,7 +81,16 @@ struct ReadoutSpec {
 
 // What lights a lamp, and what a click on its area does. Switches are the
 // panel's own on/off states (gangs, a clip lamp), lost when it closes.
-enum class LampTest : std::uint8_t { kNever, kFieldIs, kFieldIsNot, kMeterSourceIs, kSwitchOn };
+// kPanel and LampClick::kPanel leave the test and the action to the
+// panel's own rules, with the lamp's subjects and values as their arguments.
+enum class LampTest : std::uint8_t {
+  kNever,
+  kFieldIs,
+  kFieldIsNot,
+  kMeterSourceIs,
+  kSwitchOn,
+  kPanel,
+};
 enum class LampClick : std::uint8_t {
   kSetField,        // subject := value
   kToggleField,     // subject := 1 - subject
@@ -79,6 +98,7 @@ enum class LampClick : std::uint8_t {
   kToggleSwitch,
   kSwitchOff,
   kAbout,  // opens the about box
+  kPanel,
 };
 
 struct LampSpec {
@@ -92,6 +112,7 @@ struct LampSpec {
   int clickSubject;
   std::int32_t clickValue;
   bool refreshesAll;  // the click changes what other controls show
+  bool round = false;  // hit by the circle test instead of the rectangle
 };
 
 // Two fields that move together while a switch is on.
@@ -128,6 +149,9 @@ struct PanelLayout {
   HelpTable help;
   const char* helpFile;  // beside the module
   std::uint32_t helpContents;
+  // The panel's own rules and state, for a page with more than its tables
+  // tell; null for none.
+  std::unique_ptr<PanelRules> (*makeRules)() = nullptr;
 };
 
 }  // namespace velmora::page

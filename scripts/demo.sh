@@ -51,4 +51,11 @@ bash scripts/panel-screenshot.sh tavelin "$outdir/panels/tavelin.png" --play "$o
 # Mastering about 10 dB into the limiter: level and attenuation bars lit.
 bash scripts/panel-screenshot.sh orvane "$outdir/panels/orvane.png" --play "$outdir/input.wav" \
   --at 2 --set Threshold=-600 --set ThresholdRight=-600 --set Release=2000 --set Ceiling=-30
+# Mirellon with the shipped "Vocal Presence" preset: its curve on the panel,
+# and the same curve drawn by the command line for those without a panel.
+mirellon_preset="$root/examples/presets/mirellon/Vocal Presence.stp"
+bash scripts/panel-screenshot.sh mirellon "$outdir/panels/mirellon.png" --play "$outdir/input.wav" \
+  --at 2 --preset "$mirellon_preset"
+"$cli" curve mirellon --preset "$mirellon_preset" --png "$outdir/mirellon-curve.png" > /dev/null
+echo "wrote $outdir/mirellon-curve.png"
 [ "$failed" -eq 0 ]

@@ -6,6 +6,7 @@
 
 #include <memory>
 
+#include "page/page_controller.h"
 #include "page/panel_layout.h"
 #include "page/win/filter_link.h"
 
@@ -25,10 +26,22 @@ inline constexpr int kEntryEditId = 1044;
 inline constexpr int kPresetListId = 1045;
 inline constexpr int kPresetDeleteId = 3;
 
+class PageWindow;
+
+// What a page adds on the window side: a display of its own, drawn after
+// the lamps (and again whenever its rules say it changed), and window
+// messages of its own (the filter's notifications, timers). A message hook
+// returns true for a message it took.
+struct PageHooks {
+  void (*paintDisplay)(HDC dc, page::PageController& controller) = nullptr;
+  bool (*message)(PageWindow& page, UINT message, WPARAM wParam, LPARAM lParam) = nullptr;
+};
+
 struct PageClass {
   const page::PanelLayout& layout;
   PageResourceIds resources;
   std::unique_ptr<IFilterLink> (*link)(IUnknown* object);
+  const PageHooks* hooks = nullptr;
 };
 
 // The page's creation function for a module's class table.

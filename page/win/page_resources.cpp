@@ -19,8 +19,7 @@ void PageResources::Create(HINSTANCE instance, const page::PanelLayout& layout) 
         static_cast<HBITMAP>(LoadImageA(instance, name, IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION)));
     if (bitmaps_[i] == nullptr) {
       if (spec.reportsLoadFailure) {
-        ShowPageMessage(
-            (std::string("Bitmap (") + spec.messageName + ") could not be loaded").c_str());
+        ShowPageMessage(page::BitmapLoadMessage(spec).c_str());
       }
       break;
     }

@@ -202,6 +202,10 @@ INT_PTR PageWindow::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
       controller_.StreamChanged();
       return TRUE;
     default:
+      if (const PageHooks* hooks = owner_.Class().hooks;
+          hooks != nullptr && hooks->message != nullptr && hooks->message(*this, message, wParam, lParam)) {
+        return TRUE;
+      }
       return HandOutBitmap(message, lParam) ? TRUE : FALSE;
   }
 }
@@ -282,6 +286,9 @@ void PageWindow::Paint() {
     CopyBitmap(dc, lamp.area.x, lamp.area.y, s.cx, s.cy, resources_.Bitmap(lamp.bitmap), 0, 0);
   }
   DrawMeter(dc);
+  if (const PageHooks* hooks = owner_.Class().hooks; hooks != nullptr && hooks->paintDisplay) {
+    hooks->paintDisplay(dc, controller_);
+  }
   EndPaint(window_, &ps);
 }
 
@@ -350,6 +357,15 @@ bool PageWindow::EnterValue(const page::EntryRequest& request, double* value) {
   const EntryLook look{ColourOf(layout.readoutText), ColourOf(layout.readoutBackground),
                        resources_.EditBrush()};
   return RunEntryPopup(owner_.Class().resources.entryPopup, window_, request, look, value);
+}
+
+void PageWindow::RepaintDisplay() {
+  const PageHooks* hooks = owner_.Class().hooks;
+  if (hooks == nullptr || hooks->paintDisplay == nullptr || !IsWindowVisible(window_)) return;
+  HDC dc = GetDC(window_);
+  if (dc == nullptr) return;
+  hooks->paintDisplay(dc, controller_);
+  ReleaseDC(window_, dc);
 }
 
 void PageWindow::ShowAbout() {

@@ -43,6 +43,7 @@ class PageWindow final : public page::IPageView {
   void RepaintMeter() override;
   bool EnterValue(const page::EntryRequest& request, double* value) override;
   void ShowAbout() override;
+  void RepaintDisplay() override;
 
  private:
   // The filter's fields through whatever the page is connected to now.

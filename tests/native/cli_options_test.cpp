@@ -108,6 +108,19 @@ TEST(CliOptions, QueriesAndGenerateAndDemo) {
   EXPECT_EQ(demo.command, Command::kDemo);
   EXPECT_EQ(demo.demo.directory, "out");
   EXPECT_TRUE(demo.demo.quiet);
+
+  const CommandLine curve = Parse({"curve", "mirellon", "--program", "0", "--set", "Band1Gain=-20",
+                                   "--preset=a.stp", "--png", "c.png"});
+  EXPECT_EQ(curve.command, Command::kCurve);
+  EXPECT_EQ(curve.curve.settings.effect, "mirellon");
+  EXPECT_EQ(curve.curve.settings.program, "0");
+  ASSERT_EQ(curve.curve.settings.assignments.size(), 1u);
+  EXPECT_EQ(curve.curve.settings.assignments[0].value, -20);
+  EXPECT_EQ(curve.curve.settings.preset, "a.stp");
+  EXPECT_EQ(curve.curve.png, "c.png");
+  EXPECT_EQ(FailureStatus({"curve"}), kExitUsageError);
+  EXPECT_EQ(FailureStatus({"curve", "mirellon", "--png="}), kExitUsageError);
+  EXPECT_EQ(FailureStatus({"curve", "mirellon", "--block", "5"}), kExitUsageError);
 }
 
 TEST(CliOptions, MalformedCommandLinesAreUsageErrors) {

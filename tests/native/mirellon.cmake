@@ -2,7 +2,8 @@
 # its sections and chain with scipy.
 add_executable(mirellon_tests
   ${CMAKE_CURRENT_LIST_DIR}/mirellon_engine_test.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/mirellon_processor_test.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/mirellon_processor_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/mirellon_curve_test.cpp)
 target_link_libraries(mirellon_tests PRIVATE mirellon_core ${gtest_main_target} Threads::Threads)
 
 if(CMAKE_CROSSCOMPILING)

@@ -40,6 +40,7 @@ class RecordingView final : public page::IPageView {
   int lampRepaints = 0;
   int meterRepaints = 0;
   int aboutBoxes = 0;
+  int displayRepaints = 0;
   std::vector<page::EntryRequest> requests;
   // What the next popup answers: a value, or a cancel when empty.
   std::vector<double> answers;
@@ -57,6 +58,7 @@ class RecordingView final : public page::IPageView {
     return true;
   }
   void ShowAbout() override { ++aboutBoxes; }
+  void RepaintDisplay() override { ++displayRepaints; }
 };
 
 }  // namespace velmora::testing

@@ -41,7 +41,7 @@ const ModuleSpec* FindModuleSpec(std::string_view key) {
       {swirlen::Plugin(), &CLSID_SwirlenFilter, &CLSID_SwirlenPropertyPage,
        &IID_ISwirlenParameters},
       {mirellon::Plugin(), &CLSID_MirellonFilter, &CLSID_MirellonPropertyPage,
-       &IID_IMirellonParameters},
+       &IID_IMirellonParameters, true},
       {orvane::Plugin(), &CLSID_OrvaneFilter, &CLSID_OrvanePropertyPage, &IID_IOrvaneParameters,
        true},
       {tavelin::Plugin(), &CLSID_TavelinFilter, &CLSID_TavelinPropertyPage,

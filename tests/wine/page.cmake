@@ -27,3 +27,21 @@ add_test(NAME echorin_page_wine_tests_on_display
 set_tests_properties(echorin_page_wine_tests_on_display PROPERTIES
   ENVIRONMENT "VELMORA_ECHORIN_DLL=${echorin_file};VELMORA_SCREENSHOTS=${VELMORA_SCREENSHOTS}"
   TIMEOUT 600)
+
+# Mirellon's page the same way, from its module's class object.
+add_executable(mirellon_page_wine_tests
+  ${CMAKE_CURRENT_LIST_DIR}/wine_test_main.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/mirellon_page_test.cpp)
+target_link_libraries(mirellon_page_wine_tests PRIVATE velmora_gui_kit mirellon_core
+  velmora_shell_win)
+velmora_module_file(mirellon mirellon_file)
+if(TARGET mirellon)
+  add_dependencies(mirellon_page_wine_tests mirellon)
+endif()
+add_test(NAME mirellon_page_wine_tests_on_display
+  COMMAND bash ${PROJECT_SOURCE_DIR}/scripts/wine-display-run.sh
+    ${CMAKE_BINARY_DIR}/wineprefix-mirellon_page_wine_tests $<TARGET_FILE:mirellon_page_wine_tests>
+    --gtest_brief=1)
+set_tests_properties(mirellon_page_wine_tests_on_display PROPERTIES
+  ENVIRONMENT "VELMORA_MIRELLON_DLL=${mirellon_file};VELMORA_SCREENSHOTS=${VELMORA_SCREENSHOTS}"
+  TIMEOUT 600)

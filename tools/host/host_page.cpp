@@ -65,6 +65,13 @@ class Photographer {
 
  private:
   void Work() {
+    // The picture is encoded through COM on this thread.
+    const HRESULT com = CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+    Photograph();
+    if (SUCCEEDED(com)) CoUninitialize();
+  }
+
+  void Photograph() {
     const auto start = std::chrono::steady_clock::now();
     FrameSearch search{ui_, page_};
     while (!giveUp_ && search.frame == nullptr) {

@@ -1,6 +1,7 @@
 #include "commands.h"
 
 #include "cli_error.h"
+#include "curve.h"
 #include "demo.h"
 #include "effect_setup.h"
 #include "generate.h"
@@ -47,6 +48,9 @@ int RunCommand(const CommandLine& line, std::ostream& out, std::ostream& notes) 
     }
     case Command::kDemo:
       RunDemo(line.demo, out, notes);
+      return 0;
+    case Command::kCurve:
+      RunCurve(line.curve, out, notes);
       return 0;
   }
   return 0;

@@ -167,6 +167,11 @@ constexpr OptionDef kGenerateOptions[] = {
     {"channels", 0, true}, {"float", 0, false},
 };
 
+constexpr OptionDef kCurveOptions[] = {
+    {"help", 'h', false}, {"program", 0, true}, {"set", 0, true},
+    {"preset", 0, true},  {"png", 0, true},
+};
+
 constexpr OptionDef kDemoOptions[] = {
     {"help", 'h', false},
     {"quiet", 'q', false},
@@ -204,6 +209,23 @@ CommandLine ParseList(std::span<const std::string_view> args) {
   return line;
 }
 
+// The options that choose an effect's settings, shared by render and curve:
+// true when the item was one of them.
+bool TakeSettingsItem(const Item& item, RenderOptions& r) {
+  if (Is(item, "program")) {
+    r.program = std::string(item.value);
+  } else if (Is(item, "set")) {
+    r.assignments.push_back(ParseAssignment(item.value));
+  } else if (Is(item, "set-position")) {
+    r.assignments.push_back(ParsePositionAssignment(item.value));
+  } else if (Is(item, "preset")) {
+    r.preset = std::filesystem::path(item.value);
+  } else {
+    return false;
+  }
+  return true;
+}
+
 CommandLine ParseRender(std::span<const std::string_view> args) {
   const std::vector<Item> items = Tokenize(args, "render", kRenderOptions);
   if (WantsHelp(items)) return Help("render");
@@ -217,15 +239,8 @@ CommandLine ParseRender(std::span<const std::string_view> args) {
   r.input = std::filesystem::path(positionals[1]);
   r.output = std::filesystem::path(positionals[2]);
   for (const Item& item : items) {
-    if (Is(item, "program")) {
-      r.program = std::string(item.value);
-    } else if (Is(item, "set")) {
-      r.assignments.push_back(ParseAssignment(item.value));
-    } else if (Is(item, "set-position")) {
-      r.assignments.push_back(ParsePositionAssignment(item.value));
-    } else if (Is(item, "preset")) {
-      r.preset = std::filesystem::path(item.value);
-    } else if (Is(item, "save-preset")) {
+    if (TakeSettingsItem(item, r)) continue;
+    if (Is(item, "save-preset")) {
       r.savePreset = std::filesystem::path(item.value);
     } else if (Is(item, "block")) {
       r.blockFrames = ParseUnsigned(item.value, 1, kMaxBlockFrames, "--block");
@@ -282,6 +297,26 @@ CommandLine ParseDemo(std::span<const std::string_view> args) {
     if (Is(item, "quiet")) line.demo.quiet = true;
   }
   if (line.demo.directory.empty()) throw UsageError("demo: OUTDIR must not be empty");
+  return line;
+}
+
+CommandLine ParseCurve(std::span<const std::string_view> args) {
+  const std::vector<Item> items = Tokenize(args, "curve", kCurveOptions);
+  if (WantsHelp(items)) return Help("curve");
+  const std::vector<std::string_view> positionals = Positionals(items);
+  ExpectPositionals(positionals, 1, "curve", "EFFECT");
+
+  CommandLine line;
+  line.command = Command::kCurve;
+  CurveOptions& c = line.curve;
+  c.settings.effect = std::string(positionals[0]);
+  for (const Item& item : items) {
+    if (TakeSettingsItem(item, c.settings)) continue;
+    if (Is(item, "png")) {
+      c.png = std::filesystem::path(item.value);
+      if (c.png->empty()) throw UsageError("curve: --png needs a file name");
+    }
+  }
   return line;
 }
 
@@ -350,11 +385,12 @@ CommandLine ParseCommandLine(std::span<const std::string_view> args) {
   if (command == "render") return ParseRender(rest);
   if (command == "generate") return ParseGenerate(rest);
   if (command == "demo") return ParseDemo(rest);
+  if (command == "curve") return ParseCurve(rest);
   if (command.starts_with("-")) {
     throw UsageError("unknown option " + Quoted(command) + "; try 'velmora --help'");
   }
   throw UsageError("unknown command " + Quoted(command) +
-                   "; commands: list, params, programs, render, generate, demo, help");
+                   "; commands: list, params, programs, render, generate, demo, curve, help");
 }
 
 }  // namespace velmora::cli

@@ -14,7 +14,7 @@
 
 namespace velmora::cli {
 
-enum class Command { kHelp, kVersion, kList, kParams, kPrograms, kRender, kGenerate, kDemo };
+enum class Command { kHelp, kVersion, kList, kParams, kPrograms, kRender, kGenerate, kDemo, kCurve };
 
 inline constexpr std::uint32_t kDefaultBlockFrames = 4096;
 inline constexpr std::uint32_t kMaxBlockFrames = 1048576;
@@ -63,6 +63,13 @@ struct DemoOptions {
   bool quiet = false;
 };
 
+// The equaliser curve: the effect and its settings as render takes them
+// (program, preset, fields), and where to draw the picture, if anywhere.
+struct CurveOptions {
+  RenderOptions settings;
+  std::optional<std::filesystem::path> png;
+};
+
 struct CommandLine {
   Command command = Command::kHelp;
   std::string helpTopic;  // the command whose usage is asked for; empty for all
@@ -71,6 +78,7 @@ struct CommandLine {
   RenderOptions render;
   GenerateOptions generate;
   DemoOptions demo;
+  CurveOptions curve;
 };
 
 // Parses the arguments after the program name. Throws UsageError.

@@ -17,6 +17,7 @@ constexpr std::string_view kOverview =
     "  render EFFECT INPUT OUTPUT   process a file (see 'velmora render --help')\n"
     "  generate OUTPUT              write the built-in test signal\n"
     "  demo OUTDIR                  render the test signal through every program\n"
+    "  curve mirellon               the equaliser curve its panel shows\n"
     "  help [COMMAND]               this text, or a command's\n"
     "\n"
     "options:\n"
@@ -100,6 +101,24 @@ constexpr std::string_view kDemo =
     "options:\n"
     "  -q, --quiet     no summaries\n";
 
+constexpr std::string_view kCurve =
+    "usage: velmora curve mirellon [options]\n"
+    "\n"
+    "Prints the equaliser curve that Mirellon's panel draws: its 146 points from\n"
+    "20 Hz over three decades, one line each with the index, the frequency in Hz,\n"
+    "the level in dB as the display shows it (within -24 to +24) and the y of\n"
+    "the column's top on the panel (224 at -24 dB, 183 at 0 dB, 143 at +24 dB).\n"
+    "Each point reads the response seven transform bins (about 19 Hz) above its\n"
+    "frequency, as the panel does, so low-frequency bands appear to the left of\n"
+    "their frequency. Settings are applied as render applies them.\n"
+    "\n"
+    "options:\n"
+    "  --program NAME|INDEX    start from this built-in program\n"
+    "  --preset FILE.stp       load a preset file\n"
+    "  --set FIELD=VALUE       set a field to a stored integer (repeatable)\n"
+    "  --png FILE.png          also draw the strip as the panel does, enlarged,\n"
+    "                          with a frequency axis and a dB grid\n";
+
 }  // namespace
 
 std::optional<std::string_view> UsageText(std::string_view topic) {
@@ -110,6 +129,7 @@ std::optional<std::string_view> UsageText(std::string_view topic) {
   if (topic == "render") return kRender;
   if (topic == "generate") return kGenerate;
   if (topic == "demo") return kDemo;
+  if (topic == "curve") return kCurve;
   return std::nullopt;
 }
 
