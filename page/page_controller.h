@@ -7,12 +7,14 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 
 #include "page/field_port.h"
 #include "page/needle_meter.h"
 #include "page/page_view.h"
 #include "page/panel_layout.h"
+#include "page/ring_display.h"
 
 namespace velmora::page {
 
@@ -42,10 +44,16 @@ class PageController {
   // The filter's meter notifications.
   void Peak(float peak);
   void StreamChanged();
+  // The filter's band levels for the rings. A request that arrives while
+  // one is being handled (its repaint included) is dropped.
+  void Bands(std::span<const float> levels);
+  // A switch of the panel's own set by a message (a timed lamp).
+  void SetSwitch(int index, bool on);
 
   bool LampLit(const LampSpec& lamp);
   bool SwitchOn(int index) const { return index >= 0 && index < kMaxSwitches && switches_[index]; }
   const NeedleMeter* Meter() const { return meter_ ? &*meter_ : nullptr; }
+  const RingDisplay* Rings() const { return rings_ ? &*rings_ : nullptr; }
 
   const ControlSpec* Control(int id) const;
   const ReadoutSpec* Readout(int id) const;
@@ -67,6 +75,8 @@ class PageController {
   IPageView& view_;
   std::array<bool, kMaxSwitches> switches_{};
   std::optional<NeedleMeter> meter_;
+  std::optional<RingDisplay> rings_;
+  bool bandsBusy_ = false;
 };
 
 }  // namespace velmora::page
