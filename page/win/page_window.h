@@ -65,6 +65,9 @@ class PageWindow final : public page::IPageView {
   void Paint();
   void DrawLamp(const DRAWITEMSTRUCT& item);
   void DrawMeter(HDC dc);
+  void DrawRings(HDC dc);
+  // A timed lamp's on and off messages and its timer.
+  bool TimedLampMessage(UINT message, WPARAM wParam);
   void Command(WPARAM wParam, LPARAM lParam);
   void Scrolled(HWND control);
   void Peak(LPARAM lParam);
