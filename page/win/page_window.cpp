@@ -49,6 +49,9 @@ std::int32_t PageWindow::Fields::MeterSource() {
 void PageWindow::Fields::SetMeterSource(std::int32_t source) {
   if (owner_.Link() != nullptr) owner_.Link()->SetMeterSource(source);
 }
+int PageWindow::Fields::InputChannels() {
+  return owner_.Link() != nullptr ? owner_.Link()->InputChannels() : 0;
+}
 
 // --- life
 

@@ -53,6 +53,7 @@ class PageWindow final : public page::IPageView {
     void Put(int field, std::int32_t value) override;
     std::int32_t MeterSource() override;
     void SetMeterSource(std::int32_t source) override;
+    int InputChannels() override;
 
    private:
     SkinnedPage& owner_;
