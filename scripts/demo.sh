@@ -51,4 +51,7 @@ bash scripts/panel-screenshot.sh tavelin "$outdir/panels/tavelin.png" --play "$o
 # Mastering about 10 dB into the limiter: level and attenuation bars lit.
 bash scripts/panel-screenshot.sh orvane "$outdir/panels/orvane.png" --play "$outdir/input.wav" \
   --at 2 --set Threshold=-600 --set ThresholdRight=-600 --set Release=2000 --set Ceiling=-30
+# A second into the input, in its loud passage: the rings lit by the output's bands.
+bash scripts/panel-screenshot.sh swirlen "$outdir/panels/swirlen.png" --play "$outdir/input.wav" \
+  --at 1.05
 [ "$failed" -eq 0 ]
