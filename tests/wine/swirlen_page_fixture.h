@@ -63,6 +63,10 @@ class SwirlenPageTest : public ::testing::Test {
   bool ThumbShown(int sliderId);
   // Whether the switch shows its bitmap (lit) or the background (dark).
   bool LampShown(int id, bool lit);
+  // The same once the page has had time to repaint after an action.
+  bool LampTurns(int id, bool lit) {
+    return WaitUntil([&] { return LampShown(id, lit); }, 2000);
+  }
 
   UiThread ui;
   std::unique_ptr<SwirlenPageGraph> graph;

@@ -104,7 +104,7 @@ TEST_F(SwirlenStreamTest, TheClipLampStaysOnFourSecondsAfterTheLastClip) {
   EXPECT_GE(off - second, 3950u) << "the lamp went out early";
   EXPECT_LE(off - second, 4800u) << "the lamp stayed on too long";
   EXPECT_GE(off - first, 6400u) << "the second clip did not restart the timer";
-  EXPECT_TRUE(LampShown(kClipLamp, false));
+  EXPECT_TRUE(LampTurns(kClipLamp, false));
 
   // A click turns it off at once; so does the start of streaming.
   ASSERT_HR(S_OK, Push(0.9f, 3));
@@ -129,9 +129,9 @@ TEST_F(SwirlenStreamTest, MonoAndStereoChangeTheDeliveredTypeWhileStreaming) {
   person::Click(LampCentre(kMonoSwitch));
   ASSERT_TRUE(WaitField(kStereo, 0));
   Settle(150);
-  EXPECT_TRUE(LampShown(kMonoSwitch, true));
-  EXPECT_TRUE(LampShown(kStereoSwitch, false));
-  EXPECT_TRUE(LampShown(kEnhanceSwitch, false)) << "ENHANCE shown on a mono output";
+  EXPECT_TRUE(LampTurns(kMonoSwitch, true));
+  EXPECT_TRUE(LampTurns(kStereoSwitch, false));
+  EXPECT_TRUE(LampTurns(kEnhanceSwitch, false)) << "ENHANCE shown on a mono output";
   ASSERT_HR(S_OK, Push(0.3f, 8));
   std::vector<ReceivedSample> samples = graph->sink->Samples();
   ASSERT_GE(samples.size(), 2u);
@@ -143,8 +143,8 @@ TEST_F(SwirlenStreamTest, MonoAndStereoChangeTheDeliveredTypeWhileStreaming) {
   person::Click(LampCentre(kStereoSwitch));
   ASSERT_TRUE(WaitField(kStereo, 1));
   Settle(150);
-  EXPECT_TRUE(LampShown(kStereoSwitch, true));
-  EXPECT_TRUE(LampShown(kEnhanceSwitch, true));
+  EXPECT_TRUE(LampTurns(kStereoSwitch, true));
+  EXPECT_TRUE(LampTurns(kEnhanceSwitch, true));
   const std::size_t before = graph->sink->Samples().size();
   ASSERT_HR(S_OK, Push(0.3f, 9));
   samples = graph->sink->Samples();
@@ -159,17 +159,17 @@ class SwirlenStereoInputTest : public SwirlenPageTest {
 };
 
 TEST_F(SwirlenStereoInputTest, AStereoInputShowsNeitherMonoNorStereo) {
-  EXPECT_TRUE(LampShown(kMonoSwitch, false));
-  EXPECT_TRUE(LampShown(kStereoSwitch, false));
+  EXPECT_TRUE(LampTurns(kMonoSwitch, false));
+  EXPECT_TRUE(LampTurns(kStereoSwitch, false));
   person::Click(LampCentre(kMonoSwitch));
   ASSERT_TRUE(WaitField(kStereo, 0));
   Settle(150);
-  EXPECT_TRUE(LampShown(kMonoSwitch, false));
+  EXPECT_TRUE(LampTurns(kMonoSwitch, false));
   // The output stays stereo, so ENHANCE is drawn when on.
   person::Click(LampCentre(kEnhanceSwitch));
   ASSERT_TRUE(WaitField(kEnhance, 1));
   Settle(150);
-  EXPECT_TRUE(LampShown(kEnhanceSwitch, true));
+  EXPECT_TRUE(LampTurns(kEnhanceSwitch, true));
 }
 
 }  // namespace

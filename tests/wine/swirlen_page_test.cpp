@@ -28,14 +28,14 @@ TEST_F(SwirlenPageTest, OpensShowingTheFiltersSettings) {
   for (const int slider : {1030, 1032, 1034, 1038, 1040, 1042, 1047}) {
     EXPECT_TRUE(ThumbShown(slider)) << "thumb of " << slider;
   }
-  EXPECT_TRUE(LampShown(kDryInvertSwitch, false));
-  EXPECT_TRUE(LampShown(kWetInvertSwitch, true));
-  EXPECT_TRUE(LampShown(kFeedbackInvertSwitch, true));
-  EXPECT_TRUE(LampShown(kTimes10Switch, false));
-  EXPECT_TRUE(LampShown(kStereoSwitch, true));  // a mono input, Stereo 1
-  EXPECT_TRUE(LampShown(kMonoSwitch, false));
-  EXPECT_TRUE(LampShown(kBypassSwitch, false));
-  EXPECT_TRUE(LampShown(kClipLamp, false));
+  EXPECT_TRUE(LampTurns(kDryInvertSwitch, false));
+  EXPECT_TRUE(LampTurns(kWetInvertSwitch, true));
+  EXPECT_TRUE(LampTurns(kFeedbackInvertSwitch, true));
+  EXPECT_TRUE(LampTurns(kTimes10Switch, false));
+  EXPECT_TRUE(LampTurns(kStereoSwitch, true));  // a mono input, Stereo 1
+  EXPECT_TRUE(LampTurns(kMonoSwitch, false));
+  EXPECT_TRUE(LampTurns(kBypassSwitch, false));
+  EXPECT_TRUE(LampTurns(kClipLamp, false));
   // Every ring black before the first levels arrive.
   const Pixels shown = CaptureClient(page);
   for (const page::RingSpec& r : PanelLayout().rings->rings) {
@@ -77,28 +77,28 @@ TEST_F(SwirlenPageTest, EverySwitchDoesWhatItSays) {
     const int before = Field(t.field);
     click(t.id);
     EXPECT_EQ(Field(t.field), 1 - before) << t.id;
-    EXPECT_TRUE(LampShown(t.id, before == 0)) << t.id;
+    EXPECT_TRUE(LampTurns(t.id, before == 0)) << t.id;
   }
 
   click(kTimes10Switch);
   EXPECT_EQ(Field(kFrequencyX10), 1);
   EXPECT_EQ(ReadoutText(1043), "1000");
-  EXPECT_TRUE(LampShown(kTimes10Switch, true));
+  EXPECT_TRUE(LampTurns(kTimes10Switch, true));
 
   click(kEnhanceSwitch);
   EXPECT_EQ(Field(kEnhance), 1);
-  EXPECT_TRUE(LampShown(kEnhanceSwitch, true));
+  EXPECT_TRUE(LampTurns(kEnhanceSwitch, true));
   // MONO: the output is mono, so ENHANCE goes dark though it stays on.
   click(kMonoSwitch);
   EXPECT_EQ(Field(kStereo), 0);
-  EXPECT_TRUE(LampShown(kMonoSwitch, true));
-  EXPECT_TRUE(LampShown(kStereoSwitch, false));
-  EXPECT_TRUE(LampShown(kEnhanceSwitch, false));
+  EXPECT_TRUE(LampTurns(kMonoSwitch, true));
+  EXPECT_TRUE(LampTurns(kStereoSwitch, false));
+  EXPECT_TRUE(LampTurns(kEnhanceSwitch, false));
   EXPECT_EQ(Field(kEnhance), 1);
   click(kStereoSwitch);
   EXPECT_EQ(Field(kStereo), 1);
-  EXPECT_TRUE(LampShown(kStereoSwitch, true));
-  EXPECT_TRUE(LampShown(kEnhanceSwitch, true));
+  EXPECT_TRUE(LampTurns(kStereoSwitch, true));
+  EXPECT_TRUE(LampTurns(kEnhanceSwitch, true));
 
   // The name plate opens the about box.
   person::Click(LampCentre(kNamePlate));
@@ -150,7 +150,7 @@ TEST_F(SwirlenEntryTest, TypedFrequenciesSetTimes10FromFiveHundredAndOne) {
   EXPECT_EQ(Field(kFrequencyX10), 1);
   EXPECT_EQ(Field(kFrequency), 50);
   EXPECT_EQ(ReadoutText(1043), "500");
-  EXPECT_TRUE(LampShown(kTimes10Switch, true));
+  EXPECT_TRUE(LampTurns(kTimes10Switch, true));
 
   popup = OpenEntry(1043, &text);
   ASSERT_NE(popup, nullptr);
@@ -165,7 +165,7 @@ TEST_F(SwirlenEntryTest, TypedFrequenciesSetTimes10FromFiveHundredAndOne) {
   Enter(popup, "320");
   EXPECT_EQ(Field(kFrequencyX10), 0);
   EXPECT_EQ(Field(kFrequency), 320);
-  EXPECT_TRUE(LampShown(kTimes10Switch, false));
+  EXPECT_TRUE(LampTurns(kTimes10Switch, false));
 }
 
 TEST_F(SwirlenEntryTest, RatesTakeTwoDecimalsAndLevelsOne) {
