@@ -14,6 +14,8 @@ class IFieldPort {
   virtual void Put(int field, std::int32_t value) = 0;
   virtual std::int32_t MeterSource() = 0;
   virtual void SetMeterSource(std::int32_t source) = 0;
+  // The connected input's channel count, 0 while the input is not connected.
+  virtual int InputChannels() { return 0; }
 
  protected:
   ~IFieldPort() = default;

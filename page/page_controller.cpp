@@ -8,6 +8,7 @@ PageController::PageController(const PanelLayout& layout, IFieldPort& port, IPag
     : layout_(layout), port_(port), view_(view) {
   if (layout_.meter != nullptr) meter_.emplace(layout_.meter->gauge);
   if (layout_.makeRules != nullptr) rules_ = layout_.makeRules();
+  if (layout_.rings != nullptr) rings_.emplace(*layout_.rings);
 }
 
 std::int32_t PageController::PositionOf(const ControlSpec& c) {
@@ -129,6 +130,7 @@ void PageController::KnobTurned(int controlId, std::int32_t position) {
 }
 
 bool PageController::LampLit(const LampSpec& lamp) {
+  if (lamp.drawnWhen != nullptr && !lamp.drawnWhen(port_)) return false;
   switch (lamp.test) {
     case LampTest::kNever:
       return false;
@@ -208,7 +210,8 @@ bool PageController::Click(Point point) {
 std::optional<EntryRequest> PageController::EntryFor(const ReadoutSpec& r) {
   if (!r.entry.editable) return std::nullopt;
   EntryRequest request;
-  request.corner = {r.place.x - kEntryOffset, r.place.y - kEntryOffset};
+  const Point at = r.entryAt.x >= 0 ? r.entryAt : Point{r.place.x, r.place.y};
+  request.corner = {at.x - kEntryOffset, at.y - kEntryOffset};
   request.kind = r.entry.kind;
   request.minimum = r.entry.minimum;
   request.maximum = r.entry.maximum;
@@ -229,7 +232,7 @@ bool PageController::ReadoutClicked(int readoutId) {
     if (r->entry.store != nullptr) {
       r->entry.store(port_, r->field, value);
     } else {
-      port_.Put(r->field, static_cast<std::int32_t>(std::trunc(value * r->entry.scale)));
+      port_.Put(r->field, StoredEntry(value, r->entry.scale));
     }
   }
   RefreshAll();
@@ -248,9 +251,17 @@ void PageController::Peak(float peak) {
 }
 
 void PageController::StreamChanged() {
-  if (!meter_) return;
-  meter_->Reset();
+  if (meter_) meter_->Reset();
+  if (rings_) rings_->Darken();
+  if (meter_ || rings_) view_.RepaintMeter();
+}
+
+void PageController::Bands(std::span<const float> levels) {
+  if (!rings_ || bandsBusy_) return;
+  bandsBusy_ = true;
+  rings_->Update(levels);
   view_.RepaintMeter();
+  bandsBusy_ = false;
 }
 
 }  // namespace velmora::page

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 
 #include "page/field_port.h"
@@ -15,6 +16,7 @@
 #include "page/page_view.h"
 #include "page/panel_layout.h"
 #include "page/panel_rules.h"
+#include "page/ring_display.h"
 
 namespace velmora::page {
 
@@ -46,6 +48,9 @@ class PageController {
   // The filter's meter notifications.
   void Peak(float peak);
   void StreamChanged();
+  // The filter's band levels for the rings. A request that arrives while
+  // one is being handled (its repaint included) is dropped.
+  void Bands(std::span<const float> levels);
 
   bool LampLit(const LampSpec& lamp);
   bool SwitchOn(int index) const { return index >= 0 && index < kMaxSwitches && switches_[index]; }
@@ -53,6 +58,7 @@ class PageController {
   // timer); the lamps are repainted when that changes one.
   void SetSwitch(int index, bool on);
   const NeedleMeter* Meter() const { return meter_ ? &*meter_ : nullptr; }
+  const RingDisplay* Rings() const { return rings_ ? &*rings_ : nullptr; }
 
   const ControlSpec* Control(int id) const;
   const ReadoutSpec* Readout(int id) const;
@@ -78,6 +84,8 @@ class PageController {
   std::array<bool, kMaxSwitches> switches_{};
   std::optional<NeedleMeter> meter_;
   std::unique_ptr<PanelRules> rules_;
+  std::optional<RingDisplay> rings_;
+  bool bandsBusy_ = false;
 };
 
 }  // namespace velmora::page

@@ -14,6 +14,7 @@
 #include "page/geometry.h"
 #include "page/knob.h"
 #include "page/needle_meter.h"
+#include "page/ring_display.h"
 #include "page/value_entry.h"
 #include "shell/effect_descriptor.h"
 #include "shell/help.h"
@@ -77,6 +78,9 @@ struct ReadoutSpec {
   Rect place;
   int field;  // its text is the field's read-out text form
   EntryRule entry;
+  // Where the popup's corner goes before the entry offset, when not at the
+  // read-out's own corner (a negative x means the read-out's).
+  Point entryAt{-1, -1};
 };
 
 // What lights a lamp, and what a click on its area does. Switches are the
@@ -113,6 +117,9 @@ struct LampSpec {
   std::int32_t clickValue;
   bool refreshesAll;  // the click changes what other controls show
   bool round = false;  // hit by the circle test instead of the rectangle
+  // A lamp that may only be drawn in some connections (a channel switch
+  // with a stereo input): drawn when this says so. Null for always.
+  bool (*drawnWhen)(IFieldPort& port) = nullptr;
 };
 
 // Two fields that move together while a switch is on.
@@ -127,6 +134,17 @@ inline constexpr int kMaxSwitches = 8;
 struct MeterSpec {
   NeedleGauge gauge;
   int clipSwitch;  // switch a peak above full scale turns on; -1 for none
+};
+
+// A lamp the filter lights with a message of its own and that goes out a
+// while after the last one: the page restarts its timer with each message;
+// when the timer runs out it stops it and posts the off message to itself.
+struct TimedLampSpec {
+  std::uint32_t onMessage;
+  std::uint32_t offMessage;
+  int switchIndex;
+  unsigned timerId;
+  unsigned milliseconds;
 };
 
 struct PanelLayout {
@@ -152,6 +170,8 @@ struct PanelLayout {
   // The panel's own rules and state, for a page with more than its tables
   // tell; null for none.
   std::unique_ptr<PanelRules> (*makeRules)() = nullptr;
+  const RingDisplaySpec* rings = nullptr;     // band rings the filter's levels light
+  const TimedLampSpec* timedLamp = nullptr;
 };
 
 }  // namespace velmora::page

@@ -17,19 +17,43 @@ bool IsBlank(char c) {
   return c == ' ' || (c >= '\t' && c <= '\r');
 }
 
+// trunc(x), where an x within rounding error of a whole number is that
+// number; kept within +-1e15 so that the conversions stay defined.
+double SnappedTrunc(double x) {
+  if (std::isnan(x)) return 0.0;
+  if (x > 1e15) return 1e15;
+  if (x < -1e15) return -1e15;
+  const double nearest = std::round(x);
+  if (std::fabs(x - nearest) <= 1e-9 * std::fmax(1.0, std::fabs(nearest))) return nearest;
+  return std::trunc(x);
+}
+
 }  // namespace
 
 std::string EntryText(EntryKind kind, double value) {
-  char text[48];
+  char text[64];
   if (kind == EntryKind::kWhole) {
-    std::snprintf(text, sizeof text, "%i", static_cast<int>(value));
+    std::snprintf(text, sizeof text, "%i", static_cast<int>(StoredEntry(value, 1.0)));
     return text;
   }
-  const auto whole = static_cast<long long>(value);
-  const auto tenths = static_cast<long long>(std::fabs(value) * 10.0) % 10;
-  const char* sign = value < 0.0 && whole == 0 ? "-" : "";
-  std::snprintf(text, sizeof text, "%s%lld.%lld", sign, whole, tenths);
+  const int places = kind == EntryKind::kTwoDecimals ? 2 : 1;
+  const long long unit = places == 2 ? 100 : 10;
+  const auto steps = static_cast<long long>(SnappedTrunc(std::fabs(value) * static_cast<double>(unit)));
+  const long long whole = steps / unit;
+  const char* sign = value < 0.0 ? "-" : "";
+  if (places == 2) {
+    std::snprintf(text, sizeof text, "%s%lld.%lld%lld", sign, whole, (steps % 100) / 10, steps % 10);
+  } else {
+    std::snprintf(text, sizeof text, "%s%lld.%lld", sign, whole, steps % 10);
+  }
   return text;
+}
+
+std::int32_t StoredEntry(double entry, double scale) {
+  const double stored = SnappedTrunc(entry * scale);
+  if (stored >= 2147483647.0) return INT32_MAX;
+  if (stored <= -2147483648.0) return INT32_MIN;
+  return static_cast<std::int32_t>(stored);
 }
 
 double ReadEntry(EntryKind kind, std::string_view text) {

@@ -2,6 +2,7 @@
 // text is read, and how the result is kept within the request's range.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -9,7 +10,7 @@
 
 namespace velmora::page {
 
-enum class EntryKind { kWhole, kDecimal };
+enum class EntryKind { kWhole, kDecimal, kTwoDecimals };
 
 struct EntryRequest {
   Point corner;  // the popup's top-left corner, in page pixels
@@ -23,8 +24,17 @@ struct EntryRequest {
 inline constexpr int kEntryOffset = 4;
 
 // Whole numbers as "%i"; decimals as the integer part (toward zero) and the
-// first decimal, with a "-" also where the integer part is 0 (-0.5).
+// first decimal (or the first two), with a "-" also where the integer part
+// is 0 (-0.5). A value that is a hair below a shown step, as a stored value
+// divided back into the popup's units often is (29 / 100 is 0.28999...),
+// shows that step.
 std::string EntryText(EntryKind kind, double value);
+
+// The stored value of a confirmed entry: entry * scale truncated toward
+// zero, where a product within rounding error of a whole number is that
+// number (0.29 * 100 is 28.999999999999996 and stores 29), and kept within
+// 32 bits.
+std::int32_t StoredEntry(double entry, double scale);
 
 // Reads a number the way the C runtime's atoi and atof do: leading blanks,
 // an optional sign, digits (and for decimals a fraction and an exponent),

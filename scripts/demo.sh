@@ -58,4 +58,7 @@ bash scripts/panel-screenshot.sh mirellon "$outdir/panels/mirellon.png" --play "
   --at 2 --preset "$mirellon_preset"
 "$cli" curve mirellon --preset "$mirellon_preset" --png "$outdir/mirellon-curve.png" > /dev/null
 echo "wrote $outdir/mirellon-curve.png"
+# A second into the input, in its loud passage: the rings lit by the output's bands.
+bash scripts/panel-screenshot.sh swirlen "$outdir/panels/swirlen.png" --play "$outdir/input.wav" \
+  --at 1.05
 [ "$failed" -eq 0 ]

@@ -10,9 +10,9 @@ namespace velmora::swirlen {
 inline constexpr char kHelpFile[] = "swirlen.HLP";
 inline constexpr std::uint32_t kHelpContents = 10;
 
-// Control id and topic, ended by a 0 pair; the first pair wins. No control
-// of the panel has the ids 1037, 1044, 1045 or 1046; their topics are those
-// of the polarity switches and ENHANCE.
+// Control id and topic, ended by a 0 pair; the first pair wins. The three
+// polarity switches are the areas 1044 (dry), 1045 (wet) and 1037
+// (feedback); no control has the id 1046, whose topic is ENHANCE's.
 inline constexpr std::uint32_t kHelpTable[] = {
     1030, 140, 1031, 140,  // DRY
     1032, 130, 1033, 130,  // WET

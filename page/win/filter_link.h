@@ -68,6 +68,11 @@ class FilterLink final : public IFilterLink {
     if constexpr (HasMeterSource<Parameters>) parameters_->SetMeterSource(source);
     (void)source;
   }
+  int InputChannels() override {
+    WAVEFORMATEX format{};
+    if (FAILED(parameters_->GetFormat(0, &format))) return 0;
+    return format.nChannels;
+  }
   HRESULT RegisterWindow(HWND window, int id) override {
     return parameters_->RegisterWindow(window, id);
   }

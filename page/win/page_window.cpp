@@ -19,6 +19,8 @@ namespace {
 // is being drawn, returns at once (one flag each, for the whole process).
 bool meterUpdating = false;
 bool needleDrawing = false;
+// The same for the band rings' drawing.
+bool ringsDrawing = false;
 
 // Readouts notify their clicks.
 constexpr DWORD kReadoutStyle = WS_CHILD | WS_VISIBLE | SS_CENTER | SS_NOTIFY;
@@ -46,6 +48,9 @@ std::int32_t PageWindow::Fields::MeterSource() {
 }
 void PageWindow::Fields::SetMeterSource(std::int32_t source) {
   if (owner_.Link() != nullptr) owner_.Link()->SetMeterSource(source);
+}
+int PageWindow::Fields::InputChannels() {
+  return owner_.Link() != nullptr ? owner_.Link()->InputChannels() : 0;
 }
 
 // --- life
@@ -131,6 +136,9 @@ void PageWindow::Connected() {
 
 void PageWindow::Destroyed() {
   if (owner_.Link() != nullptr) owner_.Link()->RegisterWindow(window_, 0);
+  if (const page::TimedLampSpec* lamp = controller_.Layout().timedLamp) {
+    KillTimer(window_, lamp->timerId);
+  }
   const page::PanelLayout& layout = controller_.Layout();
   AnswerHelp(window_, owner_.HelpPath(), nullptr, layout.help, layout.helpContents);
   std::vector<HWND> children;
@@ -202,12 +210,34 @@ INT_PTR PageWindow::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
       controller_.StreamChanged();
       return TRUE;
     default:
+      if (TimedLampMessage(message, wParam)) return TRUE;
       if (const PageHooks* hooks = owner_.Class().hooks;
           hooks != nullptr && hooks->message != nullptr && hooks->message(*this, message, wParam, lParam)) {
         return TRUE;
       }
       return HandOutBitmap(message, lParam) ? TRUE : FALSE;
   }
+}
+
+bool PageWindow::TimedLampMessage(UINT message, WPARAM wParam) {
+  const page::TimedLampSpec* lamp = controller_.Layout().timedLamp;
+  if (lamp == nullptr) return false;
+  if (message == lamp->onMessage) {
+    controller_.SetSwitch(lamp->switchIndex, true);
+    // The same timer id restarts the wait from now.
+    SetTimer(window_, lamp->timerId, lamp->milliseconds, nullptr);
+    return true;
+  }
+  if (message == WM_TIMER && wParam == lamp->timerId) {
+    KillTimer(window_, lamp->timerId);
+    PostMessageA(window_, lamp->offMessage, 0, 0);
+    return true;
+  }
+  if (message == lamp->offMessage) {
+    controller_.SetSwitch(lamp->switchIndex, false);
+    return true;
+  }
+  return false;
 }
 
 bool PageWindow::HandOutBitmap(UINT message, LPARAM lParam) {
@@ -253,7 +283,13 @@ void PageWindow::Peak(LPARAM lParam) {
   // The peak lives in the filter; without a connection the address may be gone.
   if (lParam == 0 || owner_.Link() == nullptr || meterUpdating) return;
   meterUpdating = true;
-  controller_.Peak(*reinterpret_cast<const float*>(lParam));
+  const auto* values = reinterpret_cast<const float*>(lParam);
+  if (const page::RingDisplaySpec* rings = controller_.Layout().rings) {
+    // The filter's band levels: one float per ring.
+    controller_.Bands({values, rings->rings.size()});
+  } else {
+    controller_.Peak(*values);
+  }
   meterUpdating = false;
 }
 
@@ -307,7 +343,33 @@ void PageWindow::DrawLamp(const DRAWITEMSTRUCT& item) {
   }
 }
 
+void PageWindow::DrawRings(HDC dc) {
+  const page::RingDisplay* rings = controller_.Rings();
+  if (rings == nullptr || ringsDrawing) return;
+  ringsDrawing = true;
+  const auto& specs = rings->Spec().rings;
+  const auto colours = rings->Colours();
+  // Outermost first, each inner ellipse over the centre of the outer ones.
+  for (std::size_t i = specs.size(); i-- > 0;) {
+    const page::RingSpec& r = specs[i];
+    const COLORREF colour = ColourOf(colours[i]);
+    HPEN pen = CreatePen(PS_SOLID, 1, colour);
+    HBRUSH brush = CreateSolidBrush(colour);
+    if (pen != nullptr && brush != nullptr) {
+      HGDIOBJ oldPen = SelectObject(dc, pen);
+      HGDIOBJ oldBrush = SelectObject(dc, brush);
+      Ellipse(dc, r.left, r.top, r.right, r.bottom);
+      SelectObject(dc, oldBrush);
+      SelectObject(dc, oldPen);
+    }
+    if (pen != nullptr) DeleteObject(pen);
+    if (brush != nullptr) DeleteObject(brush);
+  }
+  ringsDrawing = false;
+}
+
 void PageWindow::DrawMeter(HDC dc) {
+  DrawRings(dc);
   const page::NeedleMeter* meter = controller_.Meter();
   if (meter == nullptr || needleDrawing) return;
   needleDrawing = true;
@@ -342,6 +404,18 @@ void PageWindow::RepaintLamps() {
     InvalidateRect(lamp, nullptr, FALSE);
     UpdateWindow(lamp);
   }
+  // A lamp bitmap larger than its click area also covers page pixels that
+  // its area window does not; the page paints those.
+  bool outside = false;
+  for (const page::LampSpec& lamp : controller_.Layout().lamps) {
+    if (lamp.bitmap < 0) continue;
+    const SIZE s = resources_.BitmapSize(lamp.bitmap);
+    if (s.cx <= lamp.area.width && s.cy <= lamp.area.height) continue;
+    const RECT drawn{lamp.area.x, lamp.area.y, lamp.area.x + s.cx, lamp.area.y + s.cy};
+    InvalidateRect(window_, &drawn, FALSE);
+    outside = true;
+  }
+  if (outside) UpdateWindow(window_);
 }
 
 void PageWindow::RepaintMeter() {

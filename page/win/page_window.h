@@ -54,6 +54,7 @@ class PageWindow final : public page::IPageView {
     void Put(int field, std::int32_t value) override;
     std::int32_t MeterSource() override;
     void SetMeterSource(std::int32_t source) override;
+    int InputChannels() override;
 
    private:
     SkinnedPage& owner_;
@@ -66,6 +67,9 @@ class PageWindow final : public page::IPageView {
   void Paint();
   void DrawLamp(const DRAWITEMSTRUCT& item);
   void DrawMeter(HDC dc);
+  void DrawRings(HDC dc);
+  // A timed lamp's on and off messages and its timer.
+  bool TimedLampMessage(UINT message, WPARAM wParam);
   void Command(WPARAM wParam, LPARAM lParam);
   void Scrolled(HWND control);
   void Peak(LPARAM lParam);

@@ -20,6 +20,18 @@ struct KnobDrag {
   std::int32_t pressPosition = 0;
 } knobDrag;
 
+// A press moved onto a fader's own thumb. The trackbar drags by the
+// pointer's place on its own channel, which is not where the skin draws the
+// thumb, so the pointer's later moves are shifted to start from the centre
+// of the trackbar's thumb, and a move that has not left the press point is
+// no move: a click on the drawn thumb leaves the value as it was.
+struct FaderGrab {
+  HWND fader = nullptr;
+  POINT press{};
+  int dx = 0;
+  int dy = 0;
+} faderGrab;
+
 LRESULT Pass(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   return CallWindowProcA(trackbarProcedure, window, message, wParam, lParam);
 }
@@ -166,7 +178,25 @@ LRESULT PressFader(HWND window, WPARAM wParam, LPARAM lParam) {
   const page::Point press{static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))};
   const page::FaderPress moved =
       page::PressOnFader(shape, PositionOf(window), RangeOf(window), press, along, across);
+  faderGrab = {};
+  if (moved.grabsThumb) {
+    const int centre = (along.start + along.end) / 2;
+    faderGrab.fader = window;
+    faderGrab.press = {press.x, press.y};
+    faderGrab.dx = thumb->vertical ? moved.point.x - press.x : centre - press.x;
+    faderGrab.dy = thumb->vertical ? centre - press.y : moved.point.y - press.y;
+  }
   return Pass(window, WM_LBUTTONDOWN, wParam, MAKELPARAM(moved.point.x, moved.point.y));
+}
+
+// A pointer move while the thumb is held: false when it is no move at all.
+bool GrabbedMove(HWND window, LPARAM* lParam) {
+  if (faderGrab.fader != window) return true;
+  const int x = static_cast<short>(LOWORD(*lParam));
+  const int y = static_cast<short>(HIWORD(*lParam));
+  if (x == faderGrab.press.x && y == faderGrab.press.y) return false;
+  *lParam = MAKELPARAM(x + faderGrab.dx, y + faderGrab.dy);
+  return true;
 }
 
 LRESULT CALLBACK FaderProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -182,6 +212,14 @@ LRESULT CALLBACK FaderProcedure(HWND window, UINT message, WPARAM wParam, LPARAM
       return 1;
     case WM_LBUTTONDOWN:
       return PressFader(window, wParam, lParam);
+    case WM_MOUSEMOVE:
+      if (!GrabbedMove(window, &lParam)) return 0;
+      return Pass(window, message, wParam, lParam);
+    case WM_LBUTTONUP:
+    case WM_CAPTURECHANGED:
+    case WM_NCDESTROY:
+      if (faderGrab.fader == window) faderGrab = {};
+      break;
     default:
       break;
   }

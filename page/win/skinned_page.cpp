@@ -1,5 +1,6 @@
 #include "page/win/skinned_page.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 
@@ -183,8 +184,18 @@ HRESULT STDMETHODCALLTYPE SkinnedPage::Show(UINT command) {
 HRESULT STDMETHODCALLTYPE SkinnedPage::Move(LPCRECT rect) {
   if (rect == nullptr) return E_POINTER;
   if (window_ == nullptr) return E_UNEXPECTED;
-  MoveWindow(window_->Handle(), rect->left, rect->top, rect->right - rect->left,
-             rect->bottom - rect->top, TRUE);
+  // The page paints its background and no more: a frame that rounds the
+  // page's size through its own dialog units (244 pixels come back as
+  // 245) gets the page at the size it reported, not with a strip of
+  // unpainted window.
+  LONG width = rect->right - rect->left;
+  LONG height = rect->bottom - rect->top;
+  const SIZE own = BackgroundSize(class_.layout);
+  if (own.cx > 0 && own.cy > 0) {
+    width = std::min(width, own.cx);
+    height = std::min(height, own.cy);
+  }
+  MoveWindow(window_->Handle(), rect->left, rect->top, width, height, TRUE);
   return S_OK;
 }
 

@@ -45,6 +45,11 @@ for page in "$@"; do
   colours=$(/usr/bin/python3 -c 'import sys; from PIL import Image; print(len(Image.open(sys.argv[1]).convert("RGB").getcolors(1 << 24)))' "$work/$effect.png")
   [ "$colours" -gt 200 ] || fail "$effect: only $colours colours in the picture"
   grep -q "saved $effect's page" "$work/$effect.out" || fail "$effect: no summary line"
+  # Swirlen's rings are drawn from the stream's band levels: some lit.
+  if [ "$effect" = swirlen ]; then
+    lit=$(/usr/bin/python3 -c 'import sys; from PIL import Image; im = Image.open(sys.argv[1]).convert("RGB"); print(sum(im.getpixel((x, 71)) != (0, 0, 0) for x in range(142, 338)))' "$work/$effect.png")
+    [ "$lit" -gt 20 ] || fail "swirlen: the rings are dark in the picture ($lit lit pixels)"
+  fi
 done
 expect_refusal() {
   local name=$1 want=$2 text=$3

@@ -39,7 +39,7 @@ const ModuleSpec* FindModuleSpec(std::string_view key) {
       {hallmere::Plugin(), &CLSID_HallmereFilter, &CLSID_HallmerePropertyPage,
        &IID_IHallmereParameters},
       {swirlen::Plugin(), &CLSID_SwirlenFilter, &CLSID_SwirlenPropertyPage,
-       &IID_ISwirlenParameters},
+       &IID_ISwirlenParameters, true},
       {mirellon::Plugin(), &CLSID_MirellonFilter, &CLSID_MirellonPropertyPage,
        &IID_IMirellonParameters, true},
       {orvane::Plugin(), &CLSID_OrvaneFilter, &CLSID_OrvanePropertyPage, &IID_IOrvaneParameters,

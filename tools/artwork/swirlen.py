@@ -111,10 +111,10 @@ def _sliders(c):
     _t(c, (182, 165), "FREQUENCY", "lm", size=7, spacing=0.5)
     _t(c, (215, 199), "GAIN", "rm", size=7, spacing=0.5)
     _t(c, (323, 161), "Hz", "lm", DIM, 6, "condensed")
-    _t(c, (17, 135), "0", "lm", DIM, 6)
-    _t(c, (83, 135), "6", "rm", DIM, 6)
-    _t(c, (17, 204), ".01", "lm", DIM, 6)
-    _t(c, (83, 204), "10", "rm", DIM, 6)
+    _t(c, (17, 137), "0", "lm", DIM, 6)
+    _t(c, (83, 137), "6", "rm", DIM, 6)
+    _t(c, (15, 207), "0.01", "lm", DIM, 6)
+    _t(c, (85, 207), "10", "rm", DIM, 6)
 
 
 def _display(c):
