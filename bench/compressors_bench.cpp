@@ -4,9 +4,11 @@
 // counter is the multiple of real time and "ns_per_frame" the cost of one
 // stereo frame. Each case runs on quiet material (no gain reduction) and on
 // material driven 12 dB into the threshold, where every frame computes its
-// gain.
+// gain; the "Loaded" cases drive a dense, pink-like noise 12 to 18 dB into
+// it, as a mix is driven.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -42,6 +44,32 @@ std::vector<float> Programme(double peak) {
   return out;
 }
 
+// Noise with more energy low than high, as in music: white noise plus three
+// one-pole low-passed copies of it, each channel its own, scaled to the
+// given peak. Its RMS level lies about 12 dB under the peak.
+std::vector<float> Dense(double peak) {
+  std::mt19937 rng(11);
+  std::normal_distribution<double> white(0.0, 1.0);
+  const double poles[3] = {0.9, 0.99, 0.999};
+  double state[2][3] = {};
+  std::vector<double> raw(2 * kProgrammeFrames);
+  double largest = 0.0;
+  for (std::size_t i = 0; i < raw.size(); ++i) {
+    const double w = white(rng);
+    double v = w;
+    for (int k = 0; k < 3; ++k) {
+      double& s = state[i % 2][k];
+      s = poles[k] * s + (1.0 - poles[k]) * w;
+      v += 3.0 * std::sqrt(2.0 / (1.0 - poles[k])) * s;
+    }
+    raw[i] = v;
+    largest = std::max(largest, std::fabs(v));
+  }
+  std::vector<float> out(raw.size());
+  for (std::size_t i = 0; i < raw.size(); ++i) out[i] = static_cast<float>(raw[i] / largest * peak);
+  return out;
+}
+
 template <typename Process>
 void Run(benchmark::State& state, const std::vector<float>& programme, Process process) {
   std::vector<float> block(2 * static_cast<std::size_t>(kBlockFrames));
@@ -66,6 +94,21 @@ void Run(benchmark::State& state, const std::vector<float>& programme, Process p
       frames * 1e-9, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
+// Starts the engine and runs it over the programme, stereo in place; false
+// (with the benchmark marked skipped) when it cannot start.
+template <typename Engine>
+bool RunEngine(benchmark::State& state, Engine& engine, const std::vector<float>& programme) {
+  engine.Restart();
+  if (!engine.Start()) {
+    state.SkipWithError("the engine could not be prepared");
+    return false;
+  }
+  Run(state, programme, [&](float* b) {
+    engine.ProcessStereo(b, b + 1, kBlockFrames, 2, false, false);
+  });
+  return true;
+}
+
 // Orvane: quiet material peaks at -20 dBFS under a limiter at -4 dBFS;
 // driven material peaks at 0 dBFS over a limiter at -12 dBFS, with the
 // fastest rise (Release 1) so that the envelope stays above the threshold.
@@ -77,15 +120,7 @@ void Orvane(benchmark::State& state, std::int32_t knee, bool dither, bool driven
   engine.SetValue(kThreshold, driven ? -600 : -200);
   if (driven) engine.SetValue(kRelease, 1);
   engine.SetFormat(static_cast<float>(kSampleRate), 2);
-  engine.Restart();
-  if (!engine.Start()) {
-    state.SkipWithError("the engine could not be prepared");
-    return;
-  }
-  const std::vector<float> programme = Programme(driven ? 1.0 : 0.1);
-  Run(state, programme, [&](float* b) {
-    engine.ProcessStereo(b, b + 1, kBlockFrames, 2, false, false);
-  });
+  if (!RunEngine(state, engine, Programme(driven ? 1.0 : 0.1))) return;
   const MasteringEngine::State s = engine.Inspect();
   state.counters["reducing"] = s.envelope2 > s.limiterThreshold ? 1 : 0;
 }
@@ -102,6 +137,27 @@ void BM_OrvaneSoftDriven(benchmark::State& s) { Orvane(s, velmora::orvane::kKnee
 void BM_OrvaneSoftDitherDriven(benchmark::State& s) {
   Orvane(s, velmora::orvane::kKneeSoft, true, true);
 }
+// Orvane with the limiter at -18 dBFS under the dense noise peaking at 0 dBFS.
+void OrvaneLoaded(benchmark::State& state, std::int32_t knee, bool dither) {
+  velmora::orvane::MasteringEngine engine;
+  using namespace velmora::orvane;
+  engine.SetValue(kKnee, knee);
+  engine.SetValue(kDither, dither ? kDitherOn : kDitherOff);
+  engine.SetValue(kThreshold, -1800);
+  engine.SetValue(kThresholdRight, -1800);
+  engine.SetFormat(static_cast<float>(kSampleRate), 2);
+  if (!RunEngine(state, engine, Dense(1.0))) return;
+  const MasteringEngine::State s = engine.Inspect();
+  state.counters["reducing"] = s.envelope2 > s.limiterThreshold ? 1 : 0;
+}
+void BM_OrvaneHardLoaded(benchmark::State& s) { OrvaneLoaded(s, velmora::orvane::kKneeHard, false); }
+void BM_OrvaneHardDitherLoaded(benchmark::State& s) {
+  OrvaneLoaded(s, velmora::orvane::kKneeHard, true);
+}
+void BM_OrvaneSoftDitherLoaded(benchmark::State& s) {
+  OrvaneLoaded(s, velmora::orvane::kKneeSoft, true);
+}
+
 BENCHMARK(BM_OrvaneHard);
 BENCHMARK(BM_OrvaneHardDither);
 BENCHMARK(BM_OrvaneSoft);
@@ -110,6 +166,9 @@ BENCHMARK(BM_OrvaneHardDriven);
 BENCHMARK(BM_OrvaneHardDitherDriven);
 BENCHMARK(BM_OrvaneSoftDriven);
 BENCHMARK(BM_OrvaneSoftDitherDriven);
+BENCHMARK(BM_OrvaneHardLoaded);
+BENCHMARK(BM_OrvaneHardDitherLoaded);
+BENCHMARK(BM_OrvaneSoftDitherLoaded);
 
 // Tavelin with the limiter on: quiet material peaks at -6 dBFS under a 0 dB
 // threshold; driven material peaks at -6 dBFS over a threshold at -18 dB.
@@ -123,15 +182,21 @@ void Tavelin(benchmark::State& state, std::int32_t detector, std::int32_t knee, 
   engine.SetValue(kRatio, 400);
   engine.SetValue(kThreshold, driven ? -1800 : 0);
   engine.SetSampleRate(static_cast<float>(kSampleRate));
-  engine.Restart();
-  if (!engine.Start()) {
-    state.SkipWithError("the engine could not be prepared");
-    return;
-  }
-  const std::vector<float> programme = Programme(std::pow(10.0, -6.0 / 20.0));
-  Run(state, programme, [&](float* b) {
-    engine.ProcessStereo(b, b + 1, kBlockFrames, 2, false, false);
-  });
+  if (!RunEngine(state, engine, Programme(std::pow(10.0, -6.0 / 20.0)))) return;
+  state.counters["reducing"] = engine.Inspect().aboveCount > 0 ? 1 : 0;
+}
+
+// Tavelin 2:1 with its own settings otherwise, on the dense noise peaking
+// at 0 dBFS: RMS against -24 dB (the RMS level about 12 dB into it), peak
+// against -18 dB (the peaks 18 dB into it).
+void TavelinLoaded(benchmark::State& state, std::int32_t detector) {
+  velmora::tavelin::CompressorEngine engine;
+  using namespace velmora::tavelin;
+  engine.SetValue(kDetector, detector);
+  engine.SetValue(kRatio, 200);
+  engine.SetValue(kThreshold, detector == kDetectorRms ? -2400 : -1800);
+  engine.SetSampleRate(static_cast<float>(kSampleRate));
+  if (!RunEngine(state, engine, Dense(1.0))) return;
   state.counters["reducing"] = engine.Inspect().aboveCount > 0 ? 1 : 0;
 }
 
@@ -151,5 +216,9 @@ BENCHMARK(BM_TavelinRmsLimiter);
 BENCHMARK(BM_TavelinPeakLimiterDriven);
 BENCHMARK(BM_TavelinRmsLimiterDriven);
 BENCHMARK(BM_TavelinRmsLimiterHardKneeDriven);
+void BM_TavelinRmsLoaded(benchmark::State& s) { TavelinLoaded(s, kDetectorRms); }
+void BM_TavelinPeakLoaded(benchmark::State& s) { TavelinLoaded(s, kDetectorPeak); }
+BENCHMARK(BM_TavelinRmsLoaded);
+BENCHMARK(BM_TavelinPeakLoaded);
 
 }  // namespace

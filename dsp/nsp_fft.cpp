@@ -14,6 +14,7 @@
 #include <numbers>
 #include <utility>
 
+#include "maths/maths.h"
 #include "nsp.h"
 #include "nsp_report.h"
 
@@ -70,8 +71,8 @@ class TableCache {
       const double n = std::ldexp(1.0, order);
       for (std::size_t k = 0; k < entries; ++k) {
         const double angle = -2.0 * std::numbers::pi * static_cast<double>(k) / n;
-        table->w[2 * k] = static_cast<float>(std::cos(angle));
-        table->w[2 * k + 1] = static_cast<float>(std::sin(angle));
+        table->w[2 * k] = static_cast<float>(maths::cos(angle));
+        table->w[2 * k + 1] = static_cast<float>(maths::sin(angle));
       }
       return table;
     } catch (const std::bad_alloc&) {

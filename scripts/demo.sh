@@ -2,8 +2,9 @@
 # Sets up, builds, and renders the built-in default input through every
 # program of every effect into out/ (or the folder given), printing each
 # render's summary. Every program is also rendered through its module in
-# Wine's DirectShow filter graph (velmora-host), and each pair is compared:
-# identical, or how many samples differ and by how much at most.
+# Wine's DirectShow filter graph (velmora-host, all in one process), and each
+# pair is compared: identical, or how many samples differ and by how much at
+# most.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
@@ -18,26 +19,38 @@ host=build/cross/tools/host/velmora-host.exe
 wine_run=(scripts/wine-run.sh --prefix "$root/build/cross/wineprefix")
 echo
 echo "== Every program through its module in a DirectShow graph under Wine (velmora-host)"
-renders=0
-identical=0
-failed=0
+# All the renders in one velmora-host process (Wine starts once), in media
+# samples of the renderer's 4096 frames, so the tails end where its do.
+batch=$outdir/graph-renders.txt
+: > "$batch"
+natives=()
 for effect in $("$cli" list | awk 'NR > 1 { print $1 }'); do
   module=build/cross/effects/$effect/win/$effect.dll
   for program in $("$cli" programs "$effect" | awk '{ print $1 }'); do
     native=$(ls "$outdir/$effect-$program-"*.wav | grep -v -- '-graph\.wav$' | head -n 1)
-    graph=${native%.wav}-graph.wav
-    renders=$((renders + 1))
-    if ! error=$("${wine_run[@]}" "$host" render "$effect" "$outdir/input.wav" "$graph" \
-        --module "$module" --program "$program" 2>&1 > /dev/null); then
-      echo "$(basename "$native" .wav): velmora-host failed: $(grep -v '^ALSA' <<< "$error" | tail -n 1)"
-      failed=$((failed + 1))
-      continue
-    fi
-    result=$(/usr/bin/python3 tests/wine/compare_renders.py --report "$outdir/input.wav" "$graph" \
-      "$native")
-    echo "$(basename "$native" .wav): $result"
-    case $result in identical:*) identical=$((identical + 1)) ;; esac
+    rm -f "${native%.wav}-graph.wav"
+    echo "$effect $outdir/input.wav ${native%.wav}-graph.wav --module $module --program $program --block 4096" \
+      >> "$batch"
+    natives+=("$native")
   done
+done
+"${wine_run[@]}" "$host" batch "$batch" 2> "$outdir/graph-renders.log" > /dev/null || true
+renders=0
+identical=0
+failed=0
+for native in "${natives[@]}"; do
+  graph=${native%.wav}-graph.wav
+  renders=$((renders + 1))
+  if [ ! -s "$graph" ]; then
+    why=$(grep -F -- "$(basename "$batch"):$renders: " "$outdir/graph-renders.log" | tail -n 1)
+    echo "$(basename "$native" .wav): velmora-host failed: ${why#*:$renders: }"
+    failed=$((failed + 1))
+    continue
+  fi
+  result=$(/usr/bin/python3 tests/wine/compare_renders.py --report "$outdir/input.wav" "$graph" \
+    "$native")
+  echo "$(basename "$native" .wav): $result"
+  case $result in identical*) identical=$((identical + 1)) ;; esac
 done
 echo "$identical of $renders renders through the modules are identical to the renderer's"
 

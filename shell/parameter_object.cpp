@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "maths/maths.h"
+
 namespace velmora {
 
 namespace {
@@ -42,7 +44,7 @@ double ParameterObject::PositionOf(const ParameterSpec& details, std::int32_t va
   const double fraction = (static_cast<double>(value) - details.minimum) / span;
   if (!IsLogarithmic(details)) return fraction;
   const double x = details.logBase;
-  return std::log10(fraction * (x - 1.0) + 1.0) / std::log10(x);
+  return maths::log10(fraction * (x - 1.0) + 1.0) / maths::log10(x);
 }
 
 std::int32_t ParameterObject::ValueAt(const ParameterSpec& details, double position) {
@@ -53,7 +55,7 @@ std::int32_t ParameterObject::ValueAt(const ParameterSpec& details, double posit
   double b = p;
   if (IsLogarithmic(details)) {
     const double x = details.logBase;
-    b = (std::pow(10.0, std::log10(x) * p) - 1.0) / (x - 1.0);
+    b = (maths::pow(10.0, maths::log10(x) * p) - 1.0) / (x - 1.0);
     if (b > 0.999999) b = 1.0;
   }
   // Truncation toward zero; b lies in 0..1, so the sum stays in range.

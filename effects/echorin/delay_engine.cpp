@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "effects/echorin/echorin_fields.h"
+#include "maths/maths.h"
 #include "shell/finite_sample.h"
 #include "shell/sample_buffer.h"
 
@@ -214,7 +215,7 @@ constexpr std::array<RunFn, kLoopVariants> kRunTable =
 
 double LevelFactor(std::int32_t tenthsDb, std::int32_t floor) {
   if (tenthsDb <= floor) return 0.0;
-  return std::pow(10.0, static_cast<double>(tenthsDb) * 0.005);
+  return maths::pow(10.0, static_cast<double>(tenthsDb) * 0.005);
 }
 
 std::int32_t EffectiveTime(std::int32_t rawTime, std::int32_t range) {

@@ -8,6 +8,7 @@
 #include <type_traits>
 
 #include "effects/hallmere/hallmere_fields.h"
+#include "maths/maths.h"
 #include "shell/finite_sample.h"
 #include "shell/sample_buffer.h"
 
@@ -59,7 +60,7 @@ bool AllWithin(const T* values, std::int32_t count, double level) {
 
 double LevelFactor(std::int32_t tenthsDb) {
   if (tenthsDb <= kLevelFloor) return 0.0;
-  return std::pow(10.0, static_cast<double>(tenthsDb) * 0.005);
+  return maths::pow(10.0, static_cast<double>(tenthsDb) * 0.005);
 }
 
 std::array<std::int32_t, kElementCount> ElementLengths(std::uint32_t sampleRate,

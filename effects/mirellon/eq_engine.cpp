@@ -5,6 +5,7 @@
 #include <cstring>
 #include <numbers>
 
+#include "maths/maths.h"
 #include "mirellon_fields.h"
 #include "shell/finite_sample.h"
 
@@ -165,11 +166,11 @@ void DesignSection(BiquadSection& s, double frequency, double width, double samp
   s.designGain = g;
   s.postGain = 1.0;
   if (s.mode == kLowShelf) {
-    bw = std::log2(f / 20.0) + 3.0;
+    bw = maths::log2(f / 20.0) + 3.0;
     f = 20.0;
   }
   if (s.mode == kHighShelf) {
-    bw = std::log2(f / 20.0) + 6.0;
+    bw = maths::log2(f / 20.0) + 6.0;
     f = 20.0;
     s.postGain = g;
     g = 1.0 / g;
@@ -179,13 +180,13 @@ void DesignSection(BiquadSection& s, double frequency, double width, double samp
   const double w0 = std::numbers::pi * f / (sampleRate * 0.5);
   if (g == 1.0) return;
   const double a = std::sqrt(g);
-  const double sinW0 = std::sin(w0);
-  const double alpha = sinW0 * std::sinh(kHalfLn2 * bw * w0 / sinW0);
+  const double sinW0 = maths::sin(w0);
+  const double alpha = sinW0 * maths::sinh(kHalfLn2 * bw * w0 / sinW0);
   const double n = 1.0 + alpha / a;
   const double b0 = (1.0 + alpha * a) / n;
-  const double b1 = -2.0 * std::cos(w0) / n;
+  const double b1 = -2.0 * maths::cos(w0) / n;
   const double b2 = (1.0 - alpha * a) / n;
-  const double a1 = -2.0 * std::cos(w0) / n;
+  const double a1 = -2.0 * maths::cos(w0) / n;
   const double a2 = (1.0 - alpha / a) / n;
   s.a0 = 1.0;
   if (std::isfinite(b0) && std::isfinite(b1) && std::isfinite(b2) && std::isfinite(a1) &&
@@ -215,7 +216,7 @@ void RunSection(BiquadSection& s, double* buffer, std::size_t count) {
 }
 
 double GainFactor(double tenthsDb) {
-  return tenthsDb <= -960.0 ? 0.0 : std::pow(10.0, tenthsDb * 0.005);
+  return tenthsDb <= -960.0 ? 0.0 : maths::pow(10.0, tenthsDb * 0.005);
 }
 
 double RangeFactor(std::int32_t range) {

@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "maths/maths.h"
+
 namespace velmora::orvane {
 
 namespace {
@@ -14,13 +16,13 @@ void DitherGenerator::Design(double sampleRate) {
   const double w = 3000.0 / (sampleRate * 0.5) * kPi;
   if (!(w > 0.0 && w < kPi)) return;  // 3 kHz at or above half the rate: unshaped
   const double a = std::sqrt(0.0039810717055350003);
-  const double s = std::sin(w);
+  const double s = maths::sin(w);
   const double alpha =
-      std::sinh(std::log(2.0) * 0.5 * (w / s) * 3.0) *
+      maths::sinh(maths::log(2.0) * 0.5 * (w / s) * 3.0) *
       std::sqrt((a * a - 1.0) * 0.0039810717055350003 / (1.5848931924611355e-05 - a * a)) * s;
   const double n = 1.0 + alpha / a;
   const double c0 = (1.0 + alpha * a) / n;
-  const double c1 = -2.0 * std::cos(w) / n;
+  const double c1 = -2.0 * maths::cos(w) / n;
   const double c2 = (1.0 - alpha * a) / n;
   const double d2 = (1.0 - alpha / a) / n;
   if (!(std::isfinite(c0) && std::isfinite(c1) && std::isfinite(c2) && std::isfinite(d2))) return;

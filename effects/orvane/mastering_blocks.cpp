@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "mastering_engine.h"
+#include "maths/maths.h"
 
 namespace velmora::orvane {
 
@@ -232,7 +233,7 @@ void MasteringEngine::HardBlock(float* left, float* right, std::int32_t n,
     const double rising = e + (p - e) * rise;
     const double falling = e * keep;
     e = p > e ? rising : falling;
-    const double g = e > threshold ? std::pow(e, exponent) * constant : 1.0;
+    const double g = e > threshold ? maths::pow(e, exponent) * constant : 1.0;
     const auto member = static_cast<float>(1.0f * g);
 
     float yl = static_cast<float>(static_cast<float>(xl * g * m) * m);
@@ -302,11 +303,11 @@ void MasteringEngine::StagesSoft(float* left, float* right, std::int32_t n) {
     double g1 = 1.0;
     if (e1 > low) {
       if (e1 >= high) {
-        g1 = std::pow(e1, exponent) * constant;
+        g1 = maths::pow(e1, exponent) * constant;
       } else {
-        const double q = std::pow(10.0, (e1 - low) / (high - low));
+        const double q = maths::pow(10.0, (e1 - low) / (high - low));
         const double d = q * (r - 1.0) / 9.0 + (10.0 - r) / 9.0;
-        g1 = std::pow(centre, (d - 1.0) / d) * std::pow(e1, 1.0 / d - 1.0);
+        g1 = maths::pow(centre, (d - 1.0) / d) * maths::pow(e1, 1.0 / d - 1.0);
       }
     }
     const auto yl = static_cast<float>(xl * g1 * m);
@@ -320,7 +321,7 @@ void MasteringEngine::StagesSoft(float* left, float* right, std::int32_t n) {
     const double rising2 = e2 + (p2 - e2) * rise2;
     const double falling2 = e2 * keep;
     e2 = p2 > e2 ? rising2 : falling2;
-    const double g2 = e2 > threshold ? std::pow(e2, exponent) * constant : 1.0;
+    const double g2 = e2 > threshold ? maths::pow(e2, exponent) * constant : 1.0;
     const auto traced = static_cast<float>(member * g2);
     left[i] = static_cast<float>(zl * g2 * m);
     trace[2 * i] = traced;

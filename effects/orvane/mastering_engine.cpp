@@ -5,6 +5,7 @@
 #include <new>
 #include <utility>
 
+#include "maths/maths.h"
 #include "orvane_descriptor.h"
 
 namespace velmora::orvane {
@@ -76,9 +77,9 @@ double MasteringEngine::ParameterValue(std::int32_t id) {
     const double fs = format_.sampleRate;
     if (id == kRelease) {
       p->CacheMappedValue(1.0 -
-                          std::pow(10.0, -301.0301 / (0.5 * std::pow(1000.0, position)) / fs));
+                          maths::pow(10.0, -301.0301 / (0.5 * maths::pow(1000.0, position)) / fs));
     } else if (id == kCeiling) {
-      p->CacheMappedValue(std::pow(10.0, 3.0 * position - 1.5));
+      p->CacheMappedValue(maths::pow(10.0, 3.0 * position - 1.5));
     }
   }
   return p->MappedValue();
@@ -235,25 +236,25 @@ bool MasteringEngine::PrepareLocked(bool reset) {
   const std::int32_t r = Stored(kRelease);
   const std::int32_t c = Stored(kCeiling);
 
-  gainLeft_ = std::pow(10.0, gl * 0.0005);
-  gainRight_ = std::pow(10.0, gr * 0.0005);
+  gainLeft_ = maths::pow(10.0, gl * 0.0005);
+  gainRight_ = maths::pow(10.0, gr * 0.0005);
   ratio_ = 50.0;
-  limiterThreshold_ = std::pow(10.0, 2 * t * 0.0005);
-  kneeCentre_ = std::pow(10.0, 3 * t * 0.0005);
+  limiterThreshold_ = maths::pow(10.0, 2 * t * 0.0005);
+  kneeCentre_ = maths::pow(10.0, 3 * t * 0.0005);
   // Large Release values make the power infinite and the coefficient 0: the
   // envelope then never rises, which is the slowest release there is.
   riseKnee_ =
-      0.025 * (1.0 - std::pow(10.0, -301.0301 / (0.5 * std::pow(1000.0, 4 * r * 0.00482143)) / fs));
+      0.025 * (1.0 - maths::pow(10.0, -301.0301 / (0.5 * maths::pow(1000.0, 4 * r * 0.00482143)) / fs));
   riseLimiter_ =
-      0.025 * (1.0 - std::pow(10.0, -301.0301 / (0.5 * std::pow(1000.0, r * 0.00482143)) / fs));
+      0.025 * (1.0 - maths::pow(10.0, -301.0301 / (0.5 * maths::pow(1000.0, r * 0.00482143)) / fs));
   fall_ = kFall;
-  limiterConstant_ = std::pow(limiterThreshold_, 0.98);
-  kneeLow_ = std::pow(10.0, (20.0 * std::log10(kneeCentre_) - 5.0) * 0.05);
-  kneeHigh_ = std::pow(10.0, (20.0 * std::log10(kneeCentre_) + 5.0) * 0.05);
-  makeup_ = std::pow(10.0, (c * 0.01 - t * 0.01) * 0.025);
+  limiterConstant_ = maths::pow(limiterThreshold_, 0.98);
+  kneeLow_ = maths::pow(10.0, (20.0 * maths::log10(kneeCentre_) - 5.0) * 0.05);
+  kneeHigh_ = maths::pow(10.0, (20.0 * maths::log10(kneeCentre_) + 5.0) * 0.05);
+  makeup_ = maths::pow(10.0, (c * 0.01 - t * 0.01) * 0.025);
   envelope1_ = 0.0;
   envelope2_ = 0.0;
-  ceiling_ = static_cast<float>(std::pow(10.0, c * 0.0005));
+  ceiling_ = static_cast<float>(maths::pow(10.0, c * 0.0005));
   negativeCeiling_ = -ceiling_;
 
   // Provide configured them for this rate; a table is never built here.

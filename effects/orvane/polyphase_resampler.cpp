@@ -10,6 +10,8 @@
 #include <emmintrin.h>
 #endif
 
+#include "maths/maths.h"
+
 namespace velmora::orvane {
 
 namespace {
@@ -138,7 +140,7 @@ bool PolyphaseResampler::Configure(double inputRate, double outputRate, double c
   const std::int64_t common = std::lcm(in, out);
   const std::int64_t up = common / in;
   const std::int64_t down = common / out;
-  const double taps = std::sqrt(std::log(std::pow(10.0, 0.1)) / kPi) / width * inputRate + 1.0;
+  const double taps = std::sqrt(maths::log(maths::pow(10.0, 0.1)) / kPi) / width * inputRate + 1.0;
   if (!(taps < 1e6) || up * static_cast<std::int64_t>(taps) > kMaxTableSize ||
       down > kMaxTableSize) {
     return false;
@@ -187,9 +189,9 @@ void PolyphaseResampler::BuildTable() {
     for (std::int32_t i = 0; i < taps_; ++i) {
       const double tau = (centre + offset - i) / inputRate_;
       const double x = 2.0 * kPi * cutoff_ * tau;
-      const double s = std::fabs(x) < 1e-50 ? 1.0 : std::sin(std::fmod(x, 2.0 * kPi)) / x;
+      const double s = std::fabs(x) < 1e-50 ? 1.0 : maths::sin(std::fmod(x, 2.0 * kPi)) / x;
       const double spread = 2.0 * width_ * tau;
-      const double w = std::exp(-kPi * (spread * spread));
+      const double w = maths::exp(-kPi * (spread * spread));
       const auto c = static_cast<float>(2.0 * cutoff_ * s * w * gain_ / inputRate_);
       table_[static_cast<std::size_t>(j) * taps_ + i] = c;
     }

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "effects/swirlen/swirlen_fields.h"
+#include "maths/maths.h"
 #include "shell/finite_sample.h"
 
 namespace velmora::swirlen {
@@ -145,7 +146,7 @@ void Flush(ChainState& chain) {
 }  // namespace
 
 double LevelFactor(std::int32_t tenthsDb, std::int32_t threshold) {
-  return tenthsDb > threshold ? std::pow(10.0, tenthsDb * 0.005) : 0.0;
+  return tenthsDb > threshold ? maths::pow(10.0, tenthsDb * 0.005) : 0.0;
 }
 
 void PhaserEngine::ApplyPhaserParameters(const std::int32_t* block, ProcessMode mode,
@@ -176,7 +177,7 @@ void PhaserEngine::ApplyPhaserParameters(const std::int32_t* block, ProcessMode 
   } else {
     if (!(sweep_ > lower_)) sweep_ = lower_;
     if (!(sweep_ < upper_)) sweep_ = upper_;
-    ratio_ = std::pow(rangeFactor_, rate_ / (sampleRate_ * 0.5));
+    ratio_ = maths::pow(rangeFactor_, rate_ / (sampleRate_ * 0.5));
     inverseRatio_ = 1.0 / ratio_;
     multiplier_ = ratio_;
   }
@@ -185,9 +186,9 @@ void PhaserEngine::ApplyPhaserParameters(const std::int32_t* block, ProcessMode 
 
 void PhaserEngine::ResetSweep() {
   lower_ = baseFrequency_ * kPi * (1.0 / sampleRate_);
-  rangeFactor_ = std::pow(2.0, depth_);
+  rangeFactor_ = maths::pow(2.0, depth_);
   upper_ = rangeFactor_ * lower_;
-  ratio_ = std::pow(rangeFactor_, rate_ / (sampleRate_ * 0.5));
+  ratio_ = maths::pow(rangeFactor_, rate_ / (sampleRate_ * 0.5));
   inverseRatio_ = 1.0 / ratio_;
   sweep_ = lower_;
   multiplier_ = ratio_;

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <new>
 
+#include "maths/maths.h"
 #include "tavelin_descriptor.h"
 
 namespace velmora::tavelin {
@@ -59,27 +60,27 @@ double CompressorEngine::MappedLocked(std::int32_t id) {
   double mapped = object->Value();
   switch (id) {
     case kRatio:
-      mapped = std::pow(30.0, p);
+      mapped = maths::pow(30.0, p);
       break;
     case kThreshold:
-      mapped = std::pow(10.0, 3.0 * p - 3.0);
+      mapped = maths::pow(10.0, 3.0 * p - 3.0);
       break;
     case kAttack: {
-      const double t = 0.5 * std::pow(1000.0, p) - 0.4 * (1.0 - p);
-      mapped = 1.0 - std::pow(10.0, -301.0301 / (t * fs));
+      const double t = 0.5 * maths::pow(1000.0, p) - 0.4 * (1.0 - p);
+      mapped = 1.0 - maths::pow(10.0, -301.0301 / (t * fs));
       break;
     }
     case kRelease: {
-      const double t = 5.0 * std::pow(1000.0, p);
-      mapped = 1.0 - std::pow(10.0, -301.0301 / (t * fs));
+      const double t = 5.0 * maths::pow(1000.0, p);
+      mapped = 1.0 - maths::pow(10.0, -301.0301 / (t * fs));
       break;
     }
     case kInputGain:
     case kOutputGain:
-      mapped = std::pow(10.0, 3.0 * p - 1.5);
+      mapped = maths::pow(10.0, 3.0 * p - 1.5);
       break;
     case kCeiling:
-      mapped = std::pow(10.0, object->Value() * 0.0005);
+      mapped = maths::pow(10.0, object->Value() * 0.0005);
       break;
     default:
       break;  // switches: the stored value itself
@@ -233,7 +234,7 @@ bool CompressorEngine::PrepareLocked(bool reset) {
   meterMode_ = mode;
 
   makeup_ = inputGain_ * outputGain_;
-  kneeConstant_ = std::pow(threshold_, (ratio_ - 1.0) / ratio_);
+  kneeConstant_ = maths::pow(threshold_, (ratio_ - 1.0) / ratio_);
 
   above_ = 0;
   frames20_ = static_cast<std::int32_t>(static_cast<std::int32_t>(fs) * 20 / 1000);
@@ -242,12 +243,12 @@ bool CompressorEngine::PrepareLocked(bool reset) {
   limiterExponent_ = -0.98;
 
   const std::int32_t ceiling = Stored(kCeiling);
-  limiterThreshold_ = std::pow(10.0, (ceiling - 300) * 0.0005);
-  ceiling_ = static_cast<float>(std::pow(10.0, ceiling * 0.0005));
+  limiterThreshold_ = maths::pow(10.0, (ceiling - 300) * 0.0005);
+  ceiling_ = static_cast<float>(maths::pow(10.0, ceiling * 0.0005));
   negativeCeiling_ = -ceiling_;
   limiterAttack_ = kLimiterAttack;
   limiterRelease_ = kLimiterRelease;
-  limiterConstant_ = static_cast<float>(std::pow(limiterThreshold_, 0.98));
+  limiterConstant_ = static_cast<float>(maths::pow(limiterThreshold_, 0.98));
 
   ready_ = true;
   return true;

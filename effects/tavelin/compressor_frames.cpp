@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "compressor_engine.h"
+#include "maths/maths.h"
 
 namespace velmora::tavelin {
 
@@ -71,7 +72,7 @@ struct CompressorEngine::Follower {
         float a = static_cast<float>(u) * msPerFrame;
         if (a >= 20.0f) {
           if (a > 100.0f) a = 100.0f;
-          const double v = 1.0 - std::pow(10.0, autoBase / std::pow(100.0, a * 0.005));
+          const double v = 1.0 - maths::pow(10.0, autoBase / maths::pow(100.0, a * 0.005));
           return v < release ? v : release;
         }
       }
@@ -93,15 +94,15 @@ struct CompressorEngine::Follower {
     double g = 1.0;
     if (hardKnee) {
       if (e > threshold) {
-        g = std::pow(e, exponent) * kneeConstant;
+        g = maths::pow(e, exponent) * kneeConstant;
         if (above < kMaxAbove) ++above;
       } else {
         above = 0;
       }
     } else {
       if (e > kneeStart) {
-        const double slope = 1.0 + (ratio - 1.0) * (1.0 - std::exp(-1.5 * (e - kneeStart)));
-        g = std::pow(kneeStart, (slope - 1.0) / slope) * std::pow(e, 1.0 / slope - 1.0);
+        const double slope = 1.0 + (ratio - 1.0) * (1.0 - maths::exp(-1.5 * (e - kneeStart)));
+        g = maths::pow(kneeStart, (slope - 1.0) / slope) * maths::pow(e, 1.0 / slope - 1.0);
         if (above < kMaxAbove) ++above;
       } else {
         above = 0;
@@ -139,7 +140,7 @@ CompressorEngine::Follower CompressorEngine::Begin() const {
                   1.0 / ratio_ - 1.0,
                   ratio_,
                   kneeConstant_,
-                  t * std::log10(39.0 * t + 1.0) / std::log10(40.0),
+                  t * maths::log10(39.0 * t + 1.0) / maths::log10(40.0),
                   hardKnee_ != 0,
                   autoRelease_ != 0,
                   frames20_,
@@ -249,7 +250,7 @@ void CompressorEngine::Frames(float* left, float* right, std::int32_t frames,
       } else {
         el = el * (1.0 - kLimiterRelease);
       }
-      if (el > lt) lambda = std::pow(el, -0.98) * kl;
+      if (el > lt) lambda = maths::pow(el, -0.98) * kl;
       yl = yl * lambda;
       yr = yr * lambda;
       // The ceiling; a sample that is no number at all becomes silence.
@@ -353,7 +354,7 @@ std::int32_t CompressorEngine::ProcessMono(const float* in, float* out, std::int
     } else {
       el = el * (1.0 - kLimiterRelease);
     }
-    if (el > limiterThreshold_) y = y * (std::pow(el, -0.98) * limiterConstant_);
+    if (el > limiterThreshold_) y = y * (maths::pow(el, -0.98) * limiterConstant_);
     const double a = std::fabs(y);
     if (!(a <= ceiling_)) y = a > ceiling_ ? (y >= 0.0 ? ceiling_ : negativeCeiling_) : 0.0;
     out[i] = static_cast<float>(y);

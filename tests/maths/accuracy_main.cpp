@@ -4,7 +4,7 @@
 // rounded. Fails when any error reaches one ulp or a special value differs.
 //
 //   maths_accuracy            a bounded run for CI
-//   maths_accuracy --long     forty times as many arguments per range
+//   maths_accuracy --long     ten times as many arguments per range
 //   maths_accuracy --count N  N arguments per range
 #include <quadmath.h>
 
@@ -70,7 +70,7 @@ struct Tally {
 }  // namespace
 
 int main(int argc, char** argv) {
-  long perRange = 25000;
+  long perRange = 100000;
   bool verbose = false;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--long") == 0) perRange = 1000000;

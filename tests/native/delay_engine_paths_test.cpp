@@ -14,6 +14,7 @@
 #include "delay_engine_test_support.h"
 #include "effects/echorin/delay_engine.h"
 #include "effects/echorin/echorin_fields.h"
+#include "maths/maths.h"
 
 namespace velmora::echorin {
 namespace {
@@ -144,8 +145,8 @@ struct ReferenceDelay {
   Side left, right;
 
   void Prepare(const Block& b, ProcessMode mode, const DelayEngine& sized) {
-    const double g = std::pow(10.0, b[kGain] * 0.005);
-    auto level = [](std::int32_t v) { return v > -600 ? std::pow(10.0, v * 0.005) : 0.0; };
+    const double g = maths::pow(10.0, b[kGain] * 0.005);
+    auto level = [](std::int32_t v) { return v > -600 ? maths::pow(10.0, v * 0.005) : 0.0; };
     direct = level(b[kMix]) * g;
     const DelayLine* lines[2] = {&sized.LeftLine(), &sized.RightLine()};
     Side* sides[2] = {&left, &right};

@@ -9,6 +9,7 @@
 
 #include "effects/hallmere/hallmere_descriptor.h"
 #include "effects/hallmere/hallmere_fields.h"
+#include "maths/maths.h"
 #include "shell/memory_stream.h"
 #include "shell/stream_record.h"
 #include "shell/transform_loop.h"
@@ -275,16 +276,16 @@ TEST_F(HallmereTest, MetersInAndOutOfAVisiblePanelOnlyAndNeverFailTheBlock) {
   EXPECT_EQ(windows.Count(kPeakNotification), 0u);
   Run(in, 2, 1000);  // the 5th block crosses 4410 frames
   ASSERT_EQ(windows.Count(kPeakNotification), 1u);
-  EXPECT_NEAR(LastPublished(), 0.5 * std::pow(10.0, -0.3), 1e-6);  // input × input gain
+  EXPECT_NEAR(LastPublished(), 0.5 * maths::pow(10.0, -0.3), 1e-6);  // input × input gain
   core.Put(kInput, 0);
   core.Put(kDry, -60);
   core.SetMeterSource(kMeterOut);
   for (int b = 0; b < 5; ++b) Run(in, 2, 1000);
   ASSERT_EQ(windows.Count(kPeakNotification), 2u);
-  EXPECT_NEAR(LastPublished(), 0.5 * std::pow(10.0, -0.3), 1e-6);  // the output
+  EXPECT_NEAR(LastPublished(), 0.5 * maths::pow(10.0, -0.3), 1e-6);  // the output
 
   core.SetMeterSource(7);  // no such source: nothing measured, the audio flows
-  EXPECT_EQ(Run(in, 2, 1000)[0], static_cast<float>(0.5 * std::pow(10.0, -0.3)));
+  EXPECT_EQ(Run(in, 2, 1000)[0], static_cast<float>(0.5 * maths::pow(10.0, -0.3)));
   for (int b = 0; b < 9; ++b) Run(in, 2, 1000);
   windows.alive.clear();  // no live panel
   core.SetMeterSource(kMeterOut);

@@ -12,6 +12,7 @@
 #include "effects/mirellon/eq_engine.h"
 #include "effects/mirellon/mirellon_descriptor.h"
 #include "effects/mirellon/mirellon_fields.h"
+#include "maths/maths.h"
 
 namespace velmora::mirellon {
 namespace {
@@ -39,11 +40,11 @@ struct PlainSection {
   void Design(double f, double bw, double fs, double g) {
     post = 1.0;
     if (mode == kLowShelf) {
-      bw = std::log2(f / 20.0) + 3.0;
+      bw = maths::log2(f / 20.0) + 3.0;
       f = 20.0;
     }
     if (mode == kHighShelf) {
-      bw = std::log2(f / 20.0) + 6.0;
+      bw = maths::log2(f / 20.0) + 6.0;
       f = 20.0;
       post = g;
       g = 1.0 / g;
@@ -52,12 +53,12 @@ struct PlainSection {
     if (g == 1.0) return;
     const double a = std::sqrt(g);
     const double alpha =
-        std::sin(w0) * std::sinh(std::numbers::ln2 / 2.0 * bw * w0 / std::sin(w0));
+        maths::sin(w0) * maths::sinh(std::numbers::ln2 / 2.0 * bw * w0 / maths::sin(w0));
     const double n = 1.0 + alpha / a;
     b0 = (1.0 + alpha * a) / n;
-    b1 = -2.0 * std::cos(w0) / n;
+    b1 = -2.0 * maths::cos(w0) / n;
     b2 = (1.0 - alpha * a) / n;
-    a1 = -2.0 * std::cos(w0) / n;
+    a1 = -2.0 * maths::cos(w0) / n;
     a2 = (1.0 - alpha / a) / n;
   }
 
@@ -87,7 +88,7 @@ class PlainChain {
   }
 
   void Update(const Block& p, double fs) {
-    auto level = [](double v) { return v <= -960.0 ? 0.0 : std::pow(10.0, v * 0.005); };
+    auto level = [](double v) { return v <= -960.0 ? 0.0 : maths::pow(10.0, v * 0.005); };
     inGain_ = p[kInputGain] < -959 ? 0.0 : level(p[kInputGain]);
     outGain_ = p[kOutputGain] < -959 ? 0.0 : level(p[kOutputGain]);
     bypass_ = p[kBypass] != 0;
@@ -255,7 +256,7 @@ TEST(EqBands, RangeFactorsScaleTheSliderSpan) {
   EqEngine engine;
   block[kBand4Gain] = 240;
   engine.UpdateCoefficients(block.data(), 44100);
-  EXPECT_EQ(engine.Band(3).gain, std::pow(10.0, 60 * 0.005));
+  EXPECT_EQ(engine.Band(3).gain, maths::pow(10.0, 60 * 0.005));
   EXPECT_EQ(engine.Band(3).width, 1.0);
   EXPECT_EQ(engine.Band(3).frequency, 1000.0);
 }
@@ -463,7 +464,7 @@ TEST(EqBands, ClipIsTheFirstSampleAboveOneAfterTheOutputGain) {
   engine.UpdateCoefficients(block.data(), 44100);
   std::vector<float> lowered = {1.2f, 1.2f};
   EXPECT_FALSE(engine.ProcessBlock(lowered.data(), lowered.data(), 1, 2));
-  EXPECT_EQ(lowered[0], 1.2f * static_cast<float>(std::pow(10.0, -0.3)));
+  EXPECT_EQ(lowered[0], 1.2f * static_cast<float>(maths::pow(10.0, -0.3)));
 }
 
 }  // namespace

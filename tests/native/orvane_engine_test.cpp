@@ -8,6 +8,7 @@
 #include "compressor_test_support.h"
 #include "dsp/nsp.h"
 #include "effects/orvane/mastering_engine.h"
+#include "maths/maths.h"
 
 namespace velmora::orvane {
 namespace {
@@ -46,7 +47,7 @@ class OrvaneEngineTest : public ::testing::Test {
 
 // Make-up factor M for a ceiling and threshold in hundredths of a dB.
 double Makeup(std::int32_t ceiling, std::int32_t threshold) {
-  return std::pow(10.0, (ceiling * 0.01 - threshold * 0.01) * 0.025);
+  return maths::pow(10.0, (ceiling * 0.01 - threshold * 0.01) * 0.025);
 }
 
 TEST_F(OrvaneEngineTest, QuietSineGetsTheMakeupGainTwice) {
@@ -59,7 +60,7 @@ TEST_F(OrvaneEngineTest, QuietSineGetsTheMakeupGainTwice) {
   for (std::size_t i = 0; i < in.size(); ++i) {
     const auto limited = static_cast<float>(in[i] * 1.0 * m);
     ASSERT_EQ(out[i], static_cast<float>(limited * m)) << i;
-    ASSERT_NEAR(out[i], in[i] * std::pow(10.0, 2.0 / 20.0), 1e-7);
+    ASSERT_NEAR(out[i], in[i] * maths::pow(10.0, 2.0 / 20.0), 1e-7);
   }
   EXPECT_EQ(engine.ReadMeter(kMeterGainLeft), 1.0f);
   EXPECT_EQ(engine.ReadMeter(kMeterGainRight), 1.0f);
@@ -74,7 +75,7 @@ TEST_F(OrvaneEngineTest, InputLevelsScaleEachChannelBeforeTheLimiter) {
   std::vector<float> out = in;
   Stereo(out);
   const double m = Makeup(0, -200);
-  const double g[2] = {std::pow(10.0, -600 * 0.0005), std::pow(10.0, -1200 * 0.0005)};
+  const double g[2] = {maths::pow(10.0, -600 * 0.0005), maths::pow(10.0, -1200 * 0.0005)};
   for (std::size_t i = 0; i < in.size(); ++i) {
     ASSERT_EQ(out[i], static_cast<float>(static_cast<float>(in[i] * g[i % 2] * 1.0 * m) * m));
   }
@@ -84,7 +85,7 @@ TEST_F(OrvaneEngineTest, FullScaleSquareNeverPassesTheCeiling) {
   engine.SetValue(kCeiling, -600);
   std::vector<float> out = Square(3 * 44100, 100.0, 1.0, kRate);
   Stereo(out, 1000);
-  const auto c = static_cast<float>(std::pow(10.0, -600 * 0.0005));
+  const auto c = static_cast<float>(maths::pow(10.0, -600 * 0.0005));
   EXPECT_LE(PeakMagnitude(out), c);
   EXPECT_EQ(PeakMagnitude(out), c);  // the clip is reached, not undershot
   // The envelope has risen by now, so the limiter does part of the work.
@@ -117,13 +118,13 @@ TEST_F(OrvaneEngineTest, DitherAddsShapedNoiseOfHalfAStep) {
   nspsRandUniInit(0.1f, -1.0f, 1.0f, &state);
   const double w = 3000.0 / (kRate * 0.5) * testing::kTestPi;
   const double a = std::sqrt(0.0039810717055350003);
-  const double alpha = std::sinh(std::log(2.0) * 0.5 * (w / std::sin(w)) * 3.0) *
+  const double alpha = maths::sinh(maths::log(2.0) * 0.5 * (w / maths::sin(w)) * 3.0) *
                        std::sqrt((a * a - 1.0) * 0.0039810717055350003 /
                                  (1.5848931924611355e-05 - a * a)) *
-                       std::sin(w);
+                       maths::sin(w);
   const double n = 1.0 + alpha / a;
   const auto b0 = static_cast<float>((1.0 + alpha * a) / n);
-  const auto b1 = static_cast<float>(-2.0 * std::cos(w) / n);
+  const auto b1 = static_cast<float>(-2.0 * maths::cos(w) / n);
   const auto b2 = static_cast<float>((1.0 - alpha * a) / n);
   const auto a2 = static_cast<float>((1.0 - alpha / a) / n);
   float x1 = 0, x2 = 0, y1 = 0, y2 = 0;
@@ -175,7 +176,7 @@ TEST_F(OrvaneEngineTest, MonoMovesOnlyItsThreeMeters) {
   EXPECT_EQ(engine.PeekMeter(kMeterInputRight), 0.0f);
   EXPECT_EQ(engine.PeekMeter(kMeterOutputRight), 0.0f);
   EXPECT_EQ(engine.PeekMeter(kMeterGainRight), 1.0f);
-  EXPECT_LE(PeakMagnitude(out), static_cast<float>(std::pow(10.0, -900 * 0.0005)));
+  EXPECT_LE(PeakMagnitude(out), static_cast<float>(maths::pow(10.0, -900 * 0.0005)));
 }
 
 TEST_F(OrvaneEngineTest, MetersHoldBetweenReadsAndRestartAfterOne) {
@@ -249,7 +250,7 @@ TEST_F(OrvaneEngineTest, BadSamplesNeitherStickNorPassTheCeiling) {
   out[301] = 1e38f;
   Stereo(out);
   EXPECT_TRUE(testing::AllFinite(out));
-  EXPECT_LE(PeakMagnitude(out), static_cast<float>(std::pow(10.0, -300 * 0.0005)));
+  EXPECT_LE(PeakMagnitude(out), static_cast<float>(maths::pow(10.0, -300 * 0.0005)));
   EXPECT_EQ(out[100], 0.0f);  // no number at all: silence
   EXPECT_TRUE(std::isfinite(engine.Inspect().envelope2));
   EXPECT_NEAR(engine.ReadMeter(kMeterInputLeft), 0.5f, 1e-6f);  // the bad values are no level
@@ -281,18 +282,18 @@ TEST_F(OrvaneEngineTest, WithoutARateBlocksPassUnchanged) {
 
 TEST_F(OrvaneEngineTest, ReleaseAndCeilingKeepACachedMappedValue) {
   const double fs = 44100.0;
-  const double p = std::log10((100.0 - 1.0) / 99999.0 * 999.0 + 1.0) / 3.0;
-  const double expected = 1.0 - std::pow(10.0, -301.0301 / (0.5 * std::pow(1000.0, p)) / fs);
+  const double p = maths::log10((100.0 - 1.0) / 99999.0 * 999.0 + 1.0) / 3.0;
+  const double expected = 1.0 - maths::pow(10.0, -301.0301 / (0.5 * maths::pow(1000.0, p)) / fs);
   EXPECT_NEAR(engine.ParameterValue(kRelease), expected, 1e-14);
-  EXPECT_NEAR(engine.ParameterValue(kCeiling), std::pow(10.0, 1.5), 1e-12);
+  EXPECT_NEAR(engine.ParameterValue(kCeiling), maths::pow(10.0, 1.5), 1e-12);
   EXPECT_EQ(engine.ParameterValue(kThreshold), 0.0);  // not a mapped parameter
 
   // Cached until the parameter changes, or the rate it depends on.
   engine.SetFormat(48000.0f, 2);
   EXPECT_NEAR(engine.ParameterValue(kRelease),
-              1.0 - std::pow(10.0, -301.0301 / (0.5 * std::pow(1000.0, p)) / 48000.0), 1e-14);
+              1.0 - maths::pow(10.0, -301.0301 / (0.5 * maths::pow(1000.0, p)) / 48000.0), 1e-14);
   engine.SetValue(kCeiling, -3000);
-  EXPECT_NEAR(engine.ParameterValue(kCeiling), std::pow(10.0, -1.5), 1e-12);
+  EXPECT_NEAR(engine.ParameterValue(kCeiling), maths::pow(10.0, -1.5), 1e-12);
 }
 
 }  // namespace

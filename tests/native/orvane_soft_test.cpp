@@ -9,6 +9,7 @@
 #include "compressor_test_support.h"
 #include "effects/orvane/mastering_engine.h"
 #include "effects/orvane/polyphase_resampler.h"
+#include "maths/maths.h"
 
 namespace velmora::orvane {
 namespace {
@@ -122,7 +123,7 @@ TEST(OrvaneSoft, BlockSizeDoesNotChangeTheOutput) {
     for (std::size_t i = 0; i < outputs[0].size(); ++i) ASSERT_EQ(outputs[k][i], outputs[0][i]) << k << " " << i;
   }
   // The programme was compressed: the bursts come out well below their level.
-  EXPECT_LE(PeakMagnitude(outputs[0]), static_cast<float>(std::pow(10.0, -100 * 0.0005)) + 1.6e-5f);
+  EXPECT_LE(PeakMagnitude(outputs[0]), static_cast<float>(maths::pow(10.0, -100 * 0.0005)) + 1.6e-5f);
 }
 
 TEST(OrvaneSoft, MonoIsTheLeftChannelOfAnEvenStereoStream) {

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <string>
 
+#include "maths/maths.h"
 #include "shell/parameter_object.h"
 #include "effects/orvane/orvane_descriptor.h"
 #include "effects/orvane/orvane_fields.h"
@@ -41,7 +42,7 @@ TEST(ParameterMapping, LogarithmicPositionsFollowTheCurve) {
   EXPECT_NEAR(attack.Position(), 0.632, 0.001);
   // A ratio's position is log30 of the ratio.
   ratio.SetValue(400);
-  EXPECT_NEAR(ratio.Position(), std::log10(4.0) / std::log10(30.0), 1e-12);
+  EXPECT_NEAR(ratio.Position(), maths::log10(4.0) / maths::log10(30.0), 1e-12);
 }
 
 TEST(ParameterMapping, LinearPositionsAndTheirRoundTrip) {

@@ -12,6 +12,7 @@
 #include "effects/swirlen/phaser_engine.h"
 #include "effects/swirlen/swirlen_descriptor.h"
 #include "effects/swirlen/swirlen_fields.h"
+#include "maths/maths.h"
 
 namespace velmora {
 namespace {
@@ -137,7 +138,7 @@ TEST(PhaserImpulse, MatchesTheAllPassLoopForEverySign) {
       {-600, 0, 0, 99, 500, 1, 1, 1, 1},
   };
   auto level = [](std::int32_t v, bool inverted) {
-    return (v > -600 ? std::pow(10.0, v * 0.005) : 0.0) * (inverted ? -1 : 1);
+    return (v > -600 ? maths::pow(10.0, v * 0.005) : 0.0) * (inverted ? -1 : 1);
   };
   for (const Case& k : cases) {
     Block b = DefaultBlock();
@@ -145,7 +146,7 @@ TEST(PhaserImpulse, MatchesTheAllPassLoopForEverySign) {
     b[kFrequency] = k.frequency, b[kFrequencyX10] = k.x10, b[kDepth] = 0;
     b[kDryInvert] = k.dryInv, b[kWetInvert] = k.wetInv, b[kFeedbackInvert] = k.fbInv;
     PhaserEngine e = Started(b);
-    const double c = Coefficient(e), g = std::pow(10.0, k.gain * 0.005);
+    const double c = Coefficient(e), g = maths::pow(10.0, k.gain * 0.005);
     const double dry = level(k.dry, k.dryInv) * g, wet = level(k.wet, k.wetInv) * g;
     const double fb = k.feedback * 0.01 * (k.fbInv ? -1 : 1);
     const std::vector<float> h = RunBlocks(e, Impulse(1 << 16), false, false);
@@ -175,7 +176,7 @@ TEST(PhaserImpulse, EnergyOfTheChainAndOfTheMix) {
   for (std::int32_t inverted : {0, 1}) {
     b[kWetInvert] = inverted;
     PhaserEngine e = Started(b);
-    const double overlap = 2 * std::pow(Coefficient(e), 4) * (inverted ? -1 : 1);
+    const double overlap = 2 * maths::pow(Coefficient(e), 4) * (inverted ? -1 : 1);
     EXPECT_NEAR(Energy(RunBlocks(e, Impulse(1 << 15), false, false)), 2 + overlap, 1e-5);
   }
 }

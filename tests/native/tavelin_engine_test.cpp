@@ -9,6 +9,7 @@
 
 #include "compressor_test_support.h"
 #include "effects/tavelin/compressor_engine.h"
+#include "maths/maths.h"
 
 namespace velmora::tavelin {
 namespace {
@@ -54,7 +55,7 @@ TEST_F(TavelinEngineTest, RatioOneLeavesOnlyTheGains) {
   std::vector<float> out = in;
   Stereo(out);
   const double mk = engine.ParameterValue(kInputGain) * engine.ParameterValue(kOutputGain);
-  EXPECT_NEAR(mk, std::pow(10.0, 300.0 / 2000.0), 1e-12);
+  EXPECT_NEAR(mk, maths::pow(10.0, 300.0 / 2000.0), 1e-12);
   for (std::size_t i = 0; i < in.size(); ++i) {
     ASSERT_EQ(out[i], static_cast<float>(in[i] * 1.0 * mk)) << i;
   }
@@ -71,11 +72,11 @@ TEST_F(TavelinEngineTest, HardKneeStaticGainOnASteadySquare) {
   Stereo(out);
   // The envelope converges to Gi; the gain is (Gi / T)^(1/4 - 1), and the
   // output carries Gi and Go besides.
-  const double gi = std::pow(10.0, 600 / 2000.0);
-  const double go = std::pow(10.0, -200 / 2000.0);
-  const double t = std::pow(10.0, -2000 / 2000.0);
+  const double gi = maths::pow(10.0, 600 / 2000.0);
+  const double go = maths::pow(10.0, -200 / 2000.0);
+  const double t = maths::pow(10.0, -2000 / 2000.0);
   EXPECT_NEAR(engine.Inspect().envelope, gi, 1e-6);
-  const double expected = std::pow(gi / t, 0.25 - 1.0) * gi * go;
+  const double expected = maths::pow(gi / t, 0.25 - 1.0) * gi * go;
   for (std::size_t i = out.size() - 2000; i < out.size(); ++i) {
     ASSERT_NEAR(std::fabs(out[i]), expected, 1e-6) << i;
   }
@@ -92,7 +93,7 @@ TEST_F(TavelinEngineTest, RmsDetectionSeesTheSineAtItsRms) {
   std::vector<float> out = Sine(44100, 1000.0, 1.0, kRate);
   Stereo(out);
   EXPECT_NEAR(engine.Inspect().envelope, std::sqrt(0.5), 0.005);
-  const double gain = std::pow(std::sqrt(0.5) / 0.1, -0.75);
+  const double gain = maths::pow(std::sqrt(0.5) / 0.1, -0.75);
   EXPECT_NEAR(PeakMagnitude(out, out.size() - 4410), gain, 0.01 * gain);
 }
 
@@ -143,7 +144,7 @@ TEST_F(TavelinEngineTest, LimiterAndClipHoldTheCeiling) {
   std::vector<float> stereo = Sine(3 * 44100, 200.0, 0.9, kRate);
   for (std::size_t i = 0; i < stereo.size(); i += 997) stereo[i] = 40.0f;
   Stereo(stereo);
-  const auto c = static_cast<float>(std::pow(10.0, -600 * 0.0005));
+  const auto c = static_cast<float>(maths::pow(10.0, -600 * 0.0005));
   EXPECT_LE(PeakMagnitude(stereo), c);
   // The limiter itself pulls the level down, not only the clip: late in the
   // stream most samples sit below the ceiling.
@@ -167,14 +168,14 @@ TEST_F(TavelinEngineTest, AutoReleaseStartsAfterTwentyFourMilliseconds) {
   std::vector<float> one(2, 0.0f);
   Stereo(one);  // prepares
   const double ar = engine.Inspect().release;
-  EXPECT_NEAR(ar, 1.0 - std::pow(10.0, -301.0301 / (5.0 * kRate)), 1e-12);
+  EXPECT_NEAR(ar, 1.0 - maths::pow(10.0, -301.0301 / (5.0 * kRate)), 1e-12);
   // 10 ms, 20 ms and just under 24 ms of gain reduction: still aR.
   EXPECT_EQ(engine.ReleaseCoefficientAt(441), ar);
   EXPECT_EQ(engine.ReleaseCoefficientAt(882), ar);
   EXPECT_EQ(engine.ReleaseCoefficientAt(1058), ar);
   // From then on the release slows with A = 5 (n - F20) ms, up to A = 100.
   const auto slowed = [](double a) {
-    return 1.0 - std::pow(10.0, (-60.20602 / kRate) / std::pow(100.0, a * 0.005));
+    return 1.0 - maths::pow(10.0, (-60.20602 / kRate) / maths::pow(100.0, a * 0.005));
   };
   const float ms = static_cast<float>(1000.0 / kRate);
   const double at1059 = slowed(static_cast<float>(5 * (1059 - 882)) * ms);
@@ -272,8 +273,8 @@ TEST_F(TavelinEngineTest, WithoutARateOrARingBlocksPassUnchanged) {
   // A new rate recomputes the cached time coefficients.
   const double release44 = engine.ParameterValue(kRelease);
   engine.SetSampleRate(48000.0f);
-  EXPECT_NEAR(std::log(1.0 - engine.ParameterValue(kRelease)) * 48000.0,
-              std::log(1.0 - release44) * 44100.0, 1e-9);
+  EXPECT_NEAR(maths::log(1.0 - engine.ParameterValue(kRelease)) * 48000.0,
+              maths::log(1.0 - release44) * 44100.0, 1e-9);
 
   // A released ring is rebuilt by the next block, reset or not.
   engine.SetValue(kThreshold, -3000);
@@ -329,7 +330,7 @@ TEST_F(TavelinEngineTest, SeparateBufferFormsAddTheCompressorAlone) {
   ASSERT_EQ(engine.ProcessStereo(in.data(), in.data() + 1, out.data(), out.data() + 1, 20000, 2,
                                  false, false, 1),
             20000);
-  EXPECT_NEAR(out.back(), 0.25 + in.back() * std::pow(10.0, -0.75), 1e-5);
+  EXPECT_NEAR(out.back(), 0.25 + in.back() * maths::pow(10.0, -0.75), 1e-5);
   EXPECT_EQ(engine.Inspect().meter, 0.0f);
 }
 

@@ -4,6 +4,7 @@
   compare_renders.py INPUT.wav A.wav B.wav
   compare_renders.py --report INPUT.wav A.wav B.wav
   compare_renders.py --check-like INPUT.wav OUTPUT.wav
+  compare_renders.py --many LIST
 
 Both renders must have the same format and at least the input's frames.
 Where both have frames they must be equal. A render may go on longer than
@@ -15,6 +16,9 @@ hosts with different block sizes end at different frames).
 --report prints whether the renders are identical, or how many samples
 differ and by how much at most (and how their lengths differ), and fails
 only when the formats differ or a render is shorter than the input.
+
+--many compares every pair its LIST names, a line "INPUT A B" each, as
+the first form does, and fails when any differ.
 
 --check-like checks one render: the input's sample format and rate, at
 least the input's frames, every value finite.
@@ -103,21 +107,12 @@ def check_like(input_path, output_path):
     print(f"{output_path}: {len(out)} frames {fmt}")
 
 
-def main():
-    if len(sys.argv) == 5 and sys.argv[1] == "--report":
-        return report(*sys.argv[2:])
-    if len(sys.argv) == 4 and sys.argv[1] == "--check-like":
-        return check_like(*sys.argv[2:])
-    if len(sys.argv) != 4:
-        raise SystemExit(__doc__)
-    input_fmt, source = read_wav(sys.argv[1])
-    fmt_a, a = read_wav(sys.argv[2])
-    fmt_b, b = read_wav(sys.argv[3])
-    name_a, name_b = sys.argv[2], sys.argv[3]
+def same(input_path, name_a, name_b):
+    input_fmt, source = read_wav(input_path)
+    fmt_a, a = read_wav(name_a)
+    fmt_b, b = read_wav(name_b)
     if fmt_a != fmt_b:
         raise SystemExit(f"formats differ: {name_a} {fmt_a}, {name_b} {fmt_b}")
-    print(f"input {len(source)} frames {input_fmt}; {name_a}: {len(a)} frames; "
-          f"{name_b}: {len(b)} frames")
     for name, render in ((name_a, a), (name_b, b)):
         if len(render) < len(source):
             raise SystemExit(f"{name}: {len(render)} frames, shorter than the input's "
@@ -137,8 +132,41 @@ def main():
                          f"frame {frame} holds {longer[frame].tolist()}")
     if not np.any(a[:common]):
         raise SystemExit("both renders are silent")
-    print(f"same: {common} frames equal sample for sample"
-          + (f", {len(rest)} more silent frames in {longer_name}" if len(rest) else ""))
+    return (f"same: {common} frames equal sample for sample"
+            + (f", {len(rest)} more silent frames in {longer_name}" if len(rest) else ""))
+
+
+def many(list_path):
+    """Each line of the list names INPUT A B; every pair must be the same."""
+    failed = 0
+    with open(list_path) as f:
+        lines = [line.split() for line in f if line.strip()]
+    for input_path, path_a, path_b in lines:
+        try:
+            print(f"{name_of(path_a)}: {same(input_path, path_a, path_b)}")
+        except SystemExit as error:
+            print(f"{name_of(path_a)}: FAILED: {error}")
+            failed += 1
+    print(f"{len(lines) - failed} of {len(lines)} pairs the same")
+    if failed:
+        raise SystemExit(1)
+
+
+def main():
+    if len(sys.argv) == 5 and sys.argv[1] == "--report":
+        return report(*sys.argv[2:])
+    if len(sys.argv) == 4 and sys.argv[1] == "--check-like":
+        return check_like(*sys.argv[2:])
+    if len(sys.argv) == 3 and sys.argv[1] == "--many":
+        return many(sys.argv[2])
+    if len(sys.argv) != 4:
+        raise SystemExit(__doc__)
+    input_fmt, source = read_wav(sys.argv[1])
+    fmt_a, a = read_wav(sys.argv[2])
+    fmt_b, b = read_wav(sys.argv[3])
+    print(f"input {len(source)} frames {input_fmt}; {sys.argv[2]}: {len(a)} frames; "
+          f"{sys.argv[3]}: {len(b)} frames")
+    print(same(*sys.argv[1:]))
 
 
 if __name__ == "__main__":

@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "echorin_page_fixture.h"
+#include "maths/maths.h"
 #include "page/needle_meter.h"
 
 namespace velmora::wine_test {
@@ -78,7 +79,7 @@ TEST_F(EchorinStreamTest, PeaksFromTheRunningGraphMoveTheNeedle) {
   constexpr int kPosts = 40;
   for (int i = 0; i < kPosts; ++i) ASSERT_HR(S_OK, Push(Square(kFramesPerPost, 16384)));
   // Each post carried the input's peak, 0.5, times the direct gain.
-  const float peak = static_cast<float>(0.5 * std::pow(10.0, -15 * 0.005));
+  const float peak = static_cast<float>(0.5 * maths::pow(10.0, -15 * 0.005));
   const page::Point end = NeedleEnd(peak, kPosts);
   ASSERT_TRUE(WaitUntil([&] { return NeedlePointsOn(CaptureClient(page), end, 1) == 13; }))
       << "needle not drawn towards (" << end.x << ", " << end.y << ")";
@@ -117,8 +118,8 @@ TEST_F(EchorinStreamTest, AMovedFaderIsHeardFromTheNextBlockOn) {
 
   const std::vector<std::int16_t> out = graph.Output16();
   ASSERT_EQ(out.size(), 4000u);
-  const double before = 8192.0 * std::pow(10.0, -15 * 0.005);
-  const double after = 8192.0 * std::pow(10.0, (mix - 15) * 0.005);
+  const double before = 8192.0 * maths::pow(10.0, -15 * 0.005);
+  const double after = 8192.0 * maths::pow(10.0, (mix - 15) * 0.005);
   for (std::size_t i = 0; i < 2000; ++i) {
     ASSERT_NEAR(out[i], before, 1.0) << "sample " << i << " of the block before";
     ASSERT_NEAR(out[2000 + i], after, 1.0) << "sample " << i << " of the block after";
@@ -143,7 +144,7 @@ TEST_F(EchorinStreamTest, TheStreamingThreadNeverWaitsForThePagesThread) {
   EXPECT_LT(took, 1000u) << "the blocks waited for the page";
   EXPECT_EQ(graph.Output16().size(), static_cast<std::size_t>(kPosts * kFramesPerPost * 2));
   // Once free, the page draws the peaks that were queued.
-  const float peak = static_cast<float>(0.5 * std::pow(10.0, -15 * 0.005));
+  const float peak = static_cast<float>(0.5 * maths::pow(10.0, -15 * 0.005));
   EXPECT_TRUE(WaitUntil(
       [&] { return NeedlePointsOn(CaptureClient(page), NeedleEnd(peak, kPosts), 1) == 13; }));
 }

@@ -18,6 +18,7 @@
 #include "effects/hallmere/win/hallmere_parameters.h"
 #include "effects/swirlen/win/swirlen_ids.h"
 #include "graph_assertions.h"
+#include "maths/maths.h"
 #include "notify_window.h"
 #include "processor_model.h"
 
@@ -279,7 +280,7 @@ TEST(HallmereNotifications, TheInputMeterShowsTheInputTimesTheInputGain) {
   block[hallmere::kInput] = -60;
   const Metered m = MeterTenBuffers(window, 0, block);
   ASSERT_EQ(m.values.size(), 2u);
-  const double gain = std::pow(10.0, -60 * 0.005);
+  const double gain = maths::pow(10.0, -60 * 0.005);
   const float largest = *std::max_element(m.peaks.begin(), m.peaks.begin() + 5);
   EXPECT_EQ(m.values[0], static_cast<float>(static_cast<double>(largest) * gain));
 }

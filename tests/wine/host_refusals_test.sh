@@ -61,6 +61,12 @@ expect 2 "missing output" render echorin "$work/in.wav"
 expect 2 "unknown option" render echorin "$work/in.wav" "$work/out.wav" --loud
 expect 2 "value that is not a number" render echorin "$work/in.wav" "$work/out.wav" --set Mix=loud
 expect 2 "unknown effect" render flanger "$work/in.wav" "$work/out.wav"
+expect 2 "no frames per sample" render echorin "$work/in.wav" "$work/out.wav" --block 0
+expect 2 "more frames per sample than a render takes" render echorin "$work/in.wav" \
+  "$work/out.wav" --block 1048577
+expect 2 "frames per sample for a page" page echorin --block 4096
+expect 2 "batch without its list" batch
+expect 1 "missing batch list" batch "$work/no-such-list.txt"
 expect 1 "missing input" render echorin "$work/missing.wav" "$work/out.wav" --module "$echorin"
 expect 1 "input that is not a wave file" render echorin "$work/text.wav" "$work/out.wav" \
   --module "$echorin"
@@ -78,6 +84,28 @@ expect 1 "another plug-in's module" render echorin "$work/in.wav" "$work/out.wav
   --module "$hallmere"
 expect 1 "preset that is not one" render echorin "$work/in.wav" "$work/out.wav" \
   --module "$echorin" --preset "$work/text.wav"
+
+# A batch runs every line it can, says which failed, and exits 1 for them.
+{
+  echo "# comment lines and empty ones are skipped"
+  echo
+  echo "echorin $work/in.wav $work/batch-a.wav --module $echorin --block 128"
+  echo "echorin $work/in.wav $work/batch-b.wav --module $echorin --set Loudness=3"
+  echo "  echorin $work/in-float.wav $work/batch-c.wav --module $echorin --program 1"
+} > "$work/batch.txt"
+run batch "$work/batch.txt"
+status=$?
+if [ "$status" -ne 1 ] || ! grep -q "batch.txt:4: no field named Loudness" "$work/err" ||
+    ! grep -q "^2 of 3 renders done" "$work/log" || [ -e "$work/batch-b.wav" ] ||
+    ! /usr/bin/python3 "$here/compare_renders.py" --check-like "$work/in.wav" "$work/batch-a.wav" \
+      > /dev/null || ! /usr/bin/python3 "$here/compare_renders.py" --check-like \
+      "$work/in-float.wav" "$work/batch-c.wav" > /dev/null; then
+  echo "FAILED: batch with one bad line: exit $status"
+  cat "$work/log" "$work/err"
+  failures=$((failures + 1))
+else
+  echo "ok: batch with one bad line ($(grep -v '^ALSA' "$work/err" | head -1))"
+fi
 
 # list names every plug-in with the module it loaded for it (named here
 # through the variables the host reads), not an error in its place.

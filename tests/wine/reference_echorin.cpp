@@ -3,12 +3,14 @@
 #include <algorithm>
 #include <cmath>
 
+#include "maths/maths.h"
+
 namespace velmora::wine_test {
 
 namespace {
 
 double Level(int value, int floor) {
-  return value > floor ? std::pow(10.0, value * 0.005) : 0.0;
+  return value > floor ? maths::pow(10.0, value * 0.005) : 0.0;
 }
 
 std::uint32_t EffectiveTime(int time, int range) {

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
-# Renders generated WAV files with velmora-host through every module in a
-# DirectShow graph under Wine, and with the native command-line renderer,
-# and compares the two. Echorin's renders must agree sample for sample (its
-# engine gives the same whatever the blocks); for the other modules the
-# differences are printed, render by render.
+# Renders generated WAV files through every module in a DirectShow graph
+# under Wine (velmora-host, all the renders in one process) and with the
+# native command-line renderer, both in media samples of the same size, and
+# requires the two to agree sample for sample: every program of every
+# effect on 16-bit and float, mono and stereo inputs at 44.1, 48 and 96 kHz,
+# and the compressors driven well into their thresholds by a dense signal.
 #   same_bytes_test.sh WINE_RUN PREFIX HOST_EXE MODULE_DIR NATIVE_CLI WORK_DIR
 # Exits 77 (skipped) when the native renderer has not been built.
 set -euo pipefail
@@ -17,34 +18,64 @@ if [ ! -x "$cli" ]; then
 fi
 rm -rf "$work"
 mkdir -p "$work"
+batch=$work/batch.txt
+pairs=$work/pairs.txt
+block=4096
 
-status=0
-render_both() {
-  local effect=$1 name=$2 channels=$3 frames=$4 kind=$5 strict=$6
-  shift 6
-  local input=$work/$name-in.wav
-  "$python" "$here/make_test_wav.py" "$input" "$channels" "$frames" "$kind"
-  echo "== $effect $name: $* "
-  "$wine_run" --prefix "$prefix" "$host" render "$effect" "$input" "$work/$effect-$name-host.wav" \
-    --module "$modules/$effect/win/$effect.dll" "$@" 2>/dev/null
-  "$cli" render "$effect" "$input" "$work/$effect-$name-cli.wav" -q "$@"
-  local mode=--report
-  [ "$strict" = strict ] && mode=
-  if ! "$python" "$here/compare_renders.py" $mode "$input" "$work/$effect-$name-host.wav" \
-      "$work/$effect-$name-cli.wav"; then
-    echo "FAILED: $effect $name"
-    status=1
-  fi
+# render NAME EFFECT INPUT [options]: natively now, through the module later.
+render() {
+  local name=$1 effect=$2 input=$3
+  shift 3
+  echo "$effect $input $work/$name-host.wav --module $modules/$effect/win/$effect.dll" \
+    "--block $block $*" >> "$batch"
+  "$cli" render "$effect" "$input" "$work/$name-cli.wav" -q --block "$block" "$@"
+  echo "$input $work/$name-host.wav $work/$name-cli.wav" >> "$pairs"
 }
 
-render_both echorin stereo16 2 5000 pcm strict
-render_both echorin mono16 1 4000 pcm strict --program 1 --set RightSpin=50 --set LeftTone=40
-render_both echorin stereo16-short 2 3000 pcm strict --set LeftTime=600 --set RightTime=900 \
-  --set RightRange=2 --set Mix=-60 --set Gain=120
-render_both echorin float-stereo 2 5000 float strict --set LeftTime=2000 --set Gain=60 \
-  --set RightTone=25
-for effect in hallmere swirlen mirellon orvane tavelin; do
-  render_both "$effect" stereo16 2 9000 pcm report
-  render_both "$effect" float-mono 1 9000 float report
+hard=(--set Threshold=-1800 --set ThresholdRight=-1800 --set Release=500)
+for rate in 44100 48000 96000; do
+  for channels in 1 2; do
+    for kind in pcm float; do
+      form=$rate-$channels-$kind
+      quiet=$work/quiet-$form.wav loud=$work/loud-$form.wav
+      "$python" "$here/make_test_wav.py" "$quiet" "$channels" $((rate / 4)) "$kind" "$rate"
+      "$python" "$here/make_test_wav.py" "$loud" "$channels" $((rate / 4)) "$kind" "$rate" loud
+      for effect in $("$cli" list | awk 'NR > 1 { print $1 }'); do
+        for program in $("$cli" programs "$effect" | awk '{ print $1 }'); do
+          render "$effect-$program-$form" "$effect" "$quiet" --program "$program"
+        done
+      done
+      # The limiter 18 dB in: hard knee, with dither, soft knee with dither.
+      render "orvane-hard-$form" orvane "$loud" "${hard[@]}"
+      render "orvane-hard-dither-$form" orvane "$loud" "${hard[@]}" --set Dither=0
+      render "orvane-soft-dither-$form" orvane "$loud" "${hard[@]}" --set Dither=0 --set Knee=1 \
+        --set Ceiling=-30 --set Gang=0 --set ThresholdRight=-1200
+      # The compressor: RMS 2:1 at -24 dB, peak 4:1 hard, the wall with
+      # automatic release.
+      render "tavelin-rms-$form" tavelin "$loud" --set Ratio=200 --set Threshold=-2400
+      render "tavelin-peak-$form" tavelin "$loud" --set Ratio=400 --set Threshold=-2400 \
+        --set Detector=0 --set Knee=1 --set Attack=100
+      render "tavelin-wall-$form" tavelin "$loud" --set Ratio=1000 --set Threshold=-1800 \
+        --set Wall=1 --set AutoRelease=1 --set InputGain=600 --set Ceiling=-300
+      # The equaliser with every band and shelf cut or boosted, the phaser
+      # and the delay away from their programs.
+      render "mirellon-bands-$form" mirellon "$loud" --set Band1Gain=120 --set Band2Gain=-80 \
+        --set Band3Gain=200 --set Band3Width=3 --set Band4Gain=-240 --set Band4Range=3 \
+        --set Band5Gain=60 --set Band6Gain=-150 --set Band6Width=40 --set LowShelfGain=90 \
+        --set HighShelfGain=-120 --set HighShelfFreq=8000 --set OutputGain=-30
+      render "swirlen-fast-$form" swirlen "$loud" --set Rate=700 --set Depth=60 --set Feedback=90 \
+        --set Enhance=1 --set FrequencyX10=1
+      render "echorin-spin-$form" echorin "$quiet" --program 1 --set RightSpin=50 \
+        --set LeftTone=40 --set Mix=-60 --set Gain=120
+    done
+  done
 done
-exit $status
+
+echo "== $(wc -l < "$batch") renders through the modules in one velmora-host process"
+if ! "$wine_run" --prefix "$prefix" "$host" batch "$batch" > "$work/host.log" 2> "$work/host.err"; then
+  grep -v '^ALSA\|^ *$' "$work/host.err" | tail -n 20
+  echo "FAILED: velmora-host batch"
+  exit 1
+fi
+tail -n 1 "$work/host.log"
+"$python" "$here/compare_renders.py" --many "$pairs"

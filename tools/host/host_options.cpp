@@ -12,12 +12,17 @@ const char kUsage[] =
     "usage: velmora-host render EFFECT INPUT.wav OUTPUT.wav [options]\n"
     "       velmora-host page EFFECT [options] [--play INPUT.wav]\n"
     "                    [--screenshot FILE.png [--at SECONDS]]\n"
+    "       velmora-host batch LIST\n"
     "       velmora-host list\n"
     "\n"
     "render plays INPUT through the EFFECT module's filter in a DirectShow graph\n"
     "and writes what comes out, the effect's tail included, to OUTPUT (16-bit PCM\n"
     "or 32-bit float like the input). page opens the filter's property page in\n"
     "the platform's property frame, on a live filter with the settings given.\n"
+    "batch runs the renders listed in the file LIST, one a line, each written as\n"
+    "a render's arguments (EFFECT INPUT OUTPUT [options]) separated by spaces;\n"
+    "empty lines and lines starting with # are skipped. Every render is tried,\n"
+    "and the exit status is 1 when any failed.\n"
     "list shows the modules velmora-host finds and the filters they register.\n"
     "\n"
     "effects: echorin hallmere swirlen mirellon orvane tavelin\n"
@@ -28,6 +33,10 @@ const char kUsage[] =
     "  --program N|NAME     start from this built-in program\n"
     "  --preset FILE.stp    then load this preset file\n"
     "  --set FIELD=VALUE    then set a field to a stored integer (repeatable)\n"
+    "  --block FRAMES       render: feed the filter media samples of FRAMES frames\n"
+    "                       (1 to 1048576) from velmora-host's own source, as the\n"
+    "                       command-line renderer's --block does (default: the\n"
+    "                       platform's wave parser and its samples)\n"
     "  --play INPUT.wav     page: stream INPUT through the filter, over and over in\n"
     "                       real time, while the page is open\n"
     "  --screenshot FILE    page: save the page as a PNG once it has settled (or\n"
@@ -69,6 +78,12 @@ HostOptions ParseHostOptions(const std::vector<std::string>& args) {
     options.command = Command::kList;
     return options;
   }
+  if (command == "batch") {
+    if (args.size() != 2) throw UsageError("batch takes one LIST file");
+    options.command = Command::kBatch;
+    options.batch = args[1];
+    return options;
+  }
   if (command != "render" && command != "page") throw UsageError("unknown command " + command);
   options.command = command == "page" ? Command::kPage : Command::kRender;
 
@@ -96,6 +111,13 @@ HostOptions ParseHostOptions(const std::vector<std::string>& args) {
                                 ParseInteger(assignment.substr(equals + 1), "--set"));
     } else if (arg == "--module") {
       options.module = value();
+    } else if (options.command == Command::kRender && arg == "--block") {
+      const std::string text = value();
+      const int frames = ParseInteger(text, "--block");
+      if (frames < 1 || static_cast<std::uint32_t>(frames) > kMaxBlockFrames) {
+        throw UsageError("--block: frames from 1 to 1048576, not " + text);
+      }
+      options.blockFrames = static_cast<std::uint32_t>(frames);
     } else if (options.command == Command::kPage && arg == "--play") {
       options.play = value();
     } else if (options.command == Command::kPage && arg == "--screenshot") {
@@ -122,6 +144,20 @@ HostOptions ParseHostOptions(const std::vector<std::string>& args) {
   options.input = positional[1];
   options.output = positional[2];
   return options;
+}
+
+std::vector<std::string> SplitBatchLine(const std::string& line) {
+  std::vector<std::string> args;
+  std::size_t i = 0;
+  while (i < line.size()) {
+    const std::size_t start = line.find_first_not_of(" \t\r", i);
+    if (start == std::string::npos) break;
+    if (args.empty() && line[start] == '#') break;
+    const std::size_t end = line.find_first_of(" \t\r", start);
+    args.push_back(line.substr(start, end == std::string::npos ? std::string::npos : end - start));
+    i = end == std::string::npos ? line.size() : end;
+  }
+  return args;
 }
 
 }  // namespace velmora::host

@@ -1,6 +1,7 @@
 // velmora-host's command line:
 //   velmora-host render EFFECT INPUT OUTPUT [--module PATH] [--program N|NAME]
-//                [--set FIELD=VALUE]... [--preset FILE.stp]
+//                [--set FIELD=VALUE]... [--preset FILE.stp] [--block FRAMES]
+//   velmora-host batch LIST
 //   velmora-host page EFFECT [--module PATH] [--program N|NAME]
 //                [--set FIELD=VALUE]... [--preset FILE.stp] [--play INPUT]
 //                [--screenshot FILE.png [--at SECONDS]]
@@ -10,13 +11,14 @@
 // program or a field exists is decided against the plug-ins' records.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <utility>
 #include <vector>
 
 namespace velmora::host {
 
-enum class Command { kHelp, kList, kRender, kPage };
+enum class Command { kHelp, kList, kRender, kPage, kBatch };
 
 struct HostOptions {
   Command command = Command::kHelp;
@@ -27,6 +29,11 @@ struct HostOptions {
   std::string program;
   std::vector<std::pair<std::string, int>> sets;
   std::string preset;
+  // render only: media samples of this many frames from velmora-host's own
+  // source; 0 takes the platform's wave parser and the samples it makes.
+  std::uint32_t blockFrames = 0;
+  // batch only: the file of render lines.
+  std::string batch;
   // page only: a file streamed while the page is open, and a picture of the
   // page taken after atSeconds of it (or once the page has settled).
   std::string play;
@@ -36,7 +43,13 @@ struct HostOptions {
 
 extern const char kUsage[];
 
+inline constexpr std::uint32_t kMaxBlockFrames = 1048576;
+
 // Throws UsageError.
 HostOptions ParseHostOptions(const std::vector<std::string>& args);
+
+// One line of a batch list: the arguments of a render, split at spaces and
+// tabs. A line that is empty or starts with '#' gives none.
+std::vector<std::string> SplitBatchLine(const std::string& line);
 
 }  // namespace velmora::host

@@ -22,7 +22,8 @@ using dshow_kit::Hex;
 constexpr CLSID kWaveParser = {
     0xd51bd5a1, 0x7548, 0x11cf, {0xa5, 0x20, 0x00, 0x80, 0xc7, 0x7e, 0xf5, 0x8a}};
 
-// Media samples of our own source: as many frames as the renderer's default.
+// Media samples of our own source when none is asked for: as many frames as
+// the command-line renderer's default.
 constexpr std::uint32_t kFramesPerSample = 4096;
 // Ten minutes of waiting are more than any render needs.
 constexpr DWORD kTimeoutMilliseconds = 10 * 60 * 1000;
@@ -69,12 +70,12 @@ bool ConnectThroughWaveParser(IGraphBuilder* graph, const std::wstring& input,
 
 // Feeds the whole file to our source while the graph runs, then ends the
 // stream; the graph's completion is awaited by the caller.
-HRESULT Feed(dshow_kit::TestSource& source, WavReader& reader) {
+HRESULT Feed(dshow_kit::TestSource& source, WavReader& reader, std::uint32_t framesPerSample) {
   const WavFormat& f = reader.Format();
-  std::vector<std::uint8_t> block(std::size_t{kFramesPerSample} * f.BlockAlign());
+  std::vector<std::uint8_t> block(std::size_t{framesPerSample} * f.BlockAlign());
   std::uint64_t done = 0;
   for (;;) {
-    const std::uint32_t frames = reader.Read(block.data(), kFramesPerSample);
+    const std::uint32_t frames = reader.Read(block.data(), framesPerSample);
     if (frames == 0) break;
     dshow_kit::SampleSpec spec;
     spec.start = static_cast<REFERENCE_TIME>(done * 10'000'000 / f.rate);
@@ -104,7 +105,8 @@ ComPtr<dshow_kit::TestSource> MakeOwnSource(const WavFormat& f, std::uint32_t fr
 }
 
 RenderReport RenderThroughGraph(IBaseFilter* effect, const std::wstring& effectName,
-                                const std::wstring& input, WavReader& reader, WavWriter& writer) {
+                                const std::wstring& input, WavReader& reader, WavWriter& writer,
+                                std::uint32_t blockFrames) {
   ComPtr<IGraphBuilder> graph;
   Check(CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER, IID_IGraphBuilder,
                          graph.PutVoid()),
@@ -113,11 +115,12 @@ RenderReport RenderThroughGraph(IBaseFilter* effect, const std::wstring& effectN
 
   RenderReport report;
   ComPtr<dshow_kit::TestSource> own;
-  if (!ConnectThroughWaveParser(graph.Get(), input, effect)) {
+  const std::uint32_t framesPerSample = blockFrames != 0 ? blockFrames : kFramesPerSample;
+  if (blockFrames != 0 || !ConnectThroughWaveParser(graph.Get(), input, effect)) {
     // Some wave parsers (Wine's, for float files) describe the samples with
     // the extensible format, which the filters do not take by rule.
-    report.ownSource = true;
-    own = MakeOwnSource(reader.Format(), kFramesPerSample);
+    report.ownSource = blockFrames == 0;
+    own = MakeOwnSource(reader.Format(), framesPerSample);
     Check(graph->AddFilter(own.Get(), L"velmora-host source"), "adding the file source");
     Check(dshow_kit::ConnectFilters(graph.Get(), own.Get(), effect),
           "connecting the file source to the filter");
@@ -142,7 +145,7 @@ RenderReport RenderThroughGraph(IBaseFilter* effect, const std::wstring& effectN
     ComPtr<IMediaControl> control = graph.As<IMediaControl>(IID_IMediaControl);
     ComPtr<IMediaEvent> events = graph.As<IMediaEvent>(IID_IMediaEvent);
     Check(control->Run(), "running the graph");
-    const HRESULT fed = Feed(*own, reader);
+    const HRESULT fed = Feed(*own, reader, framesPerSample);
     hr = FAILED(fed) ? fed : events->WaitForCompletion(kTimeoutMilliseconds, &code);
     control->Stop();
     if (SUCCEEDED(hr) && code != EC_COMPLETE) hr = E_FAIL;

@@ -16,7 +16,7 @@
 namespace velmora::host {
 
 struct RenderReport {
-  bool ownSource = false;  // the wave parser's format was refused
+  bool ownSource = false;  // the wave parser's format was refused, so ours fed the filter
 };
 
 // velmora-host's own source for a file of this format, in samples of
@@ -24,9 +24,12 @@ struct RenderReport {
 ComPtr<dshow_kit::TestSource> MakeOwnSource(const WavFormat& format,
                                             std::uint32_t framesPerSample);
 
-// Runs the graph to its end. The output's writer is committed by the
-// caller. Throws HostError when the graph cannot be built or fails.
+// Runs the graph to its end: from the platform's wave parser when
+// blockFrames is 0, else from velmora-host's own source in samples of
+// blockFrames frames. The output's writer is committed by the caller.
+// Throws HostError when the graph cannot be built or fails.
 RenderReport RenderThroughGraph(IBaseFilter* effect, const std::wstring& effectName,
-                                const std::wstring& input, WavReader& reader, WavWriter& writer);
+                                const std::wstring& input, WavReader& reader, WavWriter& writer,
+                                std::uint32_t blockFrames);
 
 }  // namespace velmora::host

@@ -1,12 +1,14 @@
 // velmora-host: renders a WAV file through any of the Velmora modules in a
-// real DirectShow graph, as a host application would, shows a module's
-// property page on a live filter, and lists the modules it finds. Errors are one line on stderr: exit 2 for a command line it does
-// not understand, 1 when the work fails.
+// real DirectShow graph, as a host application would (one render, or a list
+// of them in one process), shows a module's property page on a live filter,
+// and lists the modules it finds. Errors are one line on stderr: exit 2 for
+// a command line it does not understand, 1 when the work fails.
 #include <dshow.h>
 #include <objbase.h>
 #include <windows.h>
 
 #include <cstdio>
+#include <fstream>
 #include <optional>
 #include <string>
 #include <vector>
@@ -102,7 +104,8 @@ int Render(const HostOptions& options) {
   const std::string& applied = ready.applied;
 
   const RenderReport report = RenderThroughGraph(
-      loaded.filter.Get(), Widen(plugin->descriptor.displayName), input, reader, writer);
+      loaded.filter.Get(), Widen(plugin->descriptor.displayName), input, reader, writer,
+      options.blockFrames);
   if (report.ownSource) {
     std::fputs(
         "velmora-host: the filter refuses the wave parser's format; reading the file with "
@@ -118,6 +121,34 @@ int Render(const HostOptions& options) {
               Where(loaded).c_str(),
               applied.c_str(), options.output.c_str());
   return 0;
+}
+
+// Every render of the list in turn, in this one process; a render that
+// fails is reported with its line and the rest still run.
+int Batch(const HostOptions& options) {
+  std::ifstream list{std::filesystem::path(WindowsPath(options.batch))};
+  if (!list) throw HostError(options.batch + ": cannot be read");
+  int renders = 0;
+  int failed = 0;
+  std::string line;
+  for (int number = 1; std::getline(list, line); ++number) {
+    std::vector<std::string> args = SplitBatchLine(line);
+    if (args.empty()) continue;
+    args.insert(args.begin(), "render");
+    ++renders;
+    const std::string where = options.batch + ":" + std::to_string(number) + ": ";
+    try {
+      const HostOptions render = ParseHostOptions(args);
+      if (render.command != Command::kRender) throw UsageError("not a render");
+      Render(render);
+    } catch (const std::exception& error) {
+      std::fprintf(stderr, "velmora-host: %s%s\n", where.c_str(), error.what());
+      ++failed;
+    }
+    std::fflush(stdout);
+  }
+  std::printf("%d of %d renders done\n", renders - failed, renders);
+  return failed == 0 ? 0 : 1;
 }
 
 int List() {
@@ -170,7 +201,10 @@ int main(int argc, char** argv) {
   }
   int status = 1;
   try {
-    status = options.command == Command::kList ? List() : page ? Page(options) : Render(options);
+    status = options.command == Command::kList    ? List()
+             : options.command == Command::kBatch ? Batch(options)
+             : page                                ? Page(options)
+                                                   : Render(options);
   } catch (const UsageError& error) {
     std::fprintf(stderr, "velmora-host: %s (velmora-host --help shows the usage)\n", error.what());
     status = 2;
