@@ -183,8 +183,13 @@ HRESULT STDMETHODCALLTYPE SkinnedPage::Show(UINT command) {
 HRESULT STDMETHODCALLTYPE SkinnedPage::Move(LPCRECT rect) {
   if (rect == nullptr) return E_POINTER;
   if (window_ == nullptr) return E_UNEXPECTED;
-  MoveWindow(window_->Handle(), rect->left, rect->top, rect->right - rect->left,
-             rect->bottom - rect->top, TRUE);
+  // The page is its background's size wherever the frame places it: a
+  // frame whose page area is larger (one with a minimum height) would
+  // otherwise stretch it over ground the background does not cover.
+  const SIZE size = BackgroundSize(class_.layout);
+  const LONG width = size.cx > 0 ? size.cx : rect->right - rect->left;
+  const LONG height = size.cy > 0 ? size.cy : rect->bottom - rect->top;
+  MoveWindow(window_->Handle(), rect->left, rect->top, width, height, TRUE);
   return S_OK;
 }
 
