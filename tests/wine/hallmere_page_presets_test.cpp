@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "gui/page_moves.h"
 #include "hallmere_page_fixture.h"
 
 namespace velmora::wine_test {
@@ -69,20 +70,7 @@ class HallmerePresetsTest : public ::testing::Test {
 
   int Field(int field) { return ReadBlock(parameters.Get())[static_cast<std::size_t>(field)]; }
 
-  // The menu opens on the press, centred under the pointer; the button is
-  // let go beside it, which keeps it open.
-  HMENU OpenMenu() {
-    person::RightPress(person::OnScreen(session->Page(), 300, 128));
-    HWND shown = nullptr;
-    const bool opened = WaitUntil([&] { return (shown = ShownMenuWindow()) != nullptr; });
-    RECT menu{};
-    if (opened) GetWindowRect(shown, &menu);
-    if (opened) person::MoveTo({menu.right + 30, (menu.top + menu.bottom) / 2});
-    person::RightRelease();
-    if (!opened) return nullptr;
-    Settle(100);
-    return MenuOf(shown);
-  }
+  HMENU OpenMenu() { return OpenPageMenu(session->Page(), 300, 128); }
   HWND OpenDialog(WORD key, const char* title) {
     if (OpenMenu() == nullptr) return nullptr;
     person::Key(key);

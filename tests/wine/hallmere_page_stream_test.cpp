@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "hallmere_page_fixture.h"
+#include "gui/page_moves.h"
 #include "page/needle_meter.h"
 
 namespace velmora::wine_test {
@@ -15,14 +16,6 @@ using namespace hallmere;
 
 constexpr std::uint32_t kNeedle = Rgb(0, 0, 0);
 constexpr int kFramesPerPost = 4410;  // a tenth of a second at 44100 Hz
-
-std::vector<std::int16_t> Square(int frames, std::int16_t amplitude) {
-  std::vector<std::int16_t> samples(static_cast<std::size_t>(frames) * 2);
-  for (std::size_t i = 0; i < samples.size(); ++i) {
-    samples[i] = (i / 2) % 50 < 25 ? amplitude : static_cast<std::int16_t>(-amplitude);
-  }
-  return samples;
-}
 
 class HallmereStreamTest : public HallmerePageTest {
  protected:
@@ -46,23 +39,9 @@ class HallmereStreamTest : public HallmerePageTest {
     for (int i = 0; i < posts; ++i) meter.Update(peak);
     return meter.End();
   }
-  // How many of 13 points along the line from the pivot to end, beyond the
-  // hub, are drawn in the needle's colour (within a pixel).
   static int NeedlePointsOn(const Pixels& shown, page::Point end, int neighbourhood) {
-    const page::Point pivot = PanelLayout().meter->gauge.pivot;
-    int on = 0;
-    for (int k = 4; k <= 16; ++k) {
-      const int x = pivot.x + static_cast<int>(std::lround((end.x - pivot.x) * k / 16.0));
-      const int y = pivot.y + static_cast<int>(std::lround((end.y - pivot.y) * k / 16.0));
-      bool found = false;
-      for (int dy = -neighbourhood; dy <= neighbourhood && !found; ++dy) {
-        for (int dx = -neighbourhood; dx <= neighbourhood && !found; ++dx) {
-          found = shown.At(x + dx, y + dy) == kNeedle;
-        }
-      }
-      on += found;
-    }
-    return on;
+    return wine_test::NeedlePointsOn(shown, PanelLayout().meter->gauge.pivot, end, kNeedle,
+                                     neighbourhood);
   }
   bool NeedleAt(page::Point end) {
     return WaitUntil([&] { return NeedlePointsOn(CaptureClient(page), end, 1) == 13; });
@@ -77,7 +56,7 @@ TEST_F(HallmereStreamTest, PeaksFromTheRunningGraphMoveTheNeedleAndBypassRestsIt
   ASSERT_TRUE(NeedleAt(rest)) << "the needle at rest";
 
   constexpr int kPosts = 40;
-  for (int i = 0; i < kPosts; ++i) ASSERT_HR(S_OK, Push(Square(kFramesPerPost, 16384)));
+  for (int i = 0; i < kPosts; ++i) ASSERT_HR(S_OK, Push(SquareWave(kFramesPerPost, 16384)));
   // A steady peak of 0.5: -6 dB, which the printed scale puts at -13.
   const page::Point end = NeedleEnd(0.5f, kPosts);
   ASSERT_TRUE(NeedleAt(end)) << "needle not drawn towards (" << end.x << ", " << end.y << ")";
@@ -96,7 +75,7 @@ TEST_F(HallmereStreamTest, PeaksFromTheRunningGraphMoveTheNeedleAndBypassRestsIt
 TEST_F(HallmereStreamTest, FullScaleSettlesAtZeroAndStoppingRestsTheNeedle) {
   graph.parameters->SetMeterSource(0);
   constexpr int kPosts = 40;
-  for (int i = 0; i < kPosts; ++i) ASSERT_HR(S_OK, Push(Square(kFramesPerPost, 32767)));
+  for (int i = 0; i < kPosts; ++i) ASSERT_HR(S_OK, Push(SquareWave(kFramesPerPost, 32767)));
   const page::Point end = NeedleEnd(32767.0f / 32768.0f, kPosts);
   ASSERT_TRUE(NeedleAt(end)) << "needle not drawn towards (" << end.x << ", " << end.y << ")";
   SaveScreenshot(page, "hallmere-needle-at-0-dB");

@@ -7,6 +7,7 @@
 
 #include "effects/hallmere/hallmere_descriptor.h"
 #include "effects/hallmere/hallmere_help.h"
+#include "gui/page_moves.h"
 #include "hallmere_page_fixture.h"
 #include "help_recorder.h"
 #include "page/knob.h"
@@ -17,8 +18,6 @@ namespace velmora::wine_test {
 namespace {
 
 using namespace hallmere;
-
-constexpr int kEntryEdit = 1044;
 
 TEST_F(HallmerePageTest, OpensAtTheBackgroundsSizeShowingTheFiltersSettings) {
   RECT client{};
@@ -163,30 +162,13 @@ TEST_F(HallmerePageTest, SwitchesActOnTheirAreasRightAndBottomEdgesIncluded) {
 class HallmereEntryTest : public HallmerePageTest {
  protected:
   HWND OpenEntry(int readout, std::string* text) {
-    const page::ReadoutSpec* spec = nullptr;
     for (const page::ReadoutSpec& r : PanelLayout().readouts) {
-      if (r.id == readout) spec = &r;
+      if (r.id == readout) return OpenValueEntry(page, r.place, text);
     }
-    if (spec == nullptr) return nullptr;
-    person::Click(
-        At(spec->place.x + spec->place.width / 2, spec->place.y + spec->place.height / 2));
-    HWND popup = nullptr;
-    if (!WaitUntil([&] { return (popup = DialogWithChild(kEntryEdit)) != nullptr; }))
-      return nullptr;
-    RECT placed{};
-    GetWindowRect(popup, &placed);
-    const POINT corner = At(spec->place.x - 4, spec->place.y - 4);
-    EXPECT_EQ(placed.left, corner.x) << "popup of " << readout;
-    EXPECT_EQ(placed.top, corner.y) << "popup of " << readout;
-    Settle(150);
-    *text = TextOf(GetDlgItem(popup, kEntryEdit));
-    return popup;
+    return nullptr;
   }
-  void Enter(HWND popup, const std::string& typed, WORD key = VK_RETURN) {
-    person::Type(typed);
-    person::Key(key);
-    EXPECT_TRUE(WaitUntil([&] { return !IsWindow(popup); })) << "the popup stayed open";
-    Settle(150);
+  static void Enter(HWND popup, const std::string& typed, WORD key = VK_RETURN) {
+    ConfirmValueEntry(popup, typed, key);
   }
   // Paints a patch over the page behind its back, where no control lies.
   void Scribble() {
@@ -259,11 +241,7 @@ TEST_F(HallmereEntryTest, ThePageIsDrawnAgainASecondAfterThePopupAndTheMenu) {
   EXPECT_TRUE(RedrawnWithin2Seconds()) << "not redrawn after the popup";
 
   // The preset menu, opened and left with Escape.
-  person::RightPress(At(300, 128));
-  ASSERT_TRUE(WaitUntil([] { return ShownMenuWindow() != nullptr; }));
-  person::MoveTo(At(300, 10));
-  person::RightRelease();
-  Settle(100);
+  ASSERT_NE(OpenPageMenu(page, 300, 128), nullptr);
   person::Key(VK_ESCAPE);
   ASSERT_TRUE(WaitUntil([] { return ShownMenuWindow() == nullptr; }));
   Scribble();

@@ -35,7 +35,8 @@ add_executable(hallmere_page_wine_tests
   ${CMAKE_CURRENT_LIST_DIR}/help_recorder.cpp
   ${CMAKE_CURRENT_LIST_DIR}/hallmere_page_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/hallmere_page_stream_test.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/hallmere_page_presets_test.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/hallmere_page_presets_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/hallmere_page_lifetime_test.cpp)
 target_link_libraries(hallmere_page_wine_tests PRIVATE velmora_gui_kit hallmere_core
   velmora_shell_win)
 velmora_module_file(hallmere hallmere_file)
