@@ -51,4 +51,6 @@ bash scripts/panel-screenshot.sh tavelin "$outdir/panels/tavelin.png" --play "$o
 # Mastering about 10 dB into the limiter: level and attenuation bars lit.
 bash scripts/panel-screenshot.sh orvane "$outdir/panels/orvane.png" --play "$outdir/input.wav" \
   --at 2 --set Threshold=-600 --set ThresholdRight=-600 --set Release=2000 --set Ceiling=-30
+# The plate at its default program, the needle on the output.
+bash scripts/panel-screenshot.sh hallmere "$outdir/panels/hallmere.png" --play "$outdir/input.wav" --at 2
 [ "$failed" -eq 0 ]

@@ -56,7 +56,7 @@ expect_refusal() {
   [ ! -e "$work/$name.png" ] || fail "$name: a picture was left behind"
 }
 expect_refusal missing 1 "none.wav"
-expect_refusal wrongmodule 1 "does not make the Hallmere filter"
+expect_refusal wrongmodule 1 "does not make the Velmora Hallmere filter"
 expect_refusal usage 2 "--at needs --screenshot"
 [ "$failures" -eq 0 ] && echo "host page: every check passed"
 exit $((failures > 0))
