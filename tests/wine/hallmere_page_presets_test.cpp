@@ -142,5 +142,21 @@ TEST_F(HallmerePresetsTest, SavedSettingsComeBackThroughLoadAndQuickLoad) {
   EXPECT_TRUE(WaitUntil([&] { return Field(kDecay) == 90; })) << Field(kDecay);
 }
 
+TEST_F(HallmerePresetsTest, PageInformationNamesReverbItsSizeAndTheHelpBesideTheModule) {
+  PROPPAGEINFO info{};
+  ASSERT_HR(S_OK, session->PageObject()->GetPageInfo(&info));
+  EXPECT_EQ(std::wstring(info.pszTitle), L"Reverb");
+  EXPECT_EQ(info.size.cx, 614);
+  EXPECT_EQ(info.size.cy, 136);
+  ASSERT_NE(info.pszHelpFile, nullptr);
+  // Beside the module that made the page: the copy in its own folder.
+  const std::wstring help(info.pszHelpFile);
+  EXPECT_TRUE(help.ends_with(L"\\copy\\hallmere.HLP")) << fs::path(help).string();
+  EXPECT_EQ(info.dwHelpContext, 10u);
+  CoTaskMemFree(info.pszTitle);
+  CoTaskMemFree(info.pszHelpFile);
+  CoTaskMemFree(info.pszDocString);
+}
+
 }  // namespace
 }  // namespace velmora::wine_test
