@@ -179,8 +179,10 @@ bool PageController::Click(Point point) {
       ShowField(s, true);
       break;
     case LampClick::kToggleField:
+    case LampClick::kToggleFieldRestingMeter:
       port_.Put(s, port_.Get(s) != 0 ? 0 : 1);
       ShowField(s, true);
+      if (hit->click == LampClick::kToggleFieldRestingMeter) StreamChanged();
       break;
     case LampClick::kSetMeterSource:
       port_.SetMeterSource(hit->clickValue);

@@ -103,6 +103,7 @@ enum class LampClick : std::uint8_t {
   kSwitchOff,
   kAbout,  // opens the about box
   kPanel,
+  kToggleFieldRestingMeter,  // subject := 1 - subject, and the needle goes back to rest
 };
 
 struct LampSpec {
@@ -172,6 +173,25 @@ struct PanelLayout {
   std::unique_ptr<PanelRules> (*makeRules)() = nullptr;
   const RingDisplaySpec* rings = nullptr;     // band rings the filter's levels light
   const TimedLampSpec* timedLamp = nullptr;
+  // The background painted on palette displays (an index into bitmaps), or
+  // -1 for bitmaps[0] everywhere. The meter face always comes from [0].
+  int paletteBackground = -1;
+  // The whole page is redrawn this long after the context menu and the
+  // value-entry popup have closed (milliseconds; 0 for never).
+  unsigned redrawDelay = 0;
 };
+
+// A display's colour count as the page keeps it: the device's count of
+// palette colours, or kNoPalette for a display that reports none.
+inline constexpr int kNoPalette = 0x8000;
+inline int ColourCount(int deviceColours) {
+  return deviceColours > 0 ? deviceColours : kNoPalette;
+}
+
+// The index of the background a page paints on a display of that colour
+// count.
+inline int BackgroundFor(const PanelLayout& layout, int colourCount) {
+  return colourCount != kNoPalette && layout.paletteBackground >= 0 ? layout.paletteBackground : 0;
+}
 
 }  // namespace velmora::page

@@ -74,4 +74,6 @@ echo "wrote $outdir/mirellon-curve.png"
 # A second into the input, in its loud passage: the rings lit by the output's bands.
 bash scripts/panel-screenshot.sh swirlen "$outdir/panels/swirlen.png" --play "$outdir/input.wav" \
   --at 1.05
+# The plate at its default program, the needle on the output.
+bash scripts/panel-screenshot.sh hallmere "$outdir/panels/hallmere.png" --play "$outdir/input.wav" --at 2
 [ "$failed" -eq 0 ]

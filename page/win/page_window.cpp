@@ -22,6 +22,9 @@ bool needleDrawing = false;
 // The same for the band rings' drawing.
 bool ringsDrawing = false;
 
+// Redraws the page after a popup has closed.
+constexpr UINT_PTR kRedrawTimer = 2;
+
 // Readouts notify their clicks.
 constexpr DWORD kReadoutStyle = WS_CHILD | WS_VISIBLE | SS_CENTER | SS_NOTIFY;
 // The lamp areas only mark where the page takes clicks itself.
@@ -92,6 +95,11 @@ void PageWindow::Initialise() {
     owner_.Link()->RegisterWindow(window_, static_cast<int>(controller_.Layout().windowId));
   }
   resources_.Create(ModuleInstance(), controller_.Layout());
+  if (HDC screen = GetDC(window_)) {
+    background_ = page::BackgroundFor(controller_.Layout(),
+                                      page::ColourCount(GetDeviceCaps(screen, NUMCOLORS)));
+    ReleaseDC(window_, screen);
+  }
   CreateChildren();
   controller_.RefreshAll();
 }
@@ -135,6 +143,7 @@ void PageWindow::Connected() {
 }
 
 void PageWindow::Destroyed() {
+  KillTimer(window_, kRedrawTimer);
   if (owner_.Link() != nullptr) owner_.Link()->RegisterWindow(window_, 0);
   if (const page::TimedLampSpec* lamp = controller_.Layout().timedLamp) {
     KillTimer(window_, lamp->timerId);
@@ -193,8 +202,14 @@ INT_PTR PageWindow::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
       POINT at{static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))};
       ClientToScreen(window_, &at);
       RunPresetMenu(window_, at, owner_.Class().resources, owner_.Presets(), owner_.Link());
+      ScheduleRedraw();
       return TRUE;
     }
+    case WM_TIMER:
+      if (wParam != kRedrawTimer) return FALSE;
+      KillTimer(window_, kRedrawTimer);
+      RedrawWindow(window_, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
+      return TRUE;
     case kReloadNotification:
       if (wParam == 0) {
         controller_.RefreshAll();
@@ -244,7 +259,7 @@ bool PageWindow::HandOutBitmap(UINT message, LPARAM lParam) {
   auto* slot = reinterpret_cast<HBITMAP*>(lParam);
   if (slot == nullptr) return false;
   if (message == kBackgroundRequest) {
-    *slot = resources_.Bitmap(0);
+    *slot = Background();
     return true;
   }
   for (const page::ThumbSpec& thumb : controller_.Layout().thumbs) {
@@ -293,6 +308,16 @@ void PageWindow::Peak(LPARAM lParam) {
   meterUpdating = false;
 }
 
+void PageWindow::ScheduleRedraw() {
+  const unsigned delay = controller_.Layout().redrawDelay;
+  if (delay != 0) SetTimer(window_, kRedrawTimer, delay, nullptr);
+}
+
+HBITMAP PageWindow::Background() const {
+  HBITMAP chosen = resources_.Bitmap(background_);
+  return chosen != nullptr ? chosen : resources_.Bitmap(0);
+}
+
 HWND PageWindow::ControlWindow(int id) const {
   const auto& controls = controller_.Layout().controls;
   for (std::size_t i = 0; i < controls.size() && i < controls_.size(); ++i) {
@@ -315,7 +340,7 @@ void PageWindow::Paint() {
   PAINTSTRUCT ps{};
   HDC dc = BeginPaint(window_, &ps);
   const SIZE size = resources_.BitmapSize(0);
-  CopyBitmap(dc, 0, 0, size.cx, size.cy, resources_.Bitmap(0), 0, 0);
+  CopyBitmap(dc, 0, 0, size.cx, size.cy, Background(), 0, 0);
   for (const page::LampSpec& lamp : controller_.Layout().lamps) {
     if (lamp.bitmap < 0 || !controller_.LampLit(lamp)) continue;
     const SIZE s = resources_.BitmapSize(lamp.bitmap);
@@ -333,7 +358,7 @@ void PageWindow::DrawLamp(const DRAWITEMSTRUCT& item) {
   for (std::size_t i = 0; i < lamps_.size(); ++i) {
     if (lamps_[i] != item.hwndItem) continue;
     const page::LampSpec& lamp = lamps[i];
-    CopyBitmap(item.hDC, 0, 0, lamp.area.width, lamp.area.height, resources_.Bitmap(0), lamp.area.x,
+    CopyBitmap(item.hDC, 0, 0, lamp.area.width, lamp.area.height, Background(), lamp.area.x,
                lamp.area.y);
     if (lamp.bitmap >= 0 && controller_.LampLit(lamp)) {
       const SIZE s = resources_.BitmapSize(lamp.bitmap);
@@ -374,6 +399,7 @@ void PageWindow::DrawMeter(HDC dc) {
   if (meter == nullptr || needleDrawing) return;
   needleDrawing = true;
   const page::NeedleGauge& g = meter->Gauge();
+  // The face always comes from the first background, on every display.
   CopyBitmap(dc, g.face.x, g.face.y, g.face.width, g.face.height, resources_.Bitmap(0), g.face.x,
              g.face.y);
   const page::Point end = meter->End();
@@ -430,7 +456,10 @@ bool PageWindow::EnterValue(const page::EntryRequest& request, double* value) {
   const page::PanelLayout& layout = controller_.Layout();
   const EntryLook look{ColourOf(layout.readoutText), ColourOf(layout.readoutBackground),
                        resources_.EditBrush()};
-  return RunEntryPopup(owner_.Class().resources.entryPopup, window_, request, look, value);
+  const bool confirmed =
+      RunEntryPopup(owner_.Class().resources.entryPopup, window_, request, look, value);
+  ScheduleRedraw();
+  return confirmed;
 }
 
 void PageWindow::RepaintDisplay() {

@@ -74,6 +74,10 @@ class PageWindow final : public page::IPageView {
   void Scrolled(HWND control);
   void Peak(LPARAM lParam);
   bool HandOutBitmap(UINT message, LPARAM lParam);
+  // After a popup: the whole page is drawn again once the delay has passed.
+  void ScheduleRedraw();
+  // The background for this display: the palette one where there is a palette.
+  HBITMAP Background() const;
   HWND ControlWindow(int id) const;
   HWND ReadoutWindow(int id) const;
 
@@ -85,6 +89,7 @@ class PageWindow final : public page::IPageView {
   std::vector<HWND> controls_;  // in the layout's order
   std::vector<HWND> readouts_;
   std::vector<HWND> lamps_;
+  int background_ = 0;  // index into the layout's bitmaps
 };
 
 }  // namespace velmora::win

@@ -5,6 +5,7 @@ add_executable(page_tests
   ${CMAKE_CURRENT_LIST_DIR}/echorin_panel_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/mirellon_panel_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/swirlen_panel_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/hallmere_panel_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/preset_dialogs_test.cpp)
 target_link_libraries(page_tests PRIVATE velmora_effects ${gtest_main_target} Threads::Threads)
 

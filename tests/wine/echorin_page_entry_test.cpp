@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "echorin_page_fixture.h"
+#include "gui/page_moves.h"
 #include "effects/echorin/echorin_descriptor.h"
 #include "effects/echorin/echorin_help.h"
 #include "help_recorder.h"
@@ -13,40 +14,17 @@ namespace {
 
 using namespace echorin;
 
-constexpr int kEntryEdit = 1044;
-
 class EchorinEntryTest : public EchorinPageTest {
  protected:
   // Clicks a read-out and waits for the popup; its edit field's text.
   HWND OpenEntry(int readout, std::string* text) {
-    const page::ReadoutSpec* spec = nullptr;
     for (const page::ReadoutSpec& r : PanelLayout().readouts) {
-      if (r.id == readout) spec = &r;
+      if (r.id == readout) return OpenValueEntry(page, r.place, text);
     }
-    if (spec == nullptr) return nullptr;
-    person::Click(
-        At(spec->place.x + spec->place.width / 2, spec->place.y + spec->place.height / 2));
-    HWND popup = nullptr;
-    if (!WaitUntil([&] { return (popup = DialogWithChild(kEntryEdit)) != nullptr; }))
-      return nullptr;
-    // Opened 4 pixels left of and above the read-out.
-    RECT placed{};
-    GetWindowRect(popup, &placed);
-    const POINT corner = At(spec->place.x - 4, spec->place.y - 4);
-    EXPECT_EQ(placed.left, corner.x) << "popup of " << readout;
-    EXPECT_EQ(placed.top, corner.y) << "popup of " << readout;
-    // The popup takes the focus as it opens.
-    Settle(150);
-    *text = TextOf(GetDlgItem(popup, kEntryEdit));
-    return popup;
+    return nullptr;
   }
-
-  // Types into the popup, which opens with its text selected, and ends it.
-  void Enter(HWND popup, const std::string& typed, WORD key = VK_RETURN) {
-    person::Type(typed);
-    person::Key(key);
-    EXPECT_TRUE(WaitUntil([&] { return !IsWindow(popup); })) << "the popup stayed open";
-    Settle(150);
+  static void Enter(HWND popup, const std::string& typed, WORD key = VK_RETURN) {
+    ConfirmValueEntry(popup, typed, key);
   }
 };
 

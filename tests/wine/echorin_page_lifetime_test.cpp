@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "echorin_page_fixture.h"
+#include "gui/page_moves.h"
 #include "memory_use.h"
 #include "page/win/page_handles.h"
 #include "stream_records.h"
@@ -30,30 +31,6 @@ class EchorinPageObject : public ::testing::Test {
   ComPtr<IClassFactory> factory;
 };
 
-struct Leftovers {
-  std::size_t objects = 0;
-  std::size_t liveObjects = 0;
-  std::size_t children = 0;
-  std::size_t liveChildren = 0;
-};
-
-// What the page's last window made, and how much of it is still there.
-Leftovers LeftoversOf(IPageHandles* handles) {
-  Leftovers left;
-  UINT count = 0;
-  handles->GetObjectsMade(nullptr, 0, &count);
-  std::vector<HGDIOBJ> objects(count);
-  handles->GetObjectsMade(objects.data(), count, &count);
-  left.objects = objects.size();
-  for (HGDIOBJ object : objects) left.liveObjects += GetObjectType(object) != 0;
-  handles->GetChildrenMade(nullptr, 0, &count);
-  std::vector<HWND> children(count);
-  handles->GetChildrenMade(children.data(), count, &count);
-  left.children = children.size();
-  for (HWND child : children) left.liveChildren += IsWindow(child) != FALSE;
-  return left;
-}
-
 TEST_F(EchorinPageObject, TwoHundredOpeningsLeaveNoObjectWindowOrMemoryBehind) {
   const std::size_t windowsBefore = TopLevelWindows().size();
   // The host's frame stays; only the page comes and goes.
@@ -69,7 +46,7 @@ TEST_F(EchorinPageObject, TwoHundredOpeningsLeaveNoObjectWindowOrMemoryBehind) {
       ASSERT_HR(S_OK, session.PageObject()->QueryInterface(IID_IPageHandles, handles.PutVoid()));
       session.Close();
     }
-    const Leftovers left = LeftoversOf(handles.Get());
+    const PageLeftovers left = LeftoversOf(handles.Get());
     // 17 bitmaps, two brushes, the font and two pens; 10 trackbars, 8
     // read-outs and 17 lamp areas.
     ASSERT_EQ(left.objects, 22u) << "cycle " << cycle;

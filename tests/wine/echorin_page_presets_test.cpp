@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "gui/page_moves.h"
 #include "echorin_page_fixture.h"
 #include "presets/preset_file.h"
 #include "stream_records.h"
@@ -104,21 +105,7 @@ class EchorinPresetsTest : public ::testing::Test {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
   }
 
-  // Right-clicks the page and waits for its menu. The menu opens on the
-  // press, centred under the pointer; Wine takes a release over an item as
-  // its choice, so the button is let go beside the menu, which keeps it open.
-  HMENU OpenMenu() {
-    person::RightPress(person::OnScreen(session->Page(), 30, 120));
-    HWND shown = nullptr;
-    const bool opened = WaitUntil([&] { return (shown = ShownMenuWindow()) != nullptr; });
-    RECT menu{};
-    if (opened) GetWindowRect(shown, &menu);
-    if (opened) person::MoveTo({menu.right + 30, (menu.top + menu.bottom) / 2});
-    person::RightRelease();
-    if (!opened) return nullptr;
-    Settle(100);
-    return MenuOf(shown);
-  }
+  HMENU OpenMenu() { return OpenPageMenu(session->Page(), 30, 120); }
   // Opens a dialog from the menu with its key and waits for it.
   HWND OpenDialog(WORD key, const char* title) {
     if (OpenMenu() == nullptr) return nullptr;

@@ -8,6 +8,7 @@
 
 #include "echorin_page_fixture.h"
 #include "maths/maths.h"
+#include "gui/page_moves.h"
 #include "page/needle_meter.h"
 
 namespace velmora::wine_test {
@@ -17,14 +18,6 @@ using namespace echorin;
 
 constexpr std::uint32_t kNeedle = Rgb(96, 52, 52);
 constexpr int kFramesPerPost = 4410;  // a tenth of a second at 44100 Hz
-
-std::vector<std::int16_t> Square(int frames, std::int16_t amplitude) {
-  std::vector<std::int16_t> samples(static_cast<std::size_t>(frames) * 2);
-  for (std::size_t i = 0; i < samples.size(); ++i) {
-    samples[i] = (i / 2) % 50 < 25 ? amplitude : static_cast<std::int16_t>(-amplitude);
-  }
-  return samples;
-}
 
 class EchorinStreamTest : public EchorinPageTest {
  protected:
@@ -49,23 +42,9 @@ class EchorinStreamTest : public EchorinPageTest {
     for (int i = 0; i < posts; ++i) meter.Update(peak);
     return meter.End();
   }
-  // How many points along the line from the pivot to end, beyond the hub,
-  // are drawn in the needle's colour (within a pixel).
-  int NeedlePointsOn(const Pixels& shown, page::Point end, int neighbourhood) {
-    const page::Point pivot = PanelLayout().meter->gauge.pivot;
-    int on = 0;
-    for (int k = 4; k <= 16; ++k) {
-      const int x = pivot.x + static_cast<int>(std::lround((end.x - pivot.x) * k / 16.0));
-      const int y = pivot.y + static_cast<int>(std::lround((end.y - pivot.y) * k / 16.0));
-      bool found = false;
-      for (int dy = -neighbourhood; dy <= neighbourhood && !found; ++dy) {
-        for (int dx = -neighbourhood; dx <= neighbourhood && !found; ++dx) {
-          found = shown.At(x + dx, y + dy) == kNeedle;
-        }
-      }
-      on += found;
-    }
-    return on;
+  static int NeedlePointsOn(const Pixels& shown, page::Point end, int neighbourhood) {
+    return wine_test::NeedlePointsOn(shown, PanelLayout().meter->gauge.pivot, end, kNeedle,
+                                     neighbourhood);
   }
 
   std::int64_t pushed_ = 0;
@@ -77,7 +56,7 @@ TEST_F(EchorinStreamTest, PeaksFromTheRunningGraphMoveTheNeedle) {
   ASSERT_EQ(NeedlePointsOn(CaptureClient(page), rest, 1), 13) << "the needle at rest";
 
   constexpr int kPosts = 40;
-  for (int i = 0; i < kPosts; ++i) ASSERT_HR(S_OK, Push(Square(kFramesPerPost, 16384)));
+  for (int i = 0; i < kPosts; ++i) ASSERT_HR(S_OK, Push(SquareWave(kFramesPerPost, 16384)));
   // Each post carried the input's peak, 0.5, times the direct gain.
   const float peak = static_cast<float>(0.5 * maths::pow(10.0, -15 * 0.005));
   const page::Point end = NeedleEnd(peak, kPosts);
@@ -97,7 +76,7 @@ TEST_F(EchorinStreamTest, ClipLightsAboveFullScaleUntilClicked) {
   LoadSettings(loud);
   ASSERT_EQ(graph.parameters->GetMeterSource(), 1);
   ASSERT_TRUE(LampShown(1005, false));
-  ASSERT_HR(S_OK, Push(Square(kFramesPerPost, 16384)));
+  ASSERT_HR(S_OK, Push(SquareWave(kFramesPerPost, 16384)));
   ASSERT_TRUE(WaitUntil([&] { return LampShown(1005, true); })) << "CLIP did not light";
   SaveScreenshot(page, "echorin-clip-lit");
   person::Click(LampCentre(1005));
@@ -139,7 +118,7 @@ TEST_F(EchorinStreamTest, TheStreamingThreadNeverWaitsForThePagesThread) {
   CloseHandle(busy);
   const DWORD start = GetTickCount();
   constexpr int kPosts = 30;
-  for (int i = 0; i < kPosts; ++i) ASSERT_HR(S_OK, Push(Square(kFramesPerPost, 16384)));
+  for (int i = 0; i < kPosts; ++i) ASSERT_HR(S_OK, Push(SquareWave(kFramesPerPost, 16384)));
   const DWORD took = GetTickCount() - start;
   EXPECT_LT(took, 1000u) << "the blocks waited for the page";
   EXPECT_EQ(graph.Output16().size(), static_cast<std::size_t>(kPosts * kFramesPerPost * 2));

@@ -10,6 +10,7 @@ add_library(velmora_gui_kit STATIC
   ${CMAKE_CURRENT_LIST_DIR}/gui/person.cpp
   ${CMAKE_CURRENT_LIST_DIR}/gui/windows_seen.cpp
   ${CMAKE_CURRENT_LIST_DIR}/gui/page_session.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/gui/page_moves.cpp
   ${CMAKE_CURRENT_LIST_DIR}/gui/screenshots.cpp)
 target_link_libraries(velmora_gui_kit PUBLIC velmora_test_filters velmora_win_ui)
 

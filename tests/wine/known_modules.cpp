@@ -37,7 +37,7 @@ const ModuleSpec* FindModuleSpec(std::string_view key) {
       {echorin::Plugin(), &CLSID_EchorinFilter, &CLSID_EchorinPropertyPage,
        &IID_IEchorinParameters, true},
       {hallmere::Plugin(), &CLSID_HallmereFilter, &CLSID_HallmerePropertyPage,
-       &IID_IHallmereParameters},
+       &IID_IHallmereParameters, true},
       {swirlen::Plugin(), &CLSID_SwirlenFilter, &CLSID_SwirlenPropertyPage,
        &IID_ISwirlenParameters, true},
       {mirellon::Plugin(), &CLSID_MirellonFilter, &CLSID_MirellonPropertyPage,

@@ -45,3 +45,26 @@ add_test(NAME mirellon_page_wine_tests_on_display
 set_tests_properties(mirellon_page_wine_tests_on_display PROPERTIES
   ENVIRONMENT "VELMORA_MIRELLON_DLL=${mirellon_file};VELMORA_SCREENSHOTS=${VELMORA_SCREENSHOTS}"
   TIMEOUT 600)
+
+# Hallmere's page, the same way.
+add_executable(hallmere_page_wine_tests
+  ${CMAKE_CURRENT_LIST_DIR}/wine_test_main.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/hallmere_page_fixture.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/help_recorder.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/hallmere_page_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/hallmere_page_stream_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/hallmere_page_presets_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/hallmere_page_lifetime_test.cpp)
+target_link_libraries(hallmere_page_wine_tests PRIVATE velmora_gui_kit hallmere_core
+  velmora_shell_win)
+velmora_module_file(hallmere hallmere_file)
+if(TARGET hallmere)
+  add_dependencies(hallmere_page_wine_tests hallmere)
+endif()
+add_test(NAME hallmere_page_wine_tests_on_display
+  COMMAND bash ${PROJECT_SOURCE_DIR}/scripts/wine-display-run.sh
+    ${CMAKE_BINARY_DIR}/wineprefix-hallmere_page_wine_tests $<TARGET_FILE:hallmere_page_wine_tests>
+    --gtest_brief=1)
+set_tests_properties(hallmere_page_wine_tests_on_display PROPERTIES
+  ENVIRONMENT "VELMORA_HALLMERE_DLL=${hallmere_file};VELMORA_SCREENSHOTS=${VELMORA_SCREENSHOTS}"
+  TIMEOUT 600)

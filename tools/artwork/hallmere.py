@@ -188,7 +188,9 @@ def _faders(c):
         ys = [_fader_centre(fid, bottom + (top - bottom) * k / 10) for k in range(11)]
         controls.ticks(c, ys, "y", x + w + 1.5, 3, DIM, 1.0)
         controls.ticks(c, ys[::5], "y", x + w + 1.5, 5, DIM, 1.0)
-        _t(c, (x + w / 2, 128), text, size=6)
+        # DAMPING and ROOM SIZE stand apart from the faders' centres so
+        # that the two words read as two labels
+        _t(c, (x + w / 2 + {1012: -3, 1014: 4}.get(fid, 0), 128), text, size=6)
     ys = [_fader_centre(1031, 10 * k) for k in range(11)]
     for k in (0, 5, 10):
         _t(c, (284, ys[k]), str(k), "rm", DIM, 6)
