@@ -53,7 +53,10 @@ void DrawPicture(const ResponseCurve& curve, const std::filesystem::path& path) 
     const int row = mirellon::CurveColumnY(db) - mirellon::kCurveTop;
     const int y = kTop + row * kScale + kScale / 2;
     image.DottedRow(kLeft, kLeft + stripWidth - 1, y, kGrid);
-    const std::string label = (db > 0 ? "+" : "") + std::to_string(db);
+    // Built piece by piece: GCC 12 at -O3 reports a false -Wrestrict overlap
+    // for "literal" + std::string.
+    std::string label = db > 0 ? "+" : "";
+    label += std::to_string(db);
     image.Text(kLeft - 8 - Image::TextWidth(label, 2), y - 7, label, kInk, 2);
   }
   image.Text(4, kTop + stripHeight + 24, "dB", kInk, 2);
