@@ -205,11 +205,6 @@ INT_PTR PageWindow::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
       ScheduleRedraw();
       return TRUE;
     }
-    case WM_TIMER:
-      if (wParam != kRedrawTimer) return FALSE;
-      KillTimer(window_, kRedrawTimer);
-      RedrawWindow(window_, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
-      return TRUE;
     case kReloadNotification:
       if (wParam == 0) {
         controller_.RefreshAll();
@@ -224,6 +219,14 @@ INT_PTR PageWindow::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
     case kStreamNotification:
       controller_.StreamChanged();
       return TRUE;
+    case WM_TIMER:
+      if (wParam == kRedrawTimer) {
+        KillTimer(window_, kRedrawTimer);
+        RedrawWindow(window_, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
+        return TRUE;
+      }
+      // Another timer is a lamp's or the panel's own.
+      [[fallthrough]];
     default:
       if (TimedLampMessage(message, wParam)) return TRUE;
       if (const PageHooks* hooks = owner_.Class().hooks;

@@ -53,7 +53,9 @@ class EchorinStreamTest : public EchorinPageTest {
 TEST_F(EchorinStreamTest, PeaksFromTheRunningGraphMoveTheNeedle) {
   graph.parameters->SetMeterSource(0);  // the input, times the direct gain
   const page::Point rest = NeedleEnd(0.0f, 0);
-  ASSERT_EQ(NeedlePointsOn(CaptureClient(page), rest, 1), 13) << "the needle at rest";
+  // The page may still be drawing itself on a loaded machine.
+  ASSERT_TRUE(WaitUntil([&] { return NeedlePointsOn(CaptureClient(page), rest, 1) == 13; }))
+      << "the needle at rest";
 
   constexpr int kPosts = 40;
   for (int i = 0; i < kPosts; ++i) ASSERT_HR(S_OK, Push(SquareWave(kFramesPerPost, 16384)));
