@@ -323,11 +323,8 @@ class Failures(CliTestCase):
         write_wav_float(self.path('in.wav'), impulse(0.1))
         self.run_ok('render', 'echorin', self.path('in.wav'), self.path('ok.wav'),
                     '--save-preset', self.path('good.stp'), '-q')
-        with wave.open(self.path('in24.wav'), 'wb') as w:
-            w.setnchannels(2)
-            w.setsampwidth(3)
-            w.setframerate(RATE)
-            w.writeframes(bytes(600))
+        with open(self.path('notes.wav'), 'w') as f:
+            f.write('not a sound file\n' * 20)
         write_wav16(self.path('in3.wav'), np.zeros((100, 3), dtype=np.int16))
         with open(self.path('good.stp'), 'rb') as f:
             good = f.read()
@@ -354,7 +351,8 @@ class Failures(CliTestCase):
         src = self.path('in.wav')
         cases = [
             (['render', 'echorin', self.path('missing.wav'), out], 1, 'no such file'),
-            (['render', 'echorin', self.path('in24.wav'), out], 1, '24-bit PCM'),
+            (['render', 'echorin', self.path('notes.wav'), out], 1,
+             'cannot read as a sound file'),
             (['render', 'echorin', self.path('in3.wav'), out], 1, '3 channels'),
             (['render', 'reverbix', src, out], 2, "unknown effect 'reverbix'"),
             (['render', 'echorin', src, out, '--set', 'LeftSpinn=3'], 2, 'LeftSpin,'),

@@ -45,7 +45,8 @@ AudioFile AudioFile::Create(const std::filesystem::path& path, int format, std::
     throw RuntimeError(Shown(shownName) + ": a " + ContainerName(format) + " file cannot hold " +
                        std::to_string(channels) + "-channel " + SampleFormatName(format) + " at " +
                        std::to_string(sampleRate) +
-                       " Hz; choose another extension (.wav, .caf, .aiff)");
+                       " Hz; choose another extension (.wav, .caf, .aiff) or other --bits "
+                       "and --encoding");
   }
   SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
   if (file == nullptr) {
@@ -91,6 +92,10 @@ bool AudioFile::WriteFrames(const std::int16_t* in, std::size_t frames) {
 bool AudioFile::WriteFrames(const float* in, std::size_t frames) {
   return sf_writef_float(file_, in, static_cast<sf_count_t>(frames)) ==
          static_cast<sf_count_t>(frames);
+}
+
+void AudioFile::SaturateOnWrite() {
+  if (file_ != nullptr) sf_command(file_, SFC_SET_CLIPPING, nullptr, SF_TRUE);
 }
 
 bool AudioFile::Truncate(std::uint64_t frames) {
@@ -159,6 +164,57 @@ int RequireOutputContainer(const std::filesystem::path& path, int fallback) {
                      ".au (.snd)");
   }
   return container;
+}
+
+int OutputSubtype(int inputFormat, int container, int bits, SampleEncoding encoding) {
+  const int in = inputFormat & SF_FORMAT_SUBMASK;
+  const bool inFloat = in == SF_FORMAT_FLOAT || in == SF_FORMAT_DOUBLE;
+  const bool in8 = in == SF_FORMAT_PCM_S8 || in == SF_FORMAT_PCM_U8;
+  const bool inPcm = in8 || in == SF_FORMAT_PCM_16 || in == SF_FORMAT_PCM_24 ||
+                     in == SF_FORMAT_PCM_32;
+  // WAV keeps 8-bit samples unsigned, the other containers signed.
+  const int eightBit = (container & SF_FORMAT_TYPEMASK) == SF_FORMAT_WAV ? SF_FORMAT_PCM_U8
+                                                                         : SF_FORMAT_PCM_S8;
+  const auto pcmOfBits = [](int b) {
+    return b == 24 ? SF_FORMAT_PCM_24 : b == 32 ? SF_FORMAT_PCM_32 : SF_FORMAT_PCM_16;
+  };
+  switch (encoding) {
+    case SampleEncoding::kFloat:
+      if (bits != 0 && bits != 32) {
+        throw UsageError("--encoding float stores 32-bit samples; --bits " +
+                         std::to_string(bits) + " needs --encoding pcm");
+      }
+      return bits == 0 && in == SF_FORMAT_DOUBLE ? SF_FORMAT_DOUBLE : SF_FORMAT_FLOAT;
+    case SampleEncoding::kPcm:
+      if (bits != 0) return pcmOfBits(bits);
+      if (in8) return eightBit;
+      if (inPcm) return in;
+      return inFloat ? SF_FORMAT_PCM_32 : SF_FORMAT_PCM_16;
+    case SampleEncoding::kAsInput:
+      break;
+  }
+  if (bits == 0) return in8 ? eightBit : in;
+  if (inFloat && bits == 32) return SF_FORMAT_FLOAT;
+  return pcmOfBits(bits);
+}
+
+int BitsOfSubtype(int subtype) {
+  switch (subtype & SF_FORMAT_SUBMASK) {
+    case SF_FORMAT_PCM_S8:
+    case SF_FORMAT_PCM_U8:
+      return 8;
+    case SF_FORMAT_PCM_16:
+      return 16;
+    case SF_FORMAT_PCM_24:
+      return 24;
+    case SF_FORMAT_PCM_32:
+    case SF_FORMAT_FLOAT:
+      return 32;
+    case SF_FORMAT_DOUBLE:
+      return 64;
+    default:
+      return 0;
+  }
 }
 
 std::string ContainerName(int format) {

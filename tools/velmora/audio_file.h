@@ -9,6 +9,8 @@
 #include <filesystem>
 #include <string>
 
+#include "options.h"
+
 namespace velmora::cli {
 
 class AudioFile {
@@ -39,6 +41,10 @@ class AudioFile {
   bool WriteFrames(const std::int16_t* in, std::size_t frames);
   bool WriteFrames(const float* in, std::size_t frames);
 
+  // Integer samples written from floats saturate at full scale instead of
+  // wrapping round.
+  void SaturateOnWrite();
+
   // Cuts a file being written to its first frames; false when the format
   // or the place it is written to cannot be cut (a compressed stream, a
   // device).
@@ -68,6 +74,13 @@ int ContainerForPath(const std::filesystem::path& path);
 // none. An extension that names no format the renderer writes is refused
 // (UsageError) with the list of those it does.
 int RequireOutputContainer(const std::filesystem::path& path, int fallback);
+// The sample subtype of an output in container: the input's own (24-bit
+// stays 24-bit, 8-bit in the form the container stores), or what bits (16,
+// 24 or 32; 0 for the input's) and encoding ask for. Throws UsageError for
+// a combination that means nothing (16-bit float).
+int OutputSubtype(int inputFormat, int container, int bits, SampleEncoding encoding);
+// Bits per sample of a PCM or float subtype; 0 for other encodings.
+int BitsOfSubtype(int subtype);
 // "WAV", "AIFF", ... for a format's major type.
 std::string ContainerName(int format);
 // "16-bit PCM", "32-bit float", "24-bit PCM", ... for a format's subtype.

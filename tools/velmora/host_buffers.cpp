@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include <sndfile.h>
+
 namespace velmora::cli {
 
 namespace {
@@ -147,11 +149,48 @@ HRESULT OutputPort::DeliverEndOfStream() {
   return S_OK;
 }
 
-FileSink::FileSink(AudioFile& file, const ConnectedFormat& format)
+namespace {
+
+constexpr std::size_t kConvertFrames = 4096;
+
+bool IsIntegerSubtype(int subtype) {
+  switch (subtype) {
+    case SF_FORMAT_PCM_S8:
+    case SF_FORMAT_PCM_U8:
+    case SF_FORMAT_PCM_16:
+    case SF_FORMAT_PCM_24:
+    case SF_FORMAT_PCM_32:
+      return true;
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
+FileSink::FileSink(AudioFile& file, const ConnectedFormat& format, int fileSubtype)
     : file_(file),
       format_(format),
+      toInt16_(format.formatTag == kFormatTagFloat && fileSubtype == SF_FORMAT_PCM_16),
+      integerFile_(format.formatTag == kFormatTagFloat && IsIntegerSubtype(fileSubtype)),
       peaks_(format.channels, 0.0),
-      clipped_(format.channels, 0) {}
+      clipped_(format.channels, 0) {
+  if (toInt16_) converted_.resize(kConvertFrames * format.channels);
+  if (integerFile_ && !toInt16_) file_.SaturateOnWrite();
+}
+
+bool FileSink::WriteFloats(const float* samples, std::uint32_t frames) {
+  if (!toInt16_) return file_.WriteFrames(samples, frames);
+  const std::size_t channels = format_.channels;
+  for (std::uint32_t done = 0; done < frames;) {
+    const auto slice = static_cast<std::uint32_t>(std::min<std::size_t>(frames - done,
+                                                                         kConvertFrames));
+    FloatToInt16(samples + std::size_t{done} * channels, converted_.data(), slice * channels);
+    if (!file_.WriteFrames(converted_.data(), slice)) return false;
+    done += slice;
+  }
+  return true;
+}
 
 bool FileSink::Write(const std::uint8_t* data, std::uint32_t frames) {
   const std::size_t channels = format_.channels;
@@ -173,10 +212,15 @@ bool FileSink::Write(const std::uint8_t* data, std::uint32_t frames) {
       const double v = std::abs(static_cast<double>(samples[i]));
       double& peak = peaks_[i % channels];
       if (std::isfinite(v)) peak = std::max(peak, v);
-      clipped_[i % channels] += v > 1.0;
+      // 16-bit samples saturate from 32767/32768 of full scale, other
+      // integers at full scale; floats keep what lies beyond it.
+      const double scaled = static_cast<double>(samples[i]) * 32768.0;
+      clipped_[i % channels] += toInt16_      ? scaled >= 32767.0 || scaled <= -32768.0
+                                : integerFile_ ? v >= 1.0
+                                               : v > 1.0;
     }
     if (inTail()) audible = SoundedSamples(samples, count);
-    written = file_.WriteFrames(samples, frames);
+    written = WriteFloats(samples, frames);
   }
   if (audible > 0) audibleEnd_ = framesWritten_ + SoundedFrames(audible, channels);
   framesWritten_ += frames;

@@ -125,9 +125,15 @@ class OutputPort final : public IOutputPort {
 // how many of its samples clipped. Once the tail begins it also keeps where
 // the last frame that is not silence ends, so the silence an engine drains
 // after it (as much as its last output block holds) can be cut off.
+//
+// Float frames bound for a 16-bit file are turned into 16-bit samples as a
+// filter's 16-bit output would be (scaled, truncated, saturated); bound for
+// any other integer file, the library converts them, saturating, and a
+// sample at or past full scale counts as clipped.
 class FileSink final : public ISampleSink {
  public:
-  FileSink(AudioFile& file, const ConnectedFormat& format);
+  // fileSubtype: the sample subtype of the file being written.
+  FileSink(AudioFile& file, const ConnectedFormat& format, int fileSubtype);
   bool Write(const std::uint8_t* data, std::uint32_t frames) override;
 
   // Frames written from now on are tail.
@@ -144,8 +150,13 @@ class FileSink final : public ISampleSink {
   const std::vector<std::uint64_t>& Clipped() const { return clipped_; }
 
  private:
+  bool WriteFloats(const float* samples, std::uint32_t frames);
+
   AudioFile& file_;
   ConnectedFormat format_;
+  bool toInt16_ = false;     // float frames into a 16-bit file
+  bool integerFile_ = false;  // float frames into a file of integers
+  std::vector<std::int16_t> converted_;  // a slice of frames on its way to 16 bits
   std::vector<double> peaks_;
   std::vector<std::uint64_t> clipped_;
   std::uint64_t framesWritten_ = 0;

@@ -159,7 +159,7 @@ constexpr OptionDef kRenderOptions[] = {
     {"help", 'h', false},  {"program", 0, true},     {"set", 0, true},
     {"set-position", 0, true}, {"preset", 0, true},  {"save-preset", 0, true},
     {"block", 0, true},    {"max-tail", 0, true},    {"mono-out", 0, true},
-    {"quiet", 'q', false},
+    {"quiet", 'q', false}, {"bits", 'b', true},      {"encoding", 'e', true},
 };
 
 constexpr OptionDef kGenerateOptions[] = {
@@ -251,6 +251,19 @@ CommandLine ParseRender(std::span<const std::string_view> args) {
           static_cast<std::uint16_t>(ParseUnsigned(item.value, 1, 2, "--mono-out"));
     } else if (Is(item, "quiet")) {
       r.quiet = true;
+    } else if (Is(item, "bits")) {
+      if (item.value != "16" && item.value != "24" && item.value != "32") {
+        throw UsageError("--bits must be 16, 24 or 32, not " + Quoted(item.value));
+      }
+      r.bits = static_cast<int>(ParseUnsigned(item.value, 16, 32, "--bits"));
+    } else if (Is(item, "encoding")) {
+      if (item.value == "pcm") {
+        r.encoding = SampleEncoding::kPcm;
+      } else if (item.value == "float") {
+        r.encoding = SampleEncoding::kFloat;
+      } else {
+        throw UsageError("--encoding must be pcm or float, not " + Quoted(item.value));
+      }
     }
   }
   if (r.input.empty() || r.output.empty()) {

@@ -35,6 +35,10 @@ struct FieldAssignment {
   friend bool operator==(const FieldAssignment&, const FieldAssignment&) = default;
 };
 
+// How the output's samples are stored: as the input's are, or as
+// --encoding says.
+enum class SampleEncoding { kAsInput, kPcm, kFloat };
+
 struct RenderOptions {
   std::string effect;
   std::filesystem::path input;
@@ -48,6 +52,8 @@ struct RenderOptions {
   // Output channels for a mono input where the effect lets the user choose.
   std::uint16_t monoOutputChannels = 0;  // 0: as the effect's setting says
   bool quiet = false;
+  int bits = 0;  // --bits 16|24|32; 0: as the input
+  SampleEncoding encoding = SampleEncoding::kAsInput;
 };
 
 struct GenerateOptions {

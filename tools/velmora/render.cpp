@@ -195,18 +195,23 @@ RenderSummary RenderFile(const RenderOptions& options, std::ostream& notes) {
             << effect.name << "'s output for it is stereo\n";
     }
   }
-  const WaveFormatBlock inputBlock =
-      BlockForSoundFile(input.Format(), input.SampleRate(), input.Channels());
+  const int container =
+      RequireOutputContainer(options.output, input.Format() & SF_FORMAT_TYPEMASK);
+  const int outputSubtype =
+      OutputSubtype(input.Format(), container, options.bits, options.encoding);
+  const int outputFileFormat = container | outputSubtype;
+  // The effect sees 16-bit samples when the file is 16-bit in and out, as a
+  // filter between 16-bit pins does; every other format reaches it as 32-bit
+  // float, as a filter between float pins does.
+  const bool sixteenBitPath =
+      (input.Format() & SF_FORMAT_SUBMASK) == SF_FORMAT_PCM_16 && outputSubtype == SF_FORMAT_PCM_16;
+  const WaveFormatBlock inputBlock = BlockForSoundFile(
+      sixteenBitPath ? SF_FORMAT_PCM_16 : SF_FORMAT_FLOAT, input.SampleRate(), input.Channels());
   const NegotiatedFormats formats =
       NegotiateFormats(effect, inputBlock, MonoOutputChannels(*instance, options.monoOutputChannels),
                        inputName, SampleFormatName(input.Format()));
   const ConnectedFormat& inFormat = formats.input;
   const ConnectedFormat& outFormat = formats.output;
-
-  const int container =
-      RequireOutputContainer(options.output, input.Format() & SF_FORMAT_TYPEMASK);
-  const int outputFileFormat =
-      container | (inFormat.formatTag == kFormatTagPcm ? SF_FORMAT_PCM_16 : SF_FORMAT_FLOAT);
 
   instance->SetFormat(0, inFormat);
   instance->SetFormat(1, outFormat);
@@ -218,7 +223,7 @@ RenderSummary RenderFile(const RenderOptions& options, std::ostream& notes) {
 
   // Every buffer of the stream, allocated once before it starts.
   MemorySample inputSample(static_cast<std::int32_t>(options.blockFrames * inFormat.blockAlign));
-  FileSink fileSink(output, outFormat);
+  FileSink fileSink(output, outFormat, outputSubtype);
   ProgressLine progress(!options.quiet, effect.name, static_cast<std::uint64_t>(input.Frames()),
                         inFormat.sampleRate);
   ProgressSink sink(fileSink, progress);
@@ -310,7 +315,8 @@ RenderSummary RenderFile(const RenderOptions& options, std::ostream& notes) {
   summary.maxTailSeconds = options.maxTailSeconds;
   summary.peaks = fileSink.Peaks();
   summary.clipped = fileSink.Clipped();
-  summary.floatOutput = outFormat.formatTag == kFormatTagFloat;
+  summary.floatOutput = outputSubtype == SF_FORMAT_FLOAT || outputSubtype == SF_FORMAT_DOUBLE;
+  summary.outputBits = BitsOfSubtype(outputSubtype);
   summary.meters = std::move(meters);
   summary.wallSeconds = wallSeconds;
   return summary;

@@ -30,7 +30,8 @@ struct RenderSummary {
   double maxTailSeconds = 0;
   std::vector<double> peaks;  // per output channel, full scale 1.0
   std::vector<std::uint64_t> clipped;  // per output channel: samples at or past full scale
-  bool floatOutput = false;
+  bool floatOutput = false;  // the output file holds floats
+  int outputBits = 16;       // bits per sample of the output file
   // The engine's meters as a panel would read them at the end of the stream
   // (plug-ins that keep meters in their engine), name and linear value.
   std::vector<std::pair<std::string, double>> meters;

@@ -81,7 +81,11 @@ void PrintSummary(std::ostream& out, const RenderSummary& s) {
     if (c > 0) out << ", ";
     out << ChannelLabel(c, s.clipped.size()) << ' ' << s.clipped[c];
   }
-  out << (s.floatOutput ? " samples above full scale\n" : " samples at 16-bit full scale\n");
+  if (s.floatOutput) {
+    out << " samples above full scale\n";
+  } else {
+    out << " samples at " << s.outputBits << "-bit full scale\n";
+  }
   if (!s.meters.empty()) {
     out << "meters:     ";
     for (std::size_t m = 0; m < s.meters.size(); ++m) {

@@ -48,9 +48,15 @@ constexpr std::string_view kPrograms =
 constexpr std::string_view kRender =
     "usage: velmora render EFFECT INPUT OUTPUT [options]\n"
     "\n"
-    "Processes INPUT through EFFECT into OUTPUT. INPUT must be mono or stereo,\n"
-    "16-bit PCM or 32-bit float, at 1000 to 768000 Hz; OUTPUT keeps the sample\n"
-    "format. The container follows OUTPUT's extension (.wav .aiff .aif .flac\n"
+    "Processes INPUT through EFFECT into OUTPUT. INPUT is any mono or stereo\n"
+    "sound file the sound library reads (WAV, AIFF, FLAC, CAF, AU, ...; 8-, 16-,\n"
+    "24- or 32-bit PCM, 32- or 64-bit float), at 1000 to 768000 Hz. OUTPUT keeps\n"
+    "INPUT's sample format (24-bit stays 24-bit) unless --bits or --encoding\n"
+    "say otherwise. A 16-bit file in and out is processed as 16-bit samples,\n"
+    "as a filter between 16-bit pins does; everything else is processed in\n"
+    "32-bit float, and float turned into 16 bits is truncated and saturated.\n"
+    "Before 16 bits, orvane with its dither on is the natural last effect.\n"
+    "The container follows OUTPUT's extension (.wav .aiff .aif .flac\n"
     ".caf .au .snd; any other is refused), or INPUT's when OUTPUT has none.\n"
     "After the input ends, the effect's tail is appended until it dies away,\n"
     "ending with its last sound (the silence after it is dropped), so the\n"
@@ -77,6 +83,9 @@ constexpr std::string_view kRender =
     "  --mono-out 1|2          output channels for a mono input, for effects that\n"
     "                          let the user choose (default: the effect's own\n"
     "                          setting, e.g. swirlen's Stereo)\n"
+    "  -b, --bits 16|24|32     bits per output sample (default: INPUT's)\n"
+    "  -e, --encoding pcm|float  integer or floating-point output samples\n"
+    "                          (default: INPUT's); float is 32-bit\n"
     "  -q, --quiet             no summary\n";
 
 constexpr std::string_view kGenerate =

@@ -1,0 +1,131 @@
+#!/usr/bin/python3
+"""End-to-end tests of the renderer used as a Unix sound tool: every sample
+format the sound library reads, errors in words, machine-readable summaries,
+units on the command line, pipes. Files are read back through sox.
+
+usage: test_cli_unix.py PATH_TO_VELMORA [unittest options]
+"""
+
+import os
+import subprocess
+import sys
+import unittest
+
+import numpy as np
+
+import test_cli
+from test_cli import CliTestCase, Run, impulse, read_wav, sox_info, write_wav16, write_wav_float
+
+RATE = test_cli.RATE
+
+
+def read_any(path):
+    """Any file sox reads, as float64 samples of shape (n, channels). sox
+    turns integers of up to 24 bits into floats exactly."""
+    channels = int(sox_info(path, '-c'))
+    raw = subprocess.run(['sox', path, '-t', 'raw', '-e', 'floating-point', '-b', '64',
+                          '-L', '-'], capture_output=True, check=True).stdout
+    return np.frombuffer(raw, dtype='<f8').reshape(-1, channels)
+
+
+def sox(*args):
+    subprocess.run(['sox'] + list(args), check=True, capture_output=True)
+
+
+def noise(seconds, amplitude=0.4, channels=2, seed=3):
+    rng = np.random.default_rng(seed)
+    return rng.uniform(-amplitude, amplitude, size=(int(seconds * RATE), channels))
+
+
+class Formats(CliTestCase):
+    def setUp(self):
+        super().setUp()
+        frames = noise(0.3)
+        write_wav16(self.path('in16.wav'), np.round(frames * 32767).astype(np.int16))
+        write_wav_float(self.path('inf.wav'), frames)
+
+    def test_every_integer_and_float_format_keeps_its_own_format(self):
+        cases = [  # (sox arguments, file name, what sox reports back)
+            (['-b', '24'], 'in24.wav', ('24', 'Signed Integer PCM', 'wav')),
+            (['-b', '32', '-e', 'signed-integer'], 'in32.wav', ('32', 'Signed Integer PCM', 'wav')),
+            (['-b', '64', '-e', 'floating-point'], 'in64.wav', ('64', 'Floating Point PCM', 'wav')),
+            (['-b', '8'], 'in8.wav', ('8', 'Unsigned Integer PCM', 'wav')),
+            (['-b', '24'], 'in24.flac', ('24', 'FLAC', 'flac')),
+            (['-b', '16'], 'in16.aiff', ('16', 'Signed Integer PCM', 'aiff')),
+            (['-b', '24'], 'in24.caf', ('24', 'Signed Integer PCM', 'caf')),
+        ]
+        for args, name, (bits, encoding, container) in cases:
+            with self.subTest(name=name):
+                sox('-D', self.path('inf.wav'), *args, self.path(name))
+                out = self.path('out-' + name)
+                self.render('mirellon', self.path(name), out, '-q', '--set', 'Band3Gain=60')
+                self.assertEqual((sox_info(out, '-b'), sox_info(out, '-e'), sox_info(out, '-t')),
+                                 (bits, encoding, container))
+                # The same samples given as float give the same sound, to
+                # within the output's own step.
+                sox(self.path(name), '-e', 'floating-point', '-b', '32', self.path('asfloat.wav'))
+                self.render('mirellon', self.path('asfloat.wav'), self.path('ref.wav'), '-q',
+                            '--set', 'Band3Gain=60')
+                got, ref = read_any(out), read_any(self.path('ref.wav'))
+                self.assertEqual(got.shape, ref.shape)
+                # Float carries 24 bits of mantissa, whatever the file holds.
+                step = max(2.0 ** (1 - int(bits)), 2.0 ** -23)
+                self.assertLessEqual(np.max(np.abs(got - ref)), step * 1.01)
+                self.assertGreater(np.max(np.abs(got)), 0.3)
+
+    def test_sixteen_bit_and_float_give_todays_bytes_whatever_is_asked(self):
+        for name, same in [('in16.wav', ['--bits', '16']),
+                           ('inf.wav', ['--encoding', 'float']),
+                           ('inf.wav', ['--bits', '32'])]:
+            with self.subTest(name=name, args=same):
+                self.render('echorin', self.path(name), self.path('a.wav'), '-q')
+                self.render('echorin', self.path(name), self.path('b.wav'), '-q', *same)
+                with open(self.path('a.wav'), 'rb') as a, open(self.path('b.wav'), 'rb') as b:
+                    self.assertEqual(a.read(), b.read())
+
+    def test_bits_and_encoding_choose_the_output(self):
+        self.render('echorin', self.path('inf.wav'), self.path('f.wav'), '-q', '--max-tail', '0')
+        _, _, f = read_wav(self.path('f.wav'))
+        # Float to 16 bits is the filter's own conversion: scaled, truncated,
+        # saturated.
+        r = self.render('echorin', self.path('inf.wav'), self.path('i16.wav'), '--bits', '16',
+                        '--max-tail', '0')
+        self.assertIn('16-bit PCM', r.summary('output'))
+        _, _, i16 = read_wav(self.path('i16.wav'))
+        expected = np.clip(np.trunc(f.astype(np.float64) * 32768.0), -32768, 32767)
+        np.testing.assert_array_equal(i16, expected)
+        # 16-bit input into 24 bits runs in float and is not cut to 16 bits.
+        self.render('echorin', self.path('in16.wav'), self.path('w24.wav'), '-q', '-b', '24')
+        self.assertEqual(sox_info(self.path('w24.wav'), '-b'), '24')
+        w24 = read_any(self.path('w24.wav')) * 32768.0
+        self.assertGreater(np.count_nonzero(w24 != np.round(w24)), w24.size // 2)
+        self.render('echorin', self.path('in16.wav'), self.path('fl.caf'), '-q', '-e', 'float')
+        self.assertEqual(sox_info(self.path('fl.caf'), '-e'), 'Floating Point PCM')
+        self.render('echorin', self.path('inf.wav'), self.path('i32.wav'), '-q', '-e', 'pcm')
+        self.assertEqual((sox_info(self.path('i32.wav'), '-b'),
+                          sox_info(self.path('i32.wav'), '-e')), ('32', 'Signed Integer PCM'))
+        # Samples past full scale saturate in an integer file and are counted.
+        loud = np.zeros((1000, 2))
+        loud[10:20, 0] = 3.0
+        loud[10:15, 1] = -3.0
+        write_wav_float(self.path('loud.wav'), loud)
+        r = self.render('echorin', self.path('loud.wav'), self.path('l24.wav'), '-b', '24',
+                        '--set', 'Mix=0', '--set', 'Gain=0', '--max-tail', '0')
+        l24 = read_any(self.path('l24.wav'))
+        self.assertAlmostEqual(l24[12, 0], 1.0, delta=2 ** -22)
+        self.assertEqual(l24[12, 1], -1.0)
+        self.assertEqual(r.summary('clipped'), 'L 10, R 5 samples at 24-bit full scale')
+        for bad, message in [(['--bits', '12'], '--bits must be 16, 24 or 32'),
+                             (['--encoding', 'ulaw'], '--encoding must be pcm or float'),
+                             (['-e', 'float', '-b', '24'], 'needs --encoding pcm')]:
+            r = Run(['render', 'echorin', self.path('in16.wav'), self.path('x.wav')] + bad)
+            self.assertEqual(r.code, 2, r.err)
+            self.assertIn(message, r.err)
+        r = Run(['render', 'echorin', self.path('inf.wav'), self.path('x.flac')])
+        self.assertEqual(r.code, 1)
+        self.assertIn('--bits', r.err)
+
+
+if __name__ == '__main__':
+    test_cli.VELMORA = os.path.abspath(sys.argv.pop(1))
+    unittest.main()
