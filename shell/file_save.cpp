@@ -39,6 +39,7 @@ FileSave::FileSave(const fs::path& target, LineEnds lineEnds) : lineEnds_(lineEn
   const fs::file_status status = fs::status(target_, ec);
   if (fs::is_directory(status)) {
     error_ = "is a directory";
+    errorCode_ = std::make_error_code(std::errc::is_a_directory);
     return;
   }
   if (fs::is_character_file(status) || fs::is_fifo(status)) {
@@ -70,7 +71,10 @@ FileSave::~FileSave() {
 }
 
 bool FileSave::Fail(const std::string& what, const std::error_code& error) {
-  if (error_.empty()) error_ = error ? what + ": " + error.message() : what;
+  if (error_.empty()) {
+    error_ = error ? what + ": " + error.message() : what;
+    errorCode_ = error;
+  }
   return false;
 }
 

@@ -18,6 +18,7 @@
 #include <filesystem>
 #include <span>
 #include <string>
+#include <system_error>
 #include <vector>
 
 namespace velmora {
@@ -41,6 +42,8 @@ class FileSave {
 
   bool Ok() const { return error_.empty(); }
   const std::string& Error() const { return error_; }
+  // The system's reason for the failure, when it gave one.
+  const std::error_code& ErrorCode() const { return errorCode_; }
 
   // The file being written: the temporary file (or the device). A writer of
   // its own, such as a sound-file library, may open and write it there
@@ -65,6 +68,7 @@ class FileSave {
   bool committed_ = false;
   std::intptr_t file_ = -1;          // the platform's handle of writePath_
   std::string error_;
+  std::error_code errorCode_;
 };
 
 // The whole save in one call: true when the target holds exactly the bytes

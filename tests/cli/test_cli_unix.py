@@ -7,6 +7,8 @@ usage: test_cli_unix.py PATH_TO_VELMORA [unittest options]
 """
 
 import os
+import resource
+import signal
 import subprocess
 import sys
 import unittest
@@ -124,6 +126,75 @@ class Formats(CliTestCase):
         r = Run(['render', 'echorin', self.path('inf.wav'), self.path('x.flac')])
         self.assertEqual(r.code, 1)
         self.assertIn('--bits', r.err)
+
+
+def limited_file_size():
+    """In the child: files stop growing at 100000 bytes, and writing past
+    that fails with an error instead of a signal."""
+    resource.setrlimit(resource.RLIMIT_FSIZE, (100000, 100000))
+    signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
+
+
+class Errors(CliTestCase):
+    def setUp(self):
+        super().setUp()
+        write_wav16(self.path('in.wav'), np.round(noise(2.0) * 32767).astype(np.int16))
+        with open(self.path('notes.txt'), 'w') as f:
+            f.write('not a sound file\n')
+
+    def assert_one_line(self, args, message, preexec_fn=None):
+        proc = subprocess.run([test_cli.VELMORA] + args, capture_output=True, text=True,
+                              timeout=60, preexec_fn=preexec_fn)
+        self.assertEqual(proc.returncode, 1, proc.stderr)
+        self.assertEqual(proc.stderr, 'velmora: %s\n' % message)
+        for bad in ['System error', 'Error : ', '0x']:
+            self.assertNotIn(bad, proc.stderr)
+        self.assertEqual([n for n in os.listdir(self.dir) if 'partial' in n], [])
+
+    def test_every_failure_to_write_or_read_says_why_in_words(self):
+        src = self.path('in.wav')
+        missing = os.path.join(self.dir, 'nowhere')
+        cases = [
+            (['/dev/full'], 'cannot write /dev/full: no space left on device'),
+            ([os.path.join(missing, 'out.wav')],
+             'cannot write %s/out.wav: there is no folder %s' % (missing, missing)),
+            ([self.path('notes.txt/out.wav')],
+             'cannot write %s: not a directory' % self.path('notes.txt/out.wav')),
+            ([self.dir], 'cannot write %s: it is a directory' % self.dir),
+            ([self.path('out.wav'), '--save-preset', os.path.join(missing, 'x.stp')],
+             'cannot write %s/x.stp: there is no folder %s' % (missing, missing)),
+            ([self.path('out.wav'), '--save-preset', '/dev/full'],
+             'cannot write /dev/full: no space left on device'),
+            ([self.path('out.wav'), '--preset', os.path.join(missing, 'x.stp')],
+             '%s/x.stp: Error opening file: no such file or directory' % missing),
+        ]
+        for rest, message in cases:
+            with self.subTest(args=rest):
+                self.assert_one_line(['render', 'echorin', src] + rest + ['-q'], message)
+        self.assert_one_line(['render', 'echorin', self.path('notes.txt'), self.path('o.wav')],
+                             '%s: cannot read as a sound file: format not recognised'
+                             % self.path('notes.txt'))
+        self.assert_one_line(['generate', '/dev/full'],
+                             'cannot write /dev/full: no space left on device')
+
+    def test_a_file_that_stops_growing_midway_is_reported_and_removed(self):
+        out = self.path('out.wav')
+        self.assert_one_line(['render', 'echorin', self.path('in.wav'), out, '-q'],
+                             'cannot write %s: file too large' % out, limited_file_size)
+        self.assertFalse(os.path.exists(out))
+
+    def test_a_folder_that_refuses_new_files_is_named_as_such(self):
+        # As root a read-only folder still takes files; sysfs refuses them.
+        if os.geteuid() == 0:
+            target = '/sys/velmora-out.wav'
+        else:
+            os.mkdir(self.path('ro'))
+            os.chmod(self.path('ro'), 0o555)
+            target = self.path('ro/out.wav')
+        r = Run(['render', 'echorin', self.path('in.wav'), target, '-q'])
+        self.assertEqual(r.code, 1)
+        self.assertIn(r.err, ['velmora: cannot write %s: %s\n' % (target, why)
+                              for why in ['permission denied', 'read-only file system']])
 
 
 if __name__ == '__main__':

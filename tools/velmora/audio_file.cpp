@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "cli_error.h"
+#include "error_words.h"
 
 namespace velmora::cli {
 
@@ -30,7 +31,17 @@ AudioFile AudioFile::OpenRead(const std::filesystem::path& path) {
   SF_INFO info{};
   SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
   if (file == nullptr) {
-    throw RuntimeError(Shown(path) + ": cannot read as a sound file: " + sf_strerror(nullptr));
+    const std::string reason = InWords(sf_strerror(nullptr));
+    // The library says "format not recognised" for a file it could not open
+    // at all; the system knows why.
+    if (!std::filesystem::is_regular_file(status) && !std::filesystem::is_fifo(status) &&
+        !std::filesystem::is_character_file(status)) {
+      throw RuntimeError(CannotRead(path, reason));
+    }
+    if (const auto opening = OpenForReadingFailure(path)) {
+      throw RuntimeError(CannotRead(path, *opening));
+    }
+    throw RuntimeError(Shown(path) + ": cannot read as a sound file: " + reason);
   }
   return AudioFile(file, info, path);
 }
@@ -50,7 +61,7 @@ AudioFile AudioFile::Create(const std::filesystem::path& path, int format, std::
   }
   SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
   if (file == nullptr) {
-    throw RuntimeError(Shown(shownName) + ": cannot write: " + sf_strerror(nullptr));
+    throw RuntimeError(CannotWrite(shownName, InWords(sf_strerror(nullptr))));
   }
   return AudioFile(file, info, shownName);
 }
@@ -108,13 +119,18 @@ void AudioFile::Close() {
   if (file_ == nullptr) return;
   const int error = sf_close(std::exchange(file_, nullptr));
   if (error != SF_ERR_NO_ERROR) {
-    throw RuntimeError(Shown(shownName_) + ": cannot finish writing: " + sf_error_number(error));
+    throw RuntimeError(CannotWrite(shownName_, InWords(sf_error_number(error))));
   }
 }
 
 std::string AudioFile::Error() const {
   if (file_ == nullptr || sf_error(file_) == SF_ERR_NO_ERROR) return {};
-  return sf_strerror(file_);
+  return InWords(sf_strerror(file_));
+}
+
+std::string AudioFile::WriteError() const {
+  const std::string reason = Error();
+  return reason.empty() ? LastSystemError() : reason;
 }
 
 bool AudioFile::EndsEarly() const {

@@ -54,6 +54,8 @@ class AudioFile {
   void Close();
   // The library's description of the last error, empty when there was none.
   std::string Error() const;
+  // Why a write just failed: the library's reason, else the system's.
+  std::string WriteError() const;
   // Whether the file ends before the sound data its header announces (a
   // copy or download cut short); Frames() is then what it does hold.
   bool EndsEarly() const;

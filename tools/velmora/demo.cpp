@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "cli_error.h"
+#include "error_words.h"
 #include "effects/registry.h"
 #include "generate.h"
 #include "render.h"
@@ -33,7 +34,7 @@ std::size_t RunDemo(const DemoOptions& options, std::ostream& out, std::ostream&
   std::filesystem::create_directories(options.directory, ec);
   if (ec || !std::filesystem::is_directory(options.directory)) {
     throw RuntimeError(options.directory.string() + ": cannot create the directory" +
-                       (ec ? ": " + ec.message() : std::string()));
+                       (ec ? ": " + InWords(ec) : std::string()));
   }
 
   GenerateOptions input;

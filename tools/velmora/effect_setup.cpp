@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "cli_error.h"
+#include "error_words.h"
 #include "presets/preset_file.h"
 #include "shell/record_header.h"
 #include "shell/file_save.h"
@@ -142,7 +143,7 @@ void LoadPreset(IEffectControl& control, const PluginRecord& plugin,
     throw RuntimeError(path.string() + ": is a directory, not a preset file");
   }
   if (!ReadPresetFile(path, bytes, plugin.PresetLineEnds())) {
-    throw RuntimeError(path.string() + ": Error opening file");
+    throw RuntimeError(path.string() + ": Error opening file: " + OpenForReadingFailure(path).value_or("it cannot be read"));
   }
   const PluginRecord* owner = OwnerOfRecord(bytes);
   if (owner != nullptr && owner != &plugin) {
@@ -156,8 +157,12 @@ void LoadPreset(IEffectControl& control, const PluginRecord& plugin,
 void SavePreset(IEffectControl& control, const PluginRecord& plugin,
                 const std::filesystem::path& path) {
   const std::vector<std::uint8_t> record = SavedRecord(control);
-  if (record.empty() || !SaveFile(path, record, plugin.PresetLineEnds())) {
-    throw RuntimeError(path.string() + ": cannot write the preset file");
+  if (record.empty()) {
+    throw RuntimeError(CannotWrite(path, "the effect gave no settings to save"));
+  }
+  FileSave save(path, plugin.PresetLineEnds());
+  if (!save.Write(record) || !save.Commit()) {
+    throw RuntimeError(CannotWrite(path, SaveFailure(path, save)));
   }
 }
 

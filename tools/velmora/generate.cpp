@@ -7,6 +7,7 @@
 
 #include "audio_file.h"
 #include "cli_error.h"
+#include "error_words.h"
 #include "partial_output.h"
 
 namespace velmora::cli {
@@ -141,7 +142,7 @@ GeneratedFile WriteTestSignal(const GenerateOptions& options) {
       for (std::size_t i = 0; i < n * options.channels; ++i) shorts[i] = ToPcm16(floats[i]);
       written = file.WriteFrames(shorts.get(), n);
     }
-    if (!written) throw RuntimeError(options.output.string() + ": write failed: " + file.Error());
+    if (!written) throw RuntimeError(CannotWrite(options.output, file.WriteError()));
   }
   file.Close();
   partial.Commit();

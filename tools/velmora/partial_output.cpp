@@ -7,6 +7,7 @@
 #include <string>
 
 #include "cli_error.h"
+#include "error_words.h"
 
 namespace velmora::cli {
 
@@ -88,7 +89,7 @@ PartialOutput::PartialOutput(std::filesystem::path finalPath)
     : final_(std::move(finalPath)), save_(final_) {
   if (!save_.Ok()) {
     guard_.Arm(nullptr);
-    throw RuntimeError(final_.string() + ": " + save_.Error());
+    throw RuntimeError(CannotWrite(final_, SaveFailure(final_, save_)));
   }
   guard_.Arm(save_.Replaces() ? &save_.WritePath() : nullptr);
 }
@@ -102,7 +103,7 @@ void PartialOutput::Commit() {
   // and leaves the target as it was; after it the name is gone.
   const bool committed = save_.Commit();
   guard_.Disarm();
-  if (!committed) throw RuntimeError(final_.string() + ": " + save_.Error());
+  if (!committed) throw RuntimeError(CannotWrite(final_, SaveFailure(final_, save_)));
 }
 
 }  // namespace velmora::cli

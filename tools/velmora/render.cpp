@@ -7,6 +7,7 @@
 #include "audio_file.h"
 #include "cli_error.h"
 #include "effect_setup.h"
+#include "error_words.h"
 #include "host_buffers.h"
 #include "media_formats.h"
 #include "partial_output.h"
@@ -110,7 +111,7 @@ StreamCounts ReceiveAll(AudioFile& input, const std::string& inputName, MemorySa
                         std::uint32_t blockFrames, OutputPort& port, IEffectProcessor& processor,
                         ReceiveModel model, const ConnectedFormat& inFormat,
                         const ConnectedFormat& outFormat, const std::string& outputName,
-                        ProgressLine& progress) {
+                        const AudioFile& output, ProgressLine& progress) {
   StreamCounts counts;
   bool first = true;
   for (;;) {
@@ -138,7 +139,7 @@ StreamCounts ReceiveAll(AudioFile& input, const std::string& inputName, MemorySa
     const HRESULT hr = model == ReceiveModel::kInPlace
                            ? ReceiveInPlace(sample, port, processor, inFormat)
                            : ReceiveSample(sample, port, processor, inFormat, outFormat);
-    if (port.SinkFailed()) throw RuntimeError(outputName + ": write failed");
+    if (port.SinkFailed()) throw RuntimeError(CannotWrite(outputName, output.WriteError()));
     if (FAILED(hr)) {
       throw RuntimeError("processing failed at input frame " + std::to_string(counts.framesIn) +
                          ": " + Reason(hr));
@@ -147,8 +148,8 @@ StreamCounts ReceiveAll(AudioFile& input, const std::string& inputName, MemorySa
     progress.Input(counts.framesIn);
   }
   if (const std::string error = input.Error(); !error.empty()) {
-    throw RuntimeError(inputName + ": read failed after frame " + std::to_string(counts.framesIn) +
-                       ": " + error);
+    throw RuntimeError(CannotRead(inputName, error + " (after frame " +
+                                                 std::to_string(counts.framesIn) + ")"));
   }
   return counts;
 }
@@ -246,7 +247,7 @@ RenderSummary RenderFile(const RenderOptions& options, std::ostream& notes) {
 
   StreamCounts counts;
   counts = ReceiveAll(input, inputName, inputSample, options.blockFrames, port, *processor,
-                      plugin.receiveModel, inFormat, outFormat, outputName, progress);
+                      plugin.receiveModel, inFormat, outFormat, outputName, output, progress);
   if (counts.nonFiniteIn != 0) {
     notes << "velmora: warning: " << inputName << " holds " << counts.nonFiniteIn
           << " non-finite sample" << (counts.nonFiniteIn == 1 ? "" : "s")
@@ -261,7 +262,7 @@ RenderSummary RenderFile(const RenderOptions& options, std::ostream& notes) {
       sink.BeginTail();
       fileSink.BeginTail();
       const HRESULT hr = DrainToEndOfStream(port, *processor, inFormat, outFormat);
-      if (port.SinkFailed()) throw RuntimeError(outputName + ": write failed");
+      if (port.SinkFailed()) throw RuntimeError(CannotWrite(outputName, output.WriteError()));
       const bool stoppedAtLimit = hr == kPortStopped && port.TailCut();
       if (FAILED(hr) && !stoppedAtLimit) {
         throw RuntimeError("draining the tail failed: " + Reason(hr));
