@@ -6,6 +6,7 @@ units on the command line, pipes. Files are read back through sox.
 usage: test_cli_unix.py PATH_TO_VELMORA [unittest options]
 """
 
+import json
 import os
 import resource
 import signal
@@ -195,6 +196,45 @@ class Errors(CliTestCase):
         self.assertEqual(r.code, 1)
         self.assertIn(r.err, ['velmora: cannot write %s: %s\n' % (target, why)
                               for why in ['permission denied', 'read-only file system']])
+
+
+class Json(CliTestCase):
+    def test_the_summary_and_meters_as_one_object_that_agrees_with_the_text(self):
+        loud = noise(0.5, amplitude=1.0)
+        loud[100, 0] = 3.0
+        write_wav_float(self.path('in.wav'), loud)
+        for effect, meters in [('orvane', 6), ('echorin', 0)]:
+            with self.subTest(effect=effect):
+                text = self.render(effect, self.path('in.wav'), self.path('t.wav'))
+                r = self.render(effect, self.path('in.wav'), self.path('j.wav'), '--json', '-q')
+                self.assertEqual(r.out.count('\n'), 1)
+                j = json.loads(r.out)
+                self.assertEqual(len(j['effects']), 1)
+                stage = j['effects'][0]
+                self.assertEqual(stage['effect'], effect)
+                self.assertEqual(stage['settings'], text.summary('program'))
+                self.assertEqual(len(stage['meters']), meters)
+                for m in stage['meters']:
+                    self.assertIn('%s %.4f' % (m['name'], m['value']), text.summary('meters'))
+                self.assertEqual(j['output']['frames'], text.frames_out())
+                self.assertEqual(j['input']['frames'], loud.shape[0])
+                self.assertEqual((j['input']['bits'], j['input']['float']), (32, True))
+                _, _, out = read_wav(self.path('j.wav'))
+                self.assertEqual(out.shape[0], j['output']['frames'])
+                self.assertEqual(j['tail']['frames'], out.shape[0] - loud.shape[0])
+                for c, channel in enumerate(j['channels']):
+                    self.assertAlmostEqual(channel['peak'], np.max(np.abs(out[:, c])), places=6)
+                    self.assertEqual(channel['clipped'], np.count_nonzero(np.abs(out[:, c]) > 1))
+                self.assertEqual(j['channels'][0]['label'], 'L')
+
+    def test_silence_has_no_decibels_and_names_are_escaped(self):
+        write_wav16(self.path('q"uiet.wav'), np.zeros((1000, 1), dtype=np.int16))
+        r = self.render('mirellon', self.path('q"uiet.wav'), self.path('o.wav'), '--json')
+        j = json.loads(r.out)
+        self.assertEqual(j['input']['path'], self.path('q"uiet.wav'))
+        self.assertEqual(j['channels'], [{'label': 'mono', 'peak': 0, 'peak_dbfs': None,
+                                          'clipped': 0}])
+        self.assertEqual(j['clipped_means'], 'at 16-bit full scale')
 
 
 if __name__ == '__main__':

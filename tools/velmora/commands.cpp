@@ -35,7 +35,14 @@ int RunCommand(const CommandLine& line, std::ostream& out, std::ostream& notes) 
       return 0;
     case Command::kRender: {
       const RenderSummary summary = RenderFile(line.render, notes);
-      if (!line.render.quiet) PrintSummary(out, summary);
+      // Sound written to stdout leaves it no room: the summary goes to
+      // stderr then.
+      std::ostream& summaryOut = line.render.output == "-" ? notes : out;
+      if (line.render.json) {
+        PrintJsonSummary(summaryOut, summary);
+      } else if (!line.render.quiet) {
+        PrintSummary(summaryOut, summary);
+      }
       return 0;
     }
     case Command::kGenerate: {

@@ -160,6 +160,7 @@ constexpr OptionDef kRenderOptions[] = {
     {"set-position", 0, true}, {"preset", 0, true},  {"save-preset", 0, true},
     {"block", 0, true},    {"max-tail", 0, true},    {"mono-out", 0, true},
     {"quiet", 'q', false}, {"bits", 'b', true},      {"encoding", 'e', true},
+    {"json", 0, false},
 };
 
 constexpr OptionDef kGenerateOptions[] = {
@@ -251,6 +252,8 @@ CommandLine ParseRender(std::span<const std::string_view> args) {
           static_cast<std::uint16_t>(ParseUnsigned(item.value, 1, 2, "--mono-out"));
     } else if (Is(item, "quiet")) {
       r.quiet = true;
+    } else if (Is(item, "json")) {
+      r.json = true;
     } else if (Is(item, "bits")) {
       if (item.value != "16" && item.value != "24" && item.value != "32") {
         throw UsageError("--bits must be 16, 24 or 32, not " + Quoted(item.value));

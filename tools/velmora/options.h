@@ -52,6 +52,7 @@ struct RenderOptions {
   // Output channels for a mono input where the effect lets the user choose.
   std::uint16_t monoOutputChannels = 0;  // 0: as the effect's setting says
   bool quiet = false;
+  bool json = false;  // the summary as JSON
   int bits = 0;  // --bits 16|24|32; 0: as the input
   SampleEncoding encoding = SampleEncoding::kAsInput;
 };

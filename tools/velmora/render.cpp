@@ -308,6 +308,12 @@ RenderSummary RenderFile(const RenderOptions& options, std::ostream& notes) {
   summary.inputFormat = Describe(input.Format(), inFormat.channels, inFormat.sampleRate);
   summary.outputFormat = Describe(outputFileFormat, outFormat.channels, outFormat.sampleRate);
   summary.sampleRate = inFormat.sampleRate;
+  summary.inputChannels = inFormat.channels;
+  summary.outputChannels = outFormat.channels;
+  summary.inputBits = BitsOfSubtype(input.Format());
+  summary.floatInput = (input.Format() & SF_FORMAT_SUBMASK) == SF_FORMAT_FLOAT ||
+                       (input.Format() & SF_FORMAT_SUBMASK) == SF_FORMAT_DOUBLE;
+  summary.nonFiniteIn = counts.nonFiniteIn;
   summary.framesIn = counts.framesIn;
   summary.framesOut = trimmed ? kept : port.FramesDelivered();
   summary.tailFrames = summary.framesOut - counts.framesIn;

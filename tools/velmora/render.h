@@ -22,6 +22,11 @@ struct RenderSummary {
   std::string inputFormat;  // e.g. "WAV, 16-bit PCM, mono, 44100 Hz"
   std::string outputFormat;
   std::uint32_t sampleRate = 0;
+  int inputChannels = 0;
+  int outputChannels = 0;
+  int inputBits = 0;  // bits per sample of the input file, 0 for a compressed one
+  bool floatInput = false;
+  std::uint64_t nonFiniteIn = 0;  // NaN and infinite input samples, taken as silence
   std::uint64_t framesIn = 0;
   std::uint64_t framesOut = 0;
   std::uint64_t tailFrames = 0;  // kept after the input's frames

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <string_view>
 #include <vector>
 
 #include "effects/registry.h"
@@ -102,6 +103,86 @@ void PrintSummary(std::ostream& out, const RenderSummary& s) {
   if (s.wallSeconds > 0)
     out << " (" << Format("%.1fx", audioSeconds / s.wallSeconds) << " real time)";
   out << '\n';
+}
+
+namespace {
+
+// A JSON string: quotes, backslashes and control characters escaped.
+std::string JsonString(std::string_view text) {
+  std::string out = "\"";
+  for (const char c : text) {
+    const auto u = static_cast<unsigned char>(c);
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += c;
+    } else if (u < 0x20) {
+      char escaped[8];
+      std::snprintf(escaped, sizeof escaped, "\\u%04x", u);
+      out += escaped;
+    } else {
+      out += c;
+    }
+  }
+  return out + '"';
+}
+
+// A number JSON can hold; null for silence's -inf dB or a non-finite value.
+std::string JsonNumber(double value) {
+  if (!std::isfinite(value)) return "null";
+  return Format("%.10g", value);
+}
+
+std::string JsonDecibels(double linear) {
+  return linear > 0.0 ? JsonNumber(20.0 * std::log10(linear)) : "null";
+}
+
+std::string JsonBool(bool value) { return value ? "true" : "false"; }
+
+std::string JsonFile(const std::string& path, const std::string& description, int channels,
+                     std::uint32_t sampleRate, int bits, bool isFloat, std::uint64_t frames) {
+  return "{\"path\":" + JsonString(path) + ",\"format\":" + JsonString(description) +
+         ",\"channels\":" + std::to_string(channels) +
+         ",\"sample_rate\":" + std::to_string(sampleRate) + ",\"bits\":" + std::to_string(bits) +
+         ",\"float\":" + JsonBool(isFloat) + ",\"frames\":" + std::to_string(frames) +
+         ",\"seconds\":" +
+         JsonNumber(sampleRate > 0 ? static_cast<double>(frames) / sampleRate : 0.0) + "}";
+}
+
+}  // namespace
+
+void PrintJsonSummary(std::ostream& out, const RenderSummary& s) {
+  std::string json = "{\"effects\":[{\"effect\":" + JsonString(s.effect) +
+                     ",\"name\":" + JsonString(s.displayName) +
+                     ",\"settings\":" + JsonString(s.settings) + ",\"meters\":[";
+  for (std::size_t m = 0; m < s.meters.size(); ++m) {
+    if (m > 0) json += ',';
+    json += "{\"name\":" + JsonString(s.meters[m].first) +
+            ",\"value\":" + JsonNumber(s.meters[m].second) +
+            ",\"db\":" + JsonDecibels(s.meters[m].second) + "}";
+  }
+  json += "]}]";
+  json += ",\"input\":" + JsonFile(s.input, s.inputFormat, s.inputChannels, s.sampleRate,
+                                    s.inputBits, s.floatInput, s.framesIn);
+  json += ",\"output\":" + JsonFile(s.output, s.outputFormat, s.outputChannels, s.sampleRate,
+                                     s.outputBits, s.floatOutput, s.framesOut);
+  json += ",\"tail\":{\"frames\":" + std::to_string(s.tailFrames) + ",\"seconds\":" +
+          JsonNumber(s.sampleRate > 0 ? static_cast<double>(s.tailFrames) / s.sampleRate : 0.0) +
+          ",\"cut_at_limit\":" + JsonBool(s.tailCut) +
+          ",\"limit_seconds\":" + JsonNumber(s.maxTailSeconds) +
+          ",\"silence_dropped_frames\":" + std::to_string(s.silenceCut) + "}";
+  json += ",\"channels\":[";
+  for (std::size_t c = 0; c < s.peaks.size(); ++c) {
+    if (c > 0) json += ',';
+    json += "{\"label\":" + JsonString(ChannelLabel(c, s.peaks.size())) +
+            ",\"peak\":" + JsonNumber(s.peaks[c]) + ",\"peak_dbfs\":" + JsonDecibels(s.peaks[c]) +
+            ",\"clipped\":" + std::to_string(c < s.clipped.size() ? s.clipped[c] : 0) + "}";
+  }
+  json += "],\"clipped_means\":" +
+          JsonString(s.floatOutput ? "above full scale"
+                                   : "at " + std::to_string(s.outputBits) + "-bit full scale");
+  json += ",\"non_finite_input_samples\":" + std::to_string(s.nonFiniteIn);
+  json += ",\"wall_seconds\":" + JsonNumber(s.wallSeconds) + "}";
+  out << json << '\n';
 }
 
 void PrintEffects(std::ostream& out) {

@@ -14,6 +14,8 @@ namespace velmora::cli {
 std::string PeakText(double peak);
 
 void PrintSummary(std::ostream& out, const RenderSummary& summary);
+// The same as one JSON object on one line, for programs to read.
+void PrintJsonSummary(std::ostream& out, const RenderSummary& summary);
 void PrintEffects(std::ostream& out);
 void PrintFields(std::ostream& out, const EffectDescriptor& effect);
 void PrintPrograms(std::ostream& out, const EffectDescriptor& effect, bool withValues);

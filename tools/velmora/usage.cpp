@@ -86,6 +86,9 @@ constexpr std::string_view kRender =
     "  -b, --bits 16|24|32     bits per output sample (default: INPUT's)\n"
     "  -e, --encoding pcm|float  integer or floating-point output samples\n"
     "                          (default: INPUT's); float is 32-bit\n"
+    "  --json                  the summary and the meters as one JSON object on\n"
+    "                          one line, instead of the text (printed even with\n"
+    "                          -q); on stderr when OUTPUT is -\n"
     "  -q, --quiet             no summary\n";
 
 constexpr std::string_view kGenerate =
