@@ -434,7 +434,8 @@ class Commands(CliTestCase):
 
     def test_params_table(self):
         out = self.run_ok('params', 'echorin').out
-        rows = {line.split()[1]: line.split() for line in out.splitlines()[2:]}
+        table = out.split('\n\n')[0]  # the legend of units follows
+        rows = {line.split()[1]: line.split() for line in table.splitlines()[2:]}
         self.assertEqual(len(rows), 14)
         self.assertEqual(rows['LeftTime'][2:5], ['1', '15000', '14520'])
         self.assertEqual(rows['LeftTime'][-1], '484.0')  # as the panel shows it

@@ -71,7 +71,8 @@ class Compressors(unittest.TestCase):
     def test_listed_with_their_fields_and_one_program(self):
         rows = {line.split()[0]: line.split() for line in self.ok('list').out.splitlines()[1:]}
         self.assertEqual((rows['orvane'][-2:], rows['tavelin'][-2:]), (['10', '1'], ['12', '1']))
-        params = {l.split()[1]: l.split() for l in self.ok('params', 'orvane').out.splitlines()[2:]}
+        table = self.ok('params', 'orvane').out.split('\n\n')[0]  # the legend of units follows
+        params = {l.split()[1]: l.split() for l in table.splitlines()[2:]}
         self.assertEqual(params['Release'][2:5], ['1', '100000', '100'])
         self.assertEqual(params['LeftInput'][-1], '0.0')  # the maximum text
         self.assertIn('leaves every field as it is', self.ok('programs', 'tavelin', '-v').out)

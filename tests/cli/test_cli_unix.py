@@ -237,6 +237,68 @@ class Json(CliTestCase):
         self.assertEqual(j['clipped_means'], 'at 16-bit full scale')
 
 
+class Units(CliTestCase):
+    def setUp(self):
+        super().setUp()
+        write_wav16(self.path('in.wav'), np.round(noise(0.2) * 32767).astype(np.int16))
+
+    def applied(self, effect, *sets):
+        args = []
+        for s in sets:
+            args += ['--set', s]
+        r = self.render(effect, self.path('in.wav'), self.path('out.wav'), '--max-tail', '0',
+                        *args)
+        return r.summary('program').split(', then ')[1], r.err
+
+    def test_values_with_units_set_the_stored_value_the_panel_reads_so(self):
+        self.assertEqual(self.applied('echorin', 'LeftTime=250ms', 'RightRange=2',
+                                      'RightTime=0.25s', 'Mix=-6dB', 'LeftSpin=50%')[0],
+                         'LeftTime=7500, RightRange=2, RightTime=2500, Mix=-60, LeftSpin=50')
+        self.assertEqual(self.applied('mirellon', 'Band3Freq=2.5kHz', 'Band3Gain=-6dB')[0],
+                         'Band3Freq=2500, Band3Gain=-240')
+        self.assertEqual(self.applied('swirlen', 'Rate=0.5Hz')[0], 'Rate=50')
+        self.assertEqual(self.applied('tavelin', 'Threshold=-6dB', 'Release=250ms')[0],
+                         'Threshold=-600, Release=25000')
+        # Plain integers keep meaning stored values.
+        self.assertEqual(self.applied('echorin', 'LeftTime=250')[0], 'LeftTime=250')
+        # The sound is that of the stored value.
+        self.render('echorin', self.path('in.wav'), self.path('a.wav'), '-q', '--set',
+                    'LeftTime=250ms')
+        self.render('echorin', self.path('in.wav'), self.path('b.wav'), '-q', '--set',
+                    'LeftTime=7500')
+        with open(self.path('a.wav'), 'rb') as a, open(self.path('b.wav'), 'rb') as b:
+            self.assertEqual(a.read(), b.read())
+
+    def test_beyond_the_range_is_noted_and_a_unit_that_does_not_fit_is_refused(self):
+        used, err = self.applied('echorin', 'LeftTime=900ms')
+        self.assertEqual(used, 'LeftTime=15000')
+        self.assertIn('velmora: note: LeftTime=900ms is beyond what it reads (500.0 at the '
+                      'nearest end); using 15000', err)
+        for set_, message in [
+                ('LeftTime=2kHz', 'LeftTime is in ms; 0.1 ms is 3 stored steps at range x1'),
+                ('Mix=50%', 'Mix is in dB, stored in 0.1 dB steps'),
+                ('Bypass=1dB', 'Bypass has no unit; give a stored value from 0 to 1'),
+                ('LeftTime=250 parsecs', 'expected FIELD=INTEGER')]:
+            r = Run(['render', 'echorin', self.path('in.wav'), self.path('x.wav'), '--set', set_])
+            self.assertEqual(r.code, 2, r.err)
+            self.assertIn(message, r.err)
+            self.assertEqual(r.err.count('\n'), 1)
+
+    def test_params_explains_every_unit_and_shows_every_field(self):
+        for effect in ['echorin', 'hallmere', 'swirlen', 'mirellon', 'orvane', 'tavelin']:
+            out = self.run_ok('params', effect).out
+            table, legend = out.split('\n\n')
+            for line in table.splitlines()[2:]:
+                self.assertGreaterEqual(len(line.split()), 7, line)
+            for meaningless in ['raw time', 'slider step', ' release ', ' attack ']:
+                self.assertNotIn(meaningless, table)
+            self.assertIn('ms       milliseconds', legend)
+        table = self.run_ok('params', 'echorin').out.split('\n\n')[0]
+        rows = {l.split()[1]: l for l in table.splitlines()[1:]}
+        self.assertEqual(rows['LeftTone'].split()[-2:], ['percent', '100'])
+        self.assertIn('ms; 0.1 ms is 3 stored steps', rows['LeftTime'])
+
+
 if __name__ == '__main__':
     test_cli.VELMORA = os.path.abspath(sys.argv.pop(1))
     unittest.main()

@@ -166,6 +166,36 @@ void SavePreset(IEffectControl& control, const PluginRecord& plugin,
   }
 }
 
+namespace {
+
+// Sets a field from a value with a unit, as the panel would read it.
+void PutQuantity(IEffectControl& control, const EffectDescriptor& effect, std::size_t field,
+                 const FieldAssignment& a, std::ostream& notes) {
+  const FieldSpec& spec = effect.fields[field];
+  std::vector<std::int32_t> block(effect.fields.size());
+  for (std::size_t f = 0; f < block.size(); ++f) block[f] = control.GetField(f);
+  ResolvedValue resolved;
+  const ResolveError error = ResolveQuantity(effect, field, block.data(), *a.quantity, resolved);
+  const std::string given = "--set " + std::string(spec.name) + '=' + a.typed;
+  if (error == ResolveError::kWrongUnit) {
+    throw UsageError(given + ": " + spec.name + " is in " + UnitOfField(spec).words + ", not " +
+                     a.quantity->symbol);
+  }
+  if (error == ResolveError::kNoUnit) {
+    throw UsageError(given + ": " + spec.name + " has no unit; give a stored value from " +
+                     std::to_string(spec.minimum) + " to " + std::to_string(spec.maximum));
+  }
+  control.PutField(field, resolved.stored);
+  if (resolved.outOfRange) {
+    block[field] = control.GetField(field);
+    notes << "velmora: note: " << spec.name << '=' << a.typed << " is beyond what it reads ("
+          << FieldReadout(effect, field, block.data()) << " at the nearest end); using "
+          << block[field] << '\n';
+  }
+}
+
+}  // namespace
+
 AppliedSettings ApplySettings(EffectInstance& instance, const RenderOptions& options,
                               std::ostream& notes) {
   const PluginRecord& plugin = instance.Plugin();
@@ -203,6 +233,8 @@ AppliedSettings ApplySettings(EffectInstance& instance, const RenderOptions& opt
       faders->SetPosition(static_cast<std::int32_t>(fields[i]), static_cast<float>(*a.position));
       item += '@';
       item += PositionText(*a.position);
+    } else if (a.quantity) {
+      PutQuantity(control, effect, fields[i], a, notes);
     } else {
       control.PutField(fields[i], a.value);
       const std::int32_t used = control.GetField(fields[i]);

@@ -341,7 +341,10 @@ CommandLine ParseCurve(std::span<const std::string_view> args) {
 FieldAssignment ParseAssignment(std::string_view text) {
   const auto eq = text.find('=');
   const auto bad = [&] {
-    return UsageError("--set " + Quoted(text) + ": expected FIELD=INTEGER, e.g. LeftSpin=50");
+    return UsageError("--set " + Quoted(text) +
+                      ": expected FIELD=INTEGER (a stored value, e.g. LeftSpin=50) or a value "
+                      "with a unit (LeftTime=250ms, Threshold=-6dB, Band3Freq=2.5kHz, "
+                      "Rate=0.5Hz, Decay=50%)");
   };
   if (eq == std::string_view::npos || eq == 0) throw bad();
   const std::string_view name = text.substr(0, eq);
@@ -349,7 +352,15 @@ FieldAssignment ParseAssignment(std::string_view text) {
   std::int64_t value = 0;
   const char* end = number.data() + number.size();
   const auto [ptr, ec] = std::from_chars(number.data(), end, value);
-  if (number.empty() || ec != std::errc() || ptr != end) throw bad();
+  if (number.empty() || ec != std::errc() || ptr != end) {
+    if (std::optional<Quantity> quantity = ParseQuantity(number)) {
+      FieldAssignment assignment{std::string(name), 0};
+      assignment.quantity = std::move(quantity);
+      assignment.typed = std::string(number);
+      return assignment;
+    }
+    throw bad();
+  }
   if (value < std::numeric_limits<std::int32_t>::min() ||
       value > std::numeric_limits<std::int32_t>::max()) {
     throw UsageError("--set " + Quoted(text) + ": the value does not fit a 32-bit integer");

@@ -12,6 +12,8 @@
 #include <string_view>
 #include <vector>
 
+#include "shell/field_units.h"
+
 namespace velmora::cli {
 
 enum class Command { kHelp, kVersion, kList, kParams, kPrograms, kRender, kGenerate, kDemo, kCurve };
@@ -31,6 +33,9 @@ struct FieldAssignment {
   std::string field;
   std::int32_t value = 0;
   std::optional<double> position = std::nullopt;
+  // A value with a unit ("250ms"), turned into a stored value when applied.
+  std::optional<Quantity> quantity = std::nullopt;
+  std::string typed = {};  // the value as given, with its unit
 
   friend bool operator==(const FieldAssignment&, const FieldAssignment&) = default;
 };
@@ -91,7 +96,9 @@ struct CommandLine {
 // Parses the arguments after the program name. Throws UsageError.
 CommandLine ParseCommandLine(std::span<const std::string_view> args);
 
-// "NAME=INTEGER" with a 32-bit signed integer. Throws UsageError.
+// "NAME=INTEGER" with a 32-bit signed integer, or "NAME=NUMBERUNIT" with
+// one of the units the fields read in (dB, ms, s, Hz, kHz, %, oct).
+// Throws UsageError.
 FieldAssignment ParseAssignment(std::string_view text);
 // "NAME=POSITION" with a decimal number from 0 to 1. Throws UsageError.
 FieldAssignment ParsePositionAssignment(std::string_view text);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "effects/registry.h"
+#include "shell/field_units.h"
 
 namespace velmora::cli {
 
@@ -204,11 +205,16 @@ void PrintFields(std::ostream& out, const EffectDescriptor& effect) {
       {"#", "FIELD", "MIN", "MAX", "DEFAULT", "UNIT", "SHOWN"}};
   for (std::size_t i = 0; i < effect.fields.size(); ++i) {
     const FieldSpec& f = effect.fields[i];
+    const std::string_view words = UnitOfField(f).words;
     rows.push_back({std::to_string(i), f.name, std::to_string(f.minimum), std::to_string(f.maximum),
-                    std::to_string(f.defaultValue), f.unit,
-                    f.text != nullptr ? f.text(defaults.data()) : ""});
+                    std::to_string(f.defaultValue),
+                    std::string(words.empty() ? std::string_view(f.unit) : words),
+                    FieldReadout(effect, i, defaults.data())});
   }
   PrintTable(out, rows, {true, false, true, true, true, false, false});
+  out << "\nMIN, MAX and DEFAULT are stored values; SHOWN is the default as the panel\n"
+         "reads it, in the UNIT. --set takes a stored value or a value in the unit:\n";
+  for (const std::string_view line : UnitLegend()) out << "  " << line << '\n';
 }
 
 void PrintPrograms(std::ostream& out, const EffectDescriptor& effect, bool withValues) {

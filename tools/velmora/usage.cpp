@@ -34,8 +34,9 @@ constexpr std::string_view kParams =
     "usage: velmora params EFFECT\n"
     "\n"
     "Shows the effect's fields in stored order: index, name (as --set takes it),\n"
-    "minimum, maximum, default, unit, and how the panel shows the default.\n"
-    "Values are the stored integers.\n";
+    "minimum, maximum and default as stored integers, the unit in words, and\n"
+    "the default as the panel reads it; then a legend of the units that\n"
+    "'render --set' takes (250ms, -6dB, 2.5kHz, 50%, 1.5oct).\n";
 
 constexpr std::string_view kPrograms =
     "usage: velmora programs EFFECT [-v]\n"
@@ -70,7 +71,11 @@ constexpr std::string_view kRender =
     "  --program NAME|INDEX    start from this built-in program\n"
     "  --preset FILE.stp       load a preset file (of this effect); values out of\n"
     "                          range are brought into it, with a note\n"
-    "  --set FIELD=VALUE       set a field to a stored integer (repeatable);\n"
+    "  --set FIELD=VALUE       set a field (repeatable): a plain integer is the\n"
+    "                          stored value; a value with a unit is what the\n"
+    "                          panel reads (LeftTime=250ms, Threshold=-6dB,\n"
+    "                          Band3Freq=2.5kHz, Rate=0.5Hz, Decay=50%; units\n"
+    "                          dB ms s Hz kHz % oct, see 'velmora params');\n"
     "                          out-of-range values are clamped, with a note\n"
     "  --set-position FIELD=P  set a field as its fader does, P from 0 to 1\n"
     "                          (orvane, tavelin); applied in order with --set\n"
