@@ -83,8 +83,11 @@ class Formats(CliTestCase):
             with self.subTest(name=name, args=same):
                 self.render('echorin', self.path(name), self.path('a.wav'), '-q')
                 self.render('echorin', self.path(name), self.path('b.wav'), '-q', *same)
-                with open(self.path('a.wav'), 'rb') as a, open(self.path('b.wav'), 'rb') as b:
-                    self.assertEqual(a.read(), b.read())
+                # Float files carry a time stamp; the samples must be the same bits.
+                kind_a, _, a = read_wav(self.path('a.wav'))
+                kind_b, _, b = read_wav(self.path('b.wav'))
+                self.assertEqual(kind_a, kind_b)
+                self.assertEqual(a.tobytes(), b.tobytes())
 
     def test_bits_and_encoding_choose_the_output(self):
         self.render('echorin', self.path('inf.wav'), self.path('f.wav'), '-q', '--max-tail', '0')
@@ -297,6 +300,67 @@ class Units(CliTestCase):
         rows = {l.split()[1]: l for l in table.splitlines()[1:]}
         self.assertEqual(rows['LeftTone'].split()[-2:], ['percent', '100'])
         self.assertIn('ms; 0.1 ms is 3 stored steps', rows['LeftTime'])
+
+
+class Pipes(CliTestCase):
+    def setUp(self):
+        super().setUp()
+        write_wav16(self.path('in.wav'), np.round(noise(0.5) * 32767).astype(np.int16))
+        self.render('echorin', self.path('in.wav'), self.path('file.wav'), '-q')
+        with open(self.path('file.wav'), 'rb') as f:
+            self.expected = f.read()
+        with open(self.path('in.wav'), 'rb') as f:
+            self.source = f.read()
+
+    def piped(self, args, data):
+        proc = subprocess.run([test_cli.VELMORA] + args, input=data, capture_output=True,
+                              timeout=60)
+        self.assertEqual(proc.returncode, 0, proc.stderr)
+        return proc
+
+    def test_dash_reads_stdin_and_writes_stdout_through_real_pipes(self):
+        both = self.piped(['render', 'echorin', '-', '-'], self.source)
+        self.assertEqual(both.stdout, self.expected)
+        # Without -q the summary goes to stderr, out of the sound's way.
+        self.assertIn(b'output:     standard output (WAV, 16-bit PCM', both.stderr)
+        self.assertIn(b'input:      standard input', both.stderr)
+        out = self.piped(['render', 'echorin', self.path('in.wav'), '-', '--json'], b'')
+        self.assertEqual(out.stdout, self.expected)
+        self.assertEqual(json.loads(out.stderr)['output']['path'], 'standard output')
+        self.piped(['render', 'echorin', '-', self.path('fromin.wav'), '-q'], self.source)
+        with open(self.path('fromin.wav'), 'rb') as f:
+            self.assertEqual(f.read(), self.expected)
+        # Between two sox processes, in another container each way.
+        shell = ('sox %s -t flac -b 24 - | %s render mirellon - - --type aiff -q '
+                 '--set Band3Gain=-6dB | sox -t aiff - %s'
+                 % (self.path('in.wav'), test_cli.VELMORA, self.path('end.wav')))
+        subprocess.run(shell, shell=True, check=True, capture_output=True, timeout=60)
+        self.assertEqual(sox_info(self.path('end.wav'), '-b'), '24')
+        self.render('mirellon', self.path('in.wav'), self.path('ref.wav'), '-q', '-b', '24',
+                    '--set', 'Band3Gain=-6dB')
+        np.testing.assert_array_equal(read_any(self.path('end.wav')),
+                                      read_any(self.path('ref.wav')))
+        self.assertEqual([n for n in os.listdir(self.dir) if 'partial' in n], [])
+
+    def test_types_and_failures_on_the_standard_streams(self):
+        for kind, name in [('flac', 'flac'), ('caf', 'caf'), ('au', 'au'), ('AIFF', 'aiff')]:
+            proc = self.piped(['render', 'echorin', self.path('in.wav'), '-', '-t', kind, '-q'],
+                              b'')
+            with open(self.path('t.' + name), 'wb') as f:
+                f.write(proc.stdout)
+            self.assertEqual(sox_info(self.path('t.' + name), '-t'), name)
+        # --type wins over a name's extension, as sox's -t does.
+        self.render('echorin', self.path('in.wav'), self.path('x.wav'), '-q', '--type', 'caf')
+        self.assertEqual(sox_info(self.path('x.wav'), '-t'), 'caf')
+        proc = subprocess.run([test_cli.VELMORA, 'render', 'echorin', '-', '-'],
+                              input=b'not a sound file', capture_output=True, timeout=60)
+        self.assertEqual(proc.returncode, 1)
+        self.assertEqual(proc.stdout, b'')
+        self.assertEqual(proc.stderr, b'velmora: standard input: cannot read as a sound file: '
+                         b'format not recognised\n')
+        r = Run(['render', 'echorin', self.path('in.wav'), '-', '--type', 'mp3'])
+        self.assertEqual(r.code, 2)
+        self.assertIn("--type must be wav, aiff, flac, caf or au, not 'mp3'", r.err)
 
 
 if __name__ == '__main__':

@@ -46,19 +46,47 @@ AudioFile AudioFile::OpenRead(const std::filesystem::path& path) {
   return AudioFile(file, info, path);
 }
 
-AudioFile AudioFile::Create(const std::filesystem::path& path, int format, std::uint32_t sampleRate,
-                            std::uint16_t channels, const std::filesystem::path& shownName) {
+AudioFile AudioFile::OpenRead(int fd, const std::string& shownName) {
+  SF_INFO info{};
+  SNDFILE* file = sf_open_fd(fd, SFM_READ, &info, SF_FALSE);
+  if (file == nullptr) {
+    throw RuntimeError(shownName + ": cannot read as a sound file: " +
+                       InWords(sf_strerror(nullptr)));
+  }
+  return AudioFile(file, info, shownName);
+}
+
+namespace {
+
+SF_INFO WriteInfo(int format, std::uint32_t sampleRate, std::uint16_t channels,
+                  const std::string& shownName) {
   SF_INFO info{};
   info.samplerate = static_cast<int>(sampleRate);
   info.channels = channels;
   info.format = format;
   if (!sf_format_check(&info)) {
-    throw RuntimeError(Shown(shownName) + ": a " + ContainerName(format) + " file cannot hold " +
+    throw RuntimeError(shownName + ": a " + ContainerName(format) + " file cannot hold " +
                        std::to_string(channels) + "-channel " + SampleFormatName(format) + " at " +
                        std::to_string(sampleRate) +
-                       " Hz; choose another extension (.wav, .caf, .aiff) or other --bits "
+                       " Hz; choose another container (.wav, .caf, .aiff) or other --bits "
                        "and --encoding");
   }
+  return info;
+}
+
+}  // namespace
+
+AudioFile AudioFile::Create(int fd, int format, std::uint32_t sampleRate, std::uint16_t channels,
+                            const std::string& shownName) {
+  SF_INFO info = WriteInfo(format, sampleRate, channels, shownName);
+  SNDFILE* file = sf_open_fd(fd, SFM_WRITE, &info, SF_FALSE);
+  if (file == nullptr) throw RuntimeError(CannotWrite(shownName, InWords(sf_strerror(nullptr))));
+  return AudioFile(file, info, shownName);
+}
+
+AudioFile AudioFile::Create(const std::filesystem::path& path, int format, std::uint32_t sampleRate,
+                            std::uint16_t channels, const std::filesystem::path& shownName) {
+  SF_INFO info = WriteInfo(format, sampleRate, channels, Shown(shownName));
   SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
   if (file == nullptr) {
     throw RuntimeError(CannotWrite(shownName, InWords(sf_strerror(nullptr))));

@@ -17,11 +17,18 @@ class AudioFile {
  public:
   // Throws RuntimeError naming the file when it cannot be opened.
   static AudioFile OpenRead(const std::filesystem::path& path);
+  // Reads an open, seekable descriptor, which stays open; shownName names
+  // it in errors.
+  static AudioFile OpenRead(int fd, const std::string& shownName);
   // Creates path with the given libsndfile format (major | subtype). Errors
   // name shownName, the file the user asked for, which may differ from the
   // temporary file actually written.
   static AudioFile Create(const std::filesystem::path& path, int format, std::uint32_t sampleRate,
                           std::uint16_t channels, const std::filesystem::path& shownName);
+
+  // Writes into an open, seekable descriptor, which stays open.
+  static AudioFile Create(int fd, int format, std::uint32_t sampleRate, std::uint16_t channels,
+                          const std::string& shownName);
 
   AudioFile(AudioFile&& other) noexcept;
   AudioFile& operator=(AudioFile&& other) noexcept;

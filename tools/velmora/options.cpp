@@ -1,5 +1,7 @@
 #include "options.h"
 
+#include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -160,7 +162,7 @@ constexpr OptionDef kRenderOptions[] = {
     {"set-position", 0, true}, {"preset", 0, true},  {"save-preset", 0, true},
     {"block", 0, true},    {"max-tail", 0, true},    {"mono-out", 0, true},
     {"quiet", 'q', false}, {"bits", 'b', true},      {"encoding", 'e', true},
-    {"json", 0, false},
+    {"json", 0, false},    {"type", 't', true},
 };
 
 constexpr OptionDef kGenerateOptions[] = {
@@ -254,6 +256,16 @@ CommandLine ParseRender(std::span<const std::string_view> args) {
       r.quiet = true;
     } else if (Is(item, "json")) {
       r.json = true;
+    } else if (Is(item, "type")) {
+      constexpr std::string_view kTypes[] = {"wav", "aiff", "aif", "flac", "caf", "au", "snd"};
+      std::string type;
+      for (const char c : item.value) {
+        type += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+      }
+      if (std::find(std::begin(kTypes), std::end(kTypes), type) == std::end(kTypes)) {
+        throw UsageError("--type must be wav, aiff, flac, caf or au, not " + Quoted(item.value));
+      }
+      r.type = type;
     } else if (Is(item, "bits")) {
       if (item.value != "16" && item.value != "24" && item.value != "32") {
         throw UsageError("--bits must be 16, 24 or 32, not " + Quoted(item.value));

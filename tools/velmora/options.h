@@ -44,6 +44,9 @@ struct FieldAssignment {
 // --encoding says.
 enum class SampleEncoding { kAsInput, kPcm, kFloat };
 
+// "-" as INPUT or OUTPUT: standard input or output.
+inline constexpr std::string_view kStandardStream = "-";
+
 struct RenderOptions {
   std::string effect;
   std::filesystem::path input;
@@ -58,6 +61,7 @@ struct RenderOptions {
   std::uint16_t monoOutputChannels = 0;  // 0: as the effect's setting says
   bool quiet = false;
   bool json = false;  // the summary as JSON
+  std::string type;   // --type: the output's container, whatever its name says
   int bits = 0;  // --bits 16|24|32; 0: as the input
   SampleEncoding encoding = SampleEncoding::kAsInput;
 };

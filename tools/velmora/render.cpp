@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <optional>
 
 #include "audio_file.h"
 #include "cli_error.h"
@@ -13,6 +14,7 @@
 #include "partial_output.h"
 #include "progress.h"
 #include "shell/transform_loop.h"
+#include "standard_streams.h"
 #include "shell/window_port.h"
 
 namespace velmora::cli {
@@ -163,8 +165,10 @@ std::uint16_t MonoOutputChannels(EffectInstance& instance, std::uint16_t option)
 }  // namespace
 
 RenderSummary RenderFile(const RenderOptions& options, std::ostream& notes) {
-  const std::string inputName = options.input.string();
-  const std::string outputName = options.output.string();
+  const bool fromStandardInput = options.input == kStandardStream;
+  const bool toStandardOutput = options.output == kStandardStream;
+  const std::string inputName = fromStandardInput ? kStandardInputName : options.input.string();
+  const std::string outputName = toStandardOutput ? kStandardOutputName : options.output.string();
   const PluginRecord& plugin = RequireEffect(options.effect);
   const EffectDescriptor& effect = plugin.descriptor;
 
@@ -173,7 +177,10 @@ RenderSummary RenderFile(const RenderOptions& options, std::ostream& notes) {
   if (!instance) throw RuntimeError(std::string(effect.name) + ": cannot create the engine");
   const AppliedSettings applied = ApplySettings(*instance, options, notes);
 
-  AudioFile input = AudioFile::OpenRead(options.input);
+  Descriptor standardInput;
+  if (fromStandardInput) standardInput = SeekableStandardInput();
+  AudioFile input = fromStandardInput ? AudioFile::OpenRead(standardInput.Get(), inputName)
+                                      : AudioFile::OpenRead(options.input);
   if (input.EndsEarly()) {
     notes << "velmora: warning: " << inputName << ": premature end of file; rendering the "
           << input.Frames() << " frames it holds\n";
@@ -196,8 +203,12 @@ RenderSummary RenderFile(const RenderOptions& options, std::ostream& notes) {
             << effect.name << "'s output for it is stereo\n";
     }
   }
+  // --type decides, else the name's extension, else (standard output has
+  // none) WAV, else the input's container.
   const int container =
-      RequireOutputContainer(options.output, input.Format() & SF_FORMAT_TYPEMASK);
+      !options.type.empty() ? ContainerForPath("out." + options.type)
+      : toStandardOutput    ? SF_FORMAT_WAV
+                            : RequireOutputContainer(options.output, input.Format() & SF_FORMAT_TYPEMASK);
   const int outputSubtype =
       OutputSubtype(input.Format(), container, options.bits, options.encoding);
   const int outputFileFormat = container | outputSubtype;
@@ -218,9 +229,21 @@ RenderSummary RenderFile(const RenderOptions& options, std::ostream& notes) {
   instance->SetFormat(1, outFormat);
   IEffectProcessor* processor = &instance->Processor();
 
-  PartialOutput partial(options.output);
-  AudioFile output = AudioFile::Create(partial.TemporaryPath(), outputFileFormat,
-                                       outFormat.sampleRate, outFormat.channels, options.output);
+  // A file is written under a temporary name and renamed when complete;
+  // standard output gets the complete file from a temporary one.
+  std::optional<PartialOutput> partial;
+  Descriptor standardOutput;
+  if (toStandardOutput) {
+    standardOutput = AnonymousFile(outputName);
+  } else {
+    partial.emplace(options.output);
+  }
+  AudioFile output =
+      toStandardOutput
+          ? AudioFile::Create(standardOutput.Get(), outputFileFormat, outFormat.sampleRate,
+                              outFormat.channels, outputName)
+          : AudioFile::Create(partial->TemporaryPath(), outputFileFormat, outFormat.sampleRate,
+                              outFormat.channels, options.output);
 
   // Every buffer of the stream, allocated once before it starts.
   MemorySample inputSample(static_cast<std::int32_t>(options.blockFrames * inFormat.blockAlign));
@@ -297,7 +320,11 @@ RenderSummary RenderFile(const RenderOptions& options, std::ostream& notes) {
   if (options.savePreset) {
     SavePreset(instance->Control(), plugin, *options.savePreset);
   }
-  partial.Commit();
+  if (toStandardOutput) {
+    CopyToStandardOutput(standardOutput.Get());
+  } else {
+    partial->Commit();
+  }
 
   RenderSummary summary;
   summary.effect = effect.name;

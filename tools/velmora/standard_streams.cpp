@@ -1,0 +1,105 @@
+#include "standard_streams.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <utility>
+#include <vector>
+
+#include "cli_error.h"
+#include "error_words.h"
+
+namespace velmora::cli {
+
+namespace {
+
+constexpr std::size_t kCopyBytes = 1 << 16;
+
+// Writes all of bytes to fd; false with errno set when that fails.
+bool WriteAll(int fd, const char* bytes, std::size_t size) {
+  while (size > 0) {
+    const ssize_t n = ::write(fd, bytes, size);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    bytes += n;
+    size -= static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+}  // namespace
+
+Descriptor::Descriptor(Descriptor&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+
+Descriptor& Descriptor::operator=(Descriptor&& other) noexcept {
+  if (this != &other) {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = std::exchange(other.fd_, -1);
+  }
+  return *this;
+}
+
+Descriptor::~Descriptor() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+Descriptor AnonymousFile(const std::string& standsFor) {
+  const char* folder = std::getenv("TMPDIR");
+  std::string pattern = std::string(folder != nullptr && *folder != '\0' ? folder : "/tmp") +
+                        "/velmora-XXXXXX";
+  const int fd = ::mkstemp(pattern.data());
+  if (fd < 0) {
+    throw RuntimeError("cannot hold " + standsFor + " in a temporary file in " +
+                       pattern.substr(0, pattern.rfind('/')) + ": " + LastSystemError());
+  }
+  ::unlink(pattern.c_str());
+  return Descriptor(fd);
+}
+
+Descriptor SeekableStandardInput() {
+  struct stat status {};
+  if (::fstat(STDIN_FILENO, &status) == 0 && S_ISREG(status.st_mode)) {
+    const int fd = ::dup(STDIN_FILENO);
+    if (fd >= 0) return Descriptor(fd);
+  }
+  Descriptor spool = AnonymousFile(kStandardInputName);
+  std::vector<char> buffer(kCopyBytes);
+  for (;;) {
+    const ssize_t n = ::read(STDIN_FILENO, buffer.data(), buffer.size());
+    if (n == 0) break;
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      throw RuntimeError(CannotRead(kStandardInputName, LastSystemError()));
+    }
+    if (!WriteAll(spool.Get(), buffer.data(), static_cast<std::size_t>(n))) {
+      throw RuntimeError("cannot hold " + std::string(kStandardInputName) +
+                         " in a temporary file: " + LastSystemError());
+    }
+  }
+  ::lseek(spool.Get(), 0, SEEK_SET);
+  return spool;
+}
+
+void CopyToStandardOutput(int fd) {
+  if (::lseek(fd, 0, SEEK_SET) < 0) {
+    throw RuntimeError(CannotWrite(kStandardOutputName, LastSystemError()));
+  }
+  std::vector<char> buffer(kCopyBytes);
+  for (;;) {
+    const ssize_t n = ::read(fd, buffer.data(), buffer.size());
+    if (n == 0) break;
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      throw RuntimeError(CannotWrite(kStandardOutputName, LastSystemError()));
+    }
+    if (!WriteAll(STDOUT_FILENO, buffer.data(), static_cast<std::size_t>(n))) {
+      throw RuntimeError(CannotWrite(kStandardOutputName, LastSystemError()));
+    }
+  }
+}
+
+}  // namespace velmora::cli
