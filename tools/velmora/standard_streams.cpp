@@ -31,6 +31,23 @@ bool WriteAll(int fd, const char* bytes, std::size_t size) {
   return true;
 }
 
+enum class CopyFailure { kNone, kRead, kWrite };
+
+// Copies from one descriptor to the other until the first ends; errno tells
+// why a failure happened.
+CopyFailure CopyAll(int from, int to) {
+  std::vector<char> buffer(kCopyBytes);
+  for (;;) {
+    const ssize_t n = ::read(from, buffer.data(), buffer.size());
+    if (n == 0) return CopyFailure::kNone;
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return CopyFailure::kRead;
+    }
+    if (!WriteAll(to, buffer.data(), static_cast<std::size_t>(n))) return CopyFailure::kWrite;
+  }
+}
+
 }  // namespace
 
 Descriptor::Descriptor(Descriptor&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
@@ -67,18 +84,14 @@ Descriptor SeekableStandardInput() {
     if (fd >= 0) return Descriptor(fd);
   }
   Descriptor spool = AnonymousFile(kStandardInputName);
-  std::vector<char> buffer(kCopyBytes);
-  for (;;) {
-    const ssize_t n = ::read(STDIN_FILENO, buffer.data(), buffer.size());
-    if (n == 0) break;
-    if (n < 0) {
-      if (errno == EINTR) continue;
+  switch (CopyAll(STDIN_FILENO, spool.Get())) {
+    case CopyFailure::kRead:
       throw RuntimeError(CannotRead(kStandardInputName, LastSystemError()));
-    }
-    if (!WriteAll(spool.Get(), buffer.data(), static_cast<std::size_t>(n))) {
+    case CopyFailure::kWrite:
       throw RuntimeError("cannot hold " + std::string(kStandardInputName) +
                          " in a temporary file: " + LastSystemError());
-    }
+    case CopyFailure::kNone:
+      break;
   }
   ::lseek(spool.Get(), 0, SEEK_SET);
   return spool;
@@ -88,17 +101,8 @@ void CopyToStandardOutput(int fd) {
   if (::lseek(fd, 0, SEEK_SET) < 0) {
     throw RuntimeError(CannotWrite(kStandardOutputName, LastSystemError()));
   }
-  std::vector<char> buffer(kCopyBytes);
-  for (;;) {
-    const ssize_t n = ::read(fd, buffer.data(), buffer.size());
-    if (n == 0) break;
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      throw RuntimeError(CannotWrite(kStandardOutputName, LastSystemError()));
-    }
-    if (!WriteAll(STDOUT_FILENO, buffer.data(), static_cast<std::size_t>(n))) {
-      throw RuntimeError(CannotWrite(kStandardOutputName, LastSystemError()));
-    }
+  if (CopyAll(fd, STDOUT_FILENO) != CopyFailure::kNone) {
+    throw RuntimeError(CannotWrite(kStandardOutputName, LastSystemError()));
   }
 }
 
