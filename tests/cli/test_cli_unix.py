@@ -363,6 +363,107 @@ class Pipes(CliTestCase):
         self.assertIn("--type must be wav, aiff, flac, caf or au, not 'mp3'", r.err)
 
 
+class Chains(CliTestCase):
+    """The rule: a chain's output holds exactly the samples that rendering
+    the effects one after another gives, for float files and for 16-bit
+    files in and out (there every effect sees 16-bit samples, as filters
+    between 16-bit pins do), tails and channel changes included."""
+
+    def setUp(self):
+        super().setUp()
+        clicks = np.zeros((int(0.6 * RATE), 2))
+        clicks[:RATE // 10] = noise(0.1, amplitude=0.5)
+        clicks[RATE // 4, :] = 0.9
+        write_wav_float(self.path('f2.wav'), clicks)
+        write_wav_float(self.path('f1.wav'), clicks[:, :1])
+        write_wav16(self.path('i2.wav'), np.round(clicks * 32767).astype(np.int16))
+
+    def one_after_another(self, source, effects, extra=()):
+        current = source
+        for n, (effect, settings) in enumerate(effects):
+            out = self.path('step%d.wav' % n)
+            self.render(effect, current, out, '-q', *(list(settings) + list(extra)))
+            current = out
+        return current
+
+    def chain(self, source, effects, out, extra=()):
+        args = ['render', effects[0][0], source, out, '-q'] + list(effects[0][1]) + list(extra)
+        for effect, settings in effects[1:]:
+            args += [':', effect] + list(settings)
+        return self.run_ok(*args)
+
+    def test_a_chain_equals_the_effects_rendered_one_after_another(self):
+        cases = [
+            ('f2.wav', [('mirellon', ['--set', 'Band3Gain=-6dB']),
+                        ('tavelin', ['--set', 'Threshold=-12dB']),
+                        ('orvane', ['--set', 'Threshold=-3dB'])]),
+            ('f2.wav', [('echorin', ['--set', 'LeftTime=120ms', '--set', 'RightTime=90ms']),
+                        ('hallmere', ['--program', '2'])]),
+            ('i2.wav', [('echorin', []), ('hallmere', []), ('orvane', [])]),
+            ('f1.wav', [('swirlen', ['--set', 'Stereo=0']), ('echorin', []),
+                        ('swirlen', ['--mono-out', '2'])]),
+            ('f1.wav', [('hallmere', []), ('echorin', ['--set', 'Mix=-6dB'])]),
+        ]
+        for source, effects in cases:
+            names = ' : '.join(e for e, _ in effects)
+            with self.subTest(source=source, chain=names):
+                chained = self.chain(self.path(source), effects, self.path('chain.wav'))
+                expected = self.one_after_another(self.path(source), effects)
+                kind_c, _, c = read_wav(self.path('chain.wav'))
+                kind_e, _, e = read_wav(expected)
+                self.assertEqual(kind_c, kind_e)
+                self.assertEqual(c.shape, e.shape)
+                self.assertEqual(c.tobytes(), e.tobytes())
+                self.assertEqual(chained.out, '')
+        # Every effect gets the blocks a file would give it, --block's too.
+        effects = [('swirlen', []), ('echorin', []), ('swirlen', [])]
+        self.chain(self.path('f2.wav'), effects, self.path('s.wav'), ['--block', '1000'])
+        expected = self.one_after_another(self.path('f2.wav'), effects, ['--block', '1000'])
+        self.assertEqual(read_wav(self.path('s.wav'))[2].tobytes(), read_wav(expected)[2].tobytes())
+        # Where the effects do not depend on the blocks, neither does the chain.
+        effects = [('echorin', []), ('tavelin', []), ('hallmere', [])]
+        self.chain(self.path('f2.wav'), effects, self.path('b1.wav'), ['--block', '1'])
+        self.chain(self.path('f2.wav'), effects, self.path('b2.wav'), ['--block', '100000'])
+        self.assertEqual(read_wav(self.path('b1.wav'))[2].tobytes(),
+                         read_wav(self.path('b2.wav'))[2].tobytes())
+
+    def test_each_effect_keeps_its_own_settings_preset_and_summary(self):
+        r = self.run_ok('render', 'echorin', self.path('f2.wav'), self.path('c.wav'), '--json',
+                        '--set', 'LeftSpin=10', '--save-preset', self.path('e.stp'),
+                        ':', 'echorin', '--set', 'LeftSpin=70', '--save-preset',
+                        self.path('e2.stp'), ':', 'orvane')
+        j = json.loads(r.out)
+        self.assertEqual([s['effect'] for s in j['effects']], ['echorin', 'echorin', 'orvane'])
+        self.assertTrue(j['effects'][0]['settings'].endswith('LeftSpin=10'))
+        self.assertTrue(j['effects'][1]['settings'].endswith('LeftSpin=70'))
+        self.assertEqual(len(j['effects'][2]['meters']), 6)
+        spin = lambda path: test_cli.record_fields(path)[5]
+        self.assertEqual((spin(self.path('e.stp')), spin(self.path('e2.stp'))), (10, 70))
+        text = self.run_ok('render', 'mirellon', self.path('f2.wav'), self.path('c.wav'),
+                           ':', 'tavelin', '--set', 'Ratio=400')
+        self.assertEqual(text.summary('effect'),
+                         'mirellon (Velmora Mirellon), then tavelin (Velmora Tavelin)')
+        self.assertIn('program:    tavelin: 0 "(Default)", then Ratio=400', text.out)
+        self.assertIn('meters:     tavelin: meter', text.out)
+        # The one-effect form is as it was.
+        one = self.run_ok('render', 'echorin', self.path('f2.wav'), self.path('c.wav'))
+        self.assertEqual(one.summary('effect'), 'echorin (Velmora Echorin)')
+
+    def test_chains_that_cannot_mean_anything_are_refused(self):
+        src, out = self.path('f2.wav'), self.path('x.wav')
+        for args, message in [
+                ([':', 'hallmere', '--block', '5'],
+                 '--block applies to the whole render; give it before the first'),
+                ([':'], "a ':' with no EFFECT after it"),
+                ([':', 'hallmere', 'echorin'], "'echorin' is one word too many"),
+                ([':', 'reverbix'], "unknown effect 'reverbix'"),
+                ([':', 'hallmere', '--set', 'LeftSpin=3'], "unknown field 'LeftSpin' for hallmere")]:
+            r = Run(['render', 'echorin', src, out] + args)
+            self.assertEqual(r.code, 2, r.err)
+            self.assertIn(message, r.err)
+            self.assertFalse(os.path.exists(out))
+
+
 if __name__ == '__main__':
     test_cli.VELMORA = os.path.abspath(sys.argv.pop(1))
     unittest.main()

@@ -229,7 +229,58 @@ bool TakeSettingsItem(const Item& item, RenderOptions& r) {
   return true;
 }
 
-CommandLine ParseRender(std::span<const std::string_view> args) {
+// The options each effect of a chain takes for itself; the others belong to
+// the whole render and are given with the first effect.
+bool IsEffectOption(const Item& item) {
+  for (const std::string_view name :
+       {"program", "set", "set-position", "preset", "save-preset", "mono-out"}) {
+    if (Is(item, name)) return true;
+  }
+  return false;
+}
+
+// "EFFECT [options]" after a ":" of the chain.
+RenderOptions ParseChainedEffect(std::span<const std::string_view> args) {
+  const std::vector<Item> items = Tokenize(args, "render", kRenderOptions);
+  const std::vector<std::string_view> positionals = Positionals(items);
+  if (positionals.empty()) {
+    throw UsageError("render: a ':' with no EFFECT after it; " + TryHelp("render"));
+  }
+  if (positionals.size() > 1) {
+    throw UsageError("render: after ':' comes one EFFECT and its options; " +
+                     Quoted(positionals[1]) + " is one word too many");
+  }
+  RenderOptions r;
+  r.effect = std::string(positionals[0]);
+  for (const Item& item : items) {
+    if (item.option == nullptr) continue;
+    if (!IsEffectOption(item)) {
+      throw UsageError("render: --" + std::string(item.option->longName) +
+                       " applies to the whole render; give it before the first ':'");
+    }
+    if (TakeSettingsItem(item, r)) continue;
+    if (Is(item, "save-preset")) {
+      r.savePreset = std::filesystem::path(item.value);
+    } else if (Is(item, "mono-out")) {
+      r.monoOutputChannels =
+          static_cast<std::uint16_t>(ParseUnsigned(item.value, 1, 2, "--mono-out"));
+    }
+  }
+  return r;
+}
+
+CommandLine ParseRender(std::span<const std::string_view> allArgs) {
+  // The first effect's words run up to the first ":", each further effect's
+  // up to the next.
+  std::vector<std::span<const std::string_view>> segments;
+  std::size_t begin = 0;
+  for (std::size_t i = 0; i <= allArgs.size(); ++i) {
+    if (i == allArgs.size() || allArgs[i] == ":") {
+      segments.push_back(allArgs.subspan(begin, i - begin));
+      begin = i + 1;
+    }
+  }
+  const std::span<const std::string_view> args = segments.front();
   const std::vector<Item> items = Tokenize(args, "render", kRenderOptions);
   if (WantsHelp(items)) return Help("render");
   const std::vector<std::string_view> positionals = Positionals(items);
@@ -283,6 +334,12 @@ CommandLine ParseRender(std::span<const std::string_view> args) {
   }
   if (r.input.empty() || r.output.empty()) {
     throw UsageError("render: INPUT and OUTPUT must not be empty");
+  }
+  for (std::size_t s = 1; s < segments.size(); ++s) {
+    for (const std::string_view arg : segments[s]) {
+      if (arg == "--help" || arg == "-h") return Help("render");
+    }
+    r.chain.push_back(ParseChainedEffect(segments[s]));
   }
   return line;
 }

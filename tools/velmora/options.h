@@ -64,6 +64,9 @@ struct RenderOptions {
   std::string type;   // --type: the output's container, whatever its name says
   int bits = 0;  // --bits 16|24|32; 0: as the input
   SampleEncoding encoding = SampleEncoding::kAsInput;
+  // The effects after this one, each with its own settings (effect,
+  // program, preset, fields, save-preset, mono-out; the rest is this one's).
+  std::vector<RenderOptions> chain = {};
 };
 
 struct GenerateOptions {

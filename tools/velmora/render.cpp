@@ -3,6 +3,11 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
+#include <memory>
+#include <utility>
+#include <vector>
+#include <algorithm>
 #include <optional>
 
 #include "audio_file.h"
@@ -107,15 +112,175 @@ std::uint64_t CountNonFinite(const float* samples, std::size_t count) {
   return found;
 }
 
+// Channels for a mono input where the effect lets the user choose: the
+// option when given, else the effect's own setting.
+std::uint16_t MonoOutputChannels(EffectInstance& instance, std::uint16_t option) {
+  return option != 0 ? option : instance.MonoOutputChannels();
+}
+
+// Stamps a media sample as a source filter would: times from the frames
+// that came before it, a sync point, and a discontinuity on the first.
+void StampSample(MemorySample& sample, std::uint64_t framesBefore, std::size_t frames,
+                 const ConnectedFormat& format) {
+  const MediaTime start =
+      static_cast<MediaTime>(framesBefore) * kUnitsPerSecond / format.sampleRate;
+  const MediaTime stop =
+      static_cast<MediaTime>(framesBefore + frames) * kUnitsPerSecond / format.sampleRate;
+  sample.SetTime(&start, &stop);
+  sample.SetSyncPoint(true);
+  sample.SetDiscontinuity(framesBefore == 0);
+}
+
+// One effect of the chain, hosted as a filter in a graph is: its own
+// settings, formats, output pin and streaming state.
+struct Stage {
+  const RenderOptions* options = nullptr;
+  const PluginRecord* plugin = nullptr;
+  std::unique_ptr<EffectInstance> instance;
+  AppliedSettings applied;
+  ConnectedFormat inFormat{};
+  ConnectedFormat outFormat{};
+  IEffectProcessor* processor = nullptr;
+  std::unique_ptr<OutputPort> port;
+  std::unique_ptr<StreamingScope> streaming;
+
+  const char* Name() const { return plugin->descriptor.name; }
+  bool HasTail() const { return plugin->receiveModel == ReceiveModel::kSeparateWithTail; }
+  HRESULT Receive(MemorySample& sample) {
+    return plugin->receiveModel == ReceiveModel::kInPlace
+               ? ReceiveInPlace(sample, *port, *processor, inFormat)
+               : ReceiveSample(sample, *port, *processor, inFormat, outFormat);
+  }
+};
+
+// Hands what one effect delivers to the next as that one's media samples,
+// in blocks of the same frames as a file of the first effect's output read
+// with --block would give. While the first drains its tail, what is silence
+// is held back until sound follows it: the tail ends at its last sound, as
+// that file's would, and the next effect gets exactly what the file holds.
+class StageLink final : public ISampleSink {
+ public:
+  StageLink(Stage& next, std::uint32_t blockFrames)
+      : next_(next),
+        blockFrames_(blockFrames),
+        align_(next.inFormat.blockAlign),
+        sample_(static_cast<std::int32_t>(std::uint64_t{blockFrames} * next.inFormat.blockAlign)) {}
+
+  bool Write(const std::uint8_t* data, std::uint32_t frames) override {
+    if (!holding_) return Append(data, frames);
+    const std::size_t channels = next_.inFormat.channels;
+    const std::size_t count = std::size_t{frames} * channels;
+    const std::size_t sounded =
+        next_.inFormat.formatTag == kFormatTagPcm
+            ? SoundedSamples(reinterpret_cast<const std::int16_t*>(data), count)
+            : SoundedSamples(reinterpret_cast<const float*>(data), count);
+    const auto soundedFrames = static_cast<std::uint32_t>(SoundedFrames(sounded, channels));
+    if (soundedFrames > 0) {
+      if (!AppendHeld() || !Append(data, soundedFrames)) return false;
+    }
+    held_.insert(held_.end(), data + std::size_t{soundedFrames} * align_,
+                 data + std::size_t{frames} * align_);
+    return true;
+  }
+
+  void BeginTail() { holding_ = true; }
+  // The first effect's stream has ended: what is held goes on when its tail
+  // was cut at the limit (it was still sounding) and is dropped when it died
+  // away; then the last, shorter block goes on.
+  bool EndOfStream(bool cutAtLimit) {
+    holding_ = false;
+    if (cutAtLimit && !AppendHeld()) return false;
+    held_.clear();
+    return fill_ == 0 || PassBlock();
+  }
+  HRESULT Failure() const { return failure_; }
+  std::uint64_t FramesPassed() const { return framesPassed_; }
+
+ private:
+  bool AppendHeld() {
+    const bool passed =
+        held_.empty() || Append(held_.data(), static_cast<std::uint32_t>(held_.size() / align_));
+    held_.clear();
+    return passed;
+  }
+
+  bool Append(const std::uint8_t* data, std::uint32_t frames) {
+    while (frames > 0) {
+      const std::uint32_t n = std::min(frames, blockFrames_ - fill_);
+      std::memcpy(sample_.Data() + std::size_t{fill_} * align_, data, std::size_t{n} * align_);
+      fill_ += n;
+      data += std::size_t{n} * align_;
+      frames -= n;
+      if (fill_ == blockFrames_ && !PassBlock()) return false;
+    }
+    return true;
+  }
+
+  bool PassBlock() {
+    const std::uint32_t frames = std::exchange(fill_, 0);
+    sample_.Reset();
+    sample_.SetActualDataLength(static_cast<std::int32_t>(std::size_t{frames} * align_));
+    StampSample(sample_, framesPassed_, frames, next_.inFormat);
+    const HRESULT hr = next_.Receive(sample_);
+    if (FAILED(hr)) {
+      failure_ = hr;
+      return false;
+    }
+    framesPassed_ += frames;
+    return true;
+  }
+
+  Stage& next_;
+  std::uint32_t blockFrames_;
+  std::size_t align_;
+  MemorySample sample_;
+  std::uint32_t fill_ = 0;  // frames waiting in sample_
+  std::vector<std::uint8_t> held_;
+  bool holding_ = false;
+  HRESULT failure_ = S_OK;
+  std::uint64_t framesPassed_ = 0;
+};
+
+// Why a stage's pin could not deliver: a later effect failed on what it
+// passed on, or the file would not take it.
+class ChainFailure {
+ public:
+  ChainFailure(std::vector<Stage>& stages, std::vector<std::unique_ptr<StageLink>>& links,
+               const std::string& outputName, const AudioFile& output)
+      : stages_(stages), links_(links), outputName_(outputName), output_(output) {}
+
+  // Throws for a failed delivery out of stage k, or for hr itself.
+  void Check(std::size_t k, HRESULT hr, const std::string& doing) const {
+    for (std::size_t j = k; j < stages_.size(); ++j) {
+      if (!stages_[j].port->SinkFailed()) continue;
+      if (j + 1 == stages_.size()) {
+        throw RuntimeError(CannotWrite(outputName_, output_.WriteError()));
+      }
+      if (FAILED(links_[j]->Failure()) && !stages_[j + 1].port->SinkFailed()) {
+        throw RuntimeError(std::string(stages_[j + 1].Name()) + ": processing failed at its input frame " +
+                           std::to_string(links_[j]->FramesPassed()) + ": " +
+                           Reason(links_[j]->Failure()));
+      }
+    }
+    if (FAILED(hr)) {
+      throw RuntimeError(std::string(stages_[k].Name()) + ": " + doing + ": " + Reason(hr));
+    }
+  }
+
+ private:
+  std::vector<Stage>& stages_;
+  std::vector<std::unique_ptr<StageLink>>& links_;
+  const std::string& outputName_;
+  const AudioFile& output_;
+};
+
 // Reads the whole input into media samples of blockFrames frames and hands
-// each to the receive step; the first one is marked as a discontinuity.
+// each to the first effect's receive step.
 StreamCounts ReceiveAll(AudioFile& input, const std::string& inputName, MemorySample& sample,
-                        std::uint32_t blockFrames, OutputPort& port, IEffectProcessor& processor,
-                        ReceiveModel model, const ConnectedFormat& inFormat,
-                        const ConnectedFormat& outFormat, const std::string& outputName,
-                        const AudioFile& output, ProgressLine& progress) {
+                        std::uint32_t blockFrames, Stage& first, const ChainFailure& failure,
+                        ProgressLine& progress) {
+  const ConnectedFormat& inFormat = first.inFormat;
   StreamCounts counts;
-  bool first = true;
   for (;;) {
     const std::size_t frames =
         inFormat.formatTag == kFormatTagPcm
@@ -129,23 +294,9 @@ StreamCounts ReceiveAll(AudioFile& input, const std::string& inputName, MemorySa
 
     sample.Reset();
     sample.SetActualDataLength(static_cast<std::int32_t>(frames * inFormat.blockAlign));
-    const MediaTime start =
-        static_cast<MediaTime>(counts.framesIn) * kUnitsPerSecond / inFormat.sampleRate;
-    const MediaTime stop =
-        static_cast<MediaTime>(counts.framesIn + frames) * kUnitsPerSecond / inFormat.sampleRate;
-    sample.SetTime(&start, &stop);
-    sample.SetSyncPoint(true);
-    sample.SetDiscontinuity(first);
-    first = false;
-
-    const HRESULT hr = model == ReceiveModel::kInPlace
-                           ? ReceiveInPlace(sample, port, processor, inFormat)
-                           : ReceiveSample(sample, port, processor, inFormat, outFormat);
-    if (port.SinkFailed()) throw RuntimeError(CannotWrite(outputName, output.WriteError()));
-    if (FAILED(hr)) {
-      throw RuntimeError("processing failed at input frame " + std::to_string(counts.framesIn) +
-                         ": " + Reason(hr));
-    }
+    StampSample(sample, counts.framesIn, frames, inFormat);
+    const HRESULT hr = first.Receive(sample);
+    failure.Check(0, hr, "processing failed at input frame " + std::to_string(counts.framesIn));
     counts.framesIn += frames;
     progress.Input(counts.framesIn);
   }
@@ -156,10 +307,24 @@ StreamCounts ReceiveAll(AudioFile& input, const std::string& inputName, MemorySa
   return counts;
 }
 
-// Channels for a mono input where the effect lets the user choose: the
-// option when given, else the effect's own setting.
-std::uint16_t MonoOutputChannels(EffectInstance& instance, std::uint16_t option) {
-  return option != 0 ? option : instance.MonoOutputChannels();
+// Notes a --mono-out that cannot apply to this effect and input.
+void NoteMonoOutput(const RenderOptions& options, const EffectDescriptor& effect,
+                    int inputChannels, const std::string& inputName, std::ostream& notes) {
+  if (options.monoOutputChannels == 0) return;
+  if (effect.channelRule != ChannelRule::kMonoSelectable) {
+    notes << "velmora: note: --mono-out has no effect on " << effect.name << ", whose output "
+          << (effect.channelRule == ChannelRule::kAlwaysStereo ? "is always stereo"
+                                                               : "has the input's channels")
+          << '\n';
+  } else if (inputChannels != 1) {
+    notes << "velmora: note: --mono-out has no effect: " << inputName << " is not mono; "
+          << effect.name << "'s output for it is stereo\n";
+  }
+}
+
+WaveFormatBlock BlockForConnected(const ConnectedFormat& format) {
+  return BlockForSoundFile(format.formatTag == kFormatTagPcm ? SF_FORMAT_PCM_16 : SF_FORMAT_FLOAT,
+                           format.sampleRate, format.channels);
 }
 
 }  // namespace
@@ -169,13 +334,18 @@ RenderSummary RenderFile(const RenderOptions& options, std::ostream& notes) {
   const bool toStandardOutput = options.output == kStandardStream;
   const std::string inputName = fromStandardInput ? kStandardInputName : options.input.string();
   const std::string outputName = toStandardOutput ? kStandardOutputName : options.output.string();
-  const PluginRecord& plugin = RequireEffect(options.effect);
-  const EffectDescriptor& effect = plugin.descriptor;
 
+  // Every effect is made and set up, in order, before any file is touched.
   NoWindows windows;
-  const std::unique_ptr<EffectInstance> instance = EffectInstance::Create(plugin, windows);
-  if (!instance) throw RuntimeError(std::string(effect.name) + ": cannot create the engine");
-  const AppliedSettings applied = ApplySettings(*instance, options, notes);
+  std::vector<Stage> stages(1 + options.chain.size());
+  for (std::size_t k = 0; k < stages.size(); ++k) {
+    Stage& stage = stages[k];
+    stage.options = k == 0 ? &options : &options.chain[k - 1];
+    stage.plugin = &RequireEffect(stage.options->effect);
+    stage.instance = EffectInstance::Create(*stage.plugin, windows);
+    if (!stage.instance) throw RuntimeError(std::string(stage.Name()) + ": cannot create the engine");
+    stage.applied = ApplySettings(*stage.instance, *stage.options, notes);
+  }
 
   Descriptor standardInput;
   if (fromStandardInput) standardInput = SeekableStandardInput();
@@ -192,17 +362,6 @@ RenderSummary RenderFile(const RenderOptions& options, std::ostream& notes) {
                        " Hz is outside the " + std::to_string(kMinSampleRate) + " to " +
                        std::to_string(kMaxSampleRate) + " Hz the renderer supports");
   }
-  if (options.monoOutputChannels != 0) {
-    if (effect.channelRule != ChannelRule::kMonoSelectable) {
-      notes << "velmora: note: --mono-out has no effect on " << effect.name << ", whose output "
-            << (effect.channelRule == ChannelRule::kAlwaysStereo ? "is always stereo"
-                                                                 : "has the input's channels")
-            << '\n';
-    } else if (input.Channels() != 1) {
-      notes << "velmora: note: --mono-out has no effect: " << inputName << " is not mono; "
-            << effect.name << "'s output for it is stereo\n";
-    }
-  }
   // --type decides, else the name's extension, else (standard output has
   // none) WAV, else the input's container.
   const int container =
@@ -212,22 +371,34 @@ RenderSummary RenderFile(const RenderOptions& options, std::ostream& notes) {
   const int outputSubtype =
       OutputSubtype(input.Format(), container, options.bits, options.encoding);
   const int outputFileFormat = container | outputSubtype;
-  // The effect sees 16-bit samples when the file is 16-bit in and out, as a
-  // filter between 16-bit pins does; every other format reaches it as 32-bit
-  // float, as a filter between float pins does.
+  // The effects see 16-bit samples when the file is 16-bit in and out, as
+  // filters between 16-bit pins do; every other format reaches them as
+  // 32-bit float, as filters between float pins do.
   const bool sixteenBitPath =
       (input.Format() & SF_FORMAT_SUBMASK) == SF_FORMAT_PCM_16 && outputSubtype == SF_FORMAT_PCM_16;
-  const WaveFormatBlock inputBlock = BlockForSoundFile(
-      sixteenBitPath ? SF_FORMAT_PCM_16 : SF_FORMAT_FLOAT, input.SampleRate(), input.Channels());
-  const NegotiatedFormats formats =
-      NegotiateFormats(effect, inputBlock, MonoOutputChannels(*instance, options.monoOutputChannels),
-                       inputName, SampleFormatName(input.Format()));
-  const ConnectedFormat& inFormat = formats.input;
-  const ConnectedFormat& outFormat = formats.output;
 
-  instance->SetFormat(0, inFormat);
-  instance->SetFormat(1, outFormat);
-  IEffectProcessor* processor = &instance->Processor();
+  // Each effect connects to what the one before it delivers.
+  WaveFormatBlock block = BlockForSoundFile(
+      sixteenBitPath ? SF_FORMAT_PCM_16 : SF_FORMAT_FLOAT, input.SampleRate(), input.Channels());
+  std::string fromName = inputName;
+  std::string formatName = SampleFormatName(input.Format());
+  for (Stage& stage : stages) {
+    const EffectDescriptor& effect = stage.plugin->descriptor;
+    NoteMonoOutput(*stage.options, effect, ReadWaveFields(block.data()).channels, fromName, notes);
+    const NegotiatedFormats formats = NegotiateFormats(
+        effect, block, MonoOutputChannels(*stage.instance, stage.options->monoOutputChannels),
+        fromName, formatName);
+    stage.inFormat = formats.input;
+    stage.outFormat = formats.output;
+    stage.instance->SetFormat(0, stage.inFormat);
+    stage.instance->SetFormat(1, stage.outFormat);
+    stage.processor = &stage.instance->Processor();
+    block = BlockForConnected(stage.outFormat);
+    fromName = std::string("the output of ") + effect.name;
+    formatName = SampleFormatName(stage.outFormat.formatTag == kFormatTagPcm ? SF_FORMAT_PCM_16
+                                                                             : SF_FORMAT_FLOAT);
+  }
+  const ConnectedFormat& outFormat = stages.back().outFormat;
 
   // A file is written under a temporary name and renamed when complete;
   // standard output gets the complete file from a temporary one.
@@ -245,68 +416,100 @@ RenderSummary RenderFile(const RenderOptions& options, std::ostream& notes) {
           : AudioFile::Create(partial->TemporaryPath(), outputFileFormat, outFormat.sampleRate,
                               outFormat.channels, options.output);
 
-  // Every buffer of the stream, allocated once before it starts.
-  MemorySample inputSample(static_cast<std::int32_t>(options.blockFrames * inFormat.blockAlign));
+  // Every buffer of the stream, allocated once before it starts: each pin
+  // holds what its effect may deliver for the largest sample it is given.
+  MemorySample inputSample(
+      static_cast<std::int32_t>(options.blockFrames * stages.front().inFormat.blockAlign));
   FileSink fileSink(output, outFormat, outputSubtype);
-  ProgressLine progress(!options.quiet, effect.name, static_cast<std::uint64_t>(input.Frames()),
-                        inFormat.sampleRate);
+  ProgressLine progress(!options.quiet, stages.size() == 1 ? stages.front().Name() : "chain",
+                        static_cast<std::uint64_t>(input.Frames()), stages.front().inFormat.sampleRate);
   ProgressSink sink(fileSink, progress);
-  OutputPort port(OutputSampleSize(options.blockFrames, inFormat, outFormat),
-                  OutputSampleSize(kDrainBlockFrames, inFormat, outFormat), outFormat, sink);
+  // Every effect gets samples of --block frames, from the file or from the
+  // effect before it.
+  std::vector<std::unique_ptr<StageLink>> links;
+  for (std::size_t k = 0; k < stages.size(); ++k) {
+    Stage& stage = stages[k];
+    ISampleSink* target = &sink;
+    if (k + 1 < stages.size()) {
+      links.push_back(std::make_unique<StageLink>(stages[k + 1], options.blockFrames));
+      target = links.back().get();
+    }
+    stage.port = std::make_unique<OutputPort>(
+        OutputSampleSize(options.blockFrames, stage.inFormat, stage.outFormat),
+        OutputSampleSize(kDrainBlockFrames, stage.inFormat, stage.outFormat), stage.outFormat,
+        *target);
+  }
+  const ChainFailure failure(stages, links, outputName, output);
 
   const auto started = std::chrono::steady_clock::now();
-  const HRESULT startResult = processor->StartStreaming();
-  StreamingScope streaming(*processor);
-  // A compressor whose engine cannot be prepared reports 14, which a host
-  // takes for success and then streams unprocessed audio; here it fails.
-  if (FAILED(startResult)) {
-    throw RuntimeError(std::string(effect.name) + ": cannot start streaming: " +
-                       Reason(startResult));
-  }
-  if (plugin.KeepsParametersInEngine() && startResult != S_OK) {
-    throw RuntimeError(std::string(effect.name) + ": cannot start streaming: its engine cannot "
-                       "be prepared at " + std::to_string(inFormat.sampleRate) + " Hz");
+  for (Stage& stage : stages) {
+    const HRESULT startResult = stage.processor->StartStreaming();
+    stage.streaming = std::make_unique<StreamingScope>(*stage.processor);
+    // A compressor whose engine cannot be prepared reports 14, which a host
+    // takes for success and then streams unprocessed audio; here it fails.
+    if (FAILED(startResult)) {
+      throw RuntimeError(std::string(stage.Name()) + ": cannot start streaming: " +
+                         Reason(startResult));
+    }
+    if (stage.plugin->KeepsParametersInEngine() && startResult != S_OK) {
+      throw RuntimeError(std::string(stage.Name()) + ": cannot start streaming: its engine cannot "
+                         "be prepared at " + std::to_string(stage.inFormat.sampleRate) + " Hz");
+    }
   }
 
-  StreamCounts counts;
-  counts = ReceiveAll(input, inputName, inputSample, options.blockFrames, port, *processor,
-                      plugin.receiveModel, inFormat, outFormat, outputName, output, progress);
+  const StreamCounts counts = ReceiveAll(input, inputName, inputSample, options.blockFrames,
+                                         stages.front(), failure, progress);
   if (counts.nonFiniteIn != 0) {
     notes << "velmora: warning: " << inputName << " holds " << counts.nonFiniteIn
           << " non-finite sample" << (counts.nonFiniteIn == 1 ? "" : "s")
           << " (NaN or infinity); the effect took " << (counts.nonFiniteIn == 1 ? "it" : "them")
           << " as silence\n";
   }
-  switch (plugin.receiveModel) {
-    case ReceiveModel::kSeparateWithTail: {
-      const auto limit =
-          static_cast<std::uint64_t>(std::llround(options.maxTailSeconds * inFormat.sampleRate));
-      port.BeginTail(limit);
-      sink.BeginTail();
-      fileSink.BeginTail();
-      const HRESULT hr = DrainToEndOfStream(port, *processor, inFormat, outFormat);
-      if (port.SinkFailed()) throw RuntimeError(CannotWrite(outputName, output.WriteError()));
-      const bool stoppedAtLimit = hr == kPortStopped && port.TailCut();
-      if (FAILED(hr) && !stoppedAtLimit) {
-        throw RuntimeError("draining the tail failed: " + Reason(hr));
-      }
-      break;
+  // The end of the stream passes down the chain: each effect with a tail
+  // drains it, through the effects after it, before the next one ends.
+  sink.BeginTail();
+  for (std::size_t k = 0; k < stages.size(); ++k) {
+    Stage& stage = stages[k];
+    const bool last = k + 1 == stages.size();
+    if (!stage.HasTail()) {
+      if (!last && !links[k]->EndOfStream(false)) failure.Check(k, S_OK, "");
+      continue;
     }
-    case ReceiveModel::kSeparateNoTail:
-    case ReceiveModel::kInPlace:
-      break;  // no tail: the end of the stream passes straight on
+    const auto limit = static_cast<std::uint64_t>(
+        std::llround(options.maxTailSeconds * stage.inFormat.sampleRate));
+    stage.port->BeginTail(limit);
+    if (last) {
+      fileSink.BeginTail();
+    } else {
+      links[k]->BeginTail();
+    }
+    const HRESULT hr = DrainToEndOfStream(*stage.port, *stage.processor, stage.inFormat,
+                                          stage.outFormat);
+    const bool stoppedAtLimit = hr == kPortStopped && stage.port->TailCut();
+    failure.Check(k, stoppedAtLimit ? S_OK : hr, "draining the tail failed");
+    if (!last && !links[k]->EndOfStream(stage.port->TailCut())) failure.Check(k, S_OK, "");
   }
   // Meters are read before streaming stops, which resets them.
-  std::vector<std::pair<std::string, double>> meters;
-  for (std::size_t slot = 0; slot < plugin.MeterCount(); ++slot) {
-    meters.emplace_back(plugin.meterNames[slot], instance->Control().ReadMeterLevel(slot));
+  std::vector<StageSummary> stageSummaries;
+  for (Stage& stage : stages) {
+    StageSummary summary;
+    summary.effect = stage.Name();
+    summary.displayName = stage.plugin->descriptor.displayName;
+    summary.settings = stage.applied.description;
+    for (std::size_t slot = 0; slot < stage.plugin->MeterCount(); ++slot) {
+      summary.meters.emplace_back(stage.plugin->meterNames[slot],
+                                  stage.instance->Control().ReadMeterLevel(slot));
+    }
+    summary.tailCut = stage.port->TailCut();
+    stageSummaries.push_back(std::move(summary));
   }
-  streaming.Stop();
+  for (Stage& stage : stages) stage.streaming->Stop();
   progress.Finish();
   // A tail that died away ends with whatever silence the engine's last
   // block held: the output ends with its last frame of sound instead. A tail
   // cut at the limit is still sounding, and keeps every frame up to there.
-  const std::uint64_t kept = port.TailCut() ? fileSink.FramesWritten() : fileSink.AudibleEnd();
+  const bool lastCut = stages.back().port->TailCut();
+  const std::uint64_t kept = lastCut ? fileSink.FramesWritten() : fileSink.AudibleEnd();
   const std::uint64_t silenceCut = fileSink.FramesWritten() - kept;
   const bool trimmed = silenceCut > 0 && output.Truncate(kept);
   if (silenceCut > 0 && !trimmed) {
@@ -317,8 +520,10 @@ RenderSummary RenderFile(const RenderOptions& options, std::ostream& notes) {
   const double wallSeconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
 
-  if (options.savePreset) {
-    SavePreset(instance->Control(), plugin, *options.savePreset);
+  for (Stage& stage : stages) {
+    if (stage.options->savePreset) {
+      SavePreset(stage.instance->Control(), *stage.plugin, *stage.options->savePreset);
+    }
   }
   if (toStandardOutput) {
     CopyToStandardOutput(standardOutput.Get());
@@ -327,31 +532,34 @@ RenderSummary RenderFile(const RenderOptions& options, std::ostream& notes) {
   }
 
   RenderSummary summary;
-  summary.effect = effect.name;
-  summary.displayName = effect.displayName;
-  summary.settings = applied.description;
+  summary.effect = stageSummaries.front().effect;
+  summary.displayName = stageSummaries.front().displayName;
+  summary.settings = stageSummaries.front().settings;
+  summary.meters = stageSummaries.front().meters;
+  summary.stages = std::move(stageSummaries);
   summary.input = inputName;
   summary.output = outputName;
-  summary.inputFormat = Describe(input.Format(), inFormat.channels, inFormat.sampleRate);
+  summary.inputFormat = Describe(input.Format(), stages.front().inFormat.channels,
+                                 stages.front().inFormat.sampleRate);
   summary.outputFormat = Describe(outputFileFormat, outFormat.channels, outFormat.sampleRate);
-  summary.sampleRate = inFormat.sampleRate;
-  summary.inputChannels = inFormat.channels;
+  summary.sampleRate = stages.front().inFormat.sampleRate;
+  summary.inputChannels = stages.front().inFormat.channels;
   summary.outputChannels = outFormat.channels;
   summary.inputBits = BitsOfSubtype(input.Format());
   summary.floatInput = (input.Format() & SF_FORMAT_SUBMASK) == SF_FORMAT_FLOAT ||
                        (input.Format() & SF_FORMAT_SUBMASK) == SF_FORMAT_DOUBLE;
   summary.nonFiniteIn = counts.nonFiniteIn;
   summary.framesIn = counts.framesIn;
-  summary.framesOut = trimmed ? kept : port.FramesDelivered();
+  summary.framesOut = trimmed ? kept : fileSink.FramesWritten();
   summary.tailFrames = summary.framesOut - counts.framesIn;
   summary.silenceCut = trimmed ? silenceCut : 0;
-  summary.tailCut = port.TailCut();
+  summary.tailCut = false;
+  for (const StageSummary& stage : summary.stages) summary.tailCut = summary.tailCut || stage.tailCut;
   summary.maxTailSeconds = options.maxTailSeconds;
   summary.peaks = fileSink.Peaks();
   summary.clipped = fileSink.Clipped();
   summary.floatOutput = outputSubtype == SF_FORMAT_FLOAT || outputSubtype == SF_FORMAT_DOUBLE;
   summary.outputBits = BitsOfSubtype(outputSubtype);
-  summary.meters = std::move(meters);
   summary.wallSeconds = wallSeconds;
   return summary;
 }

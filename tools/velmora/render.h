@@ -13,6 +13,15 @@
 
 namespace velmora::cli {
 
+// One effect of a chain: what it is, its settings and its meters.
+struct StageSummary {
+  std::string effect;
+  std::string displayName;
+  std::string settings;
+  std::vector<std::pair<std::string, double>> meters;
+  bool tailCut = false;
+};
+
 struct RenderSummary {
   std::string effect;       // "echorin"
   std::string displayName;  // "Velmora Echorin"
@@ -41,6 +50,9 @@ struct RenderSummary {
   // (plug-ins that keep meters in their engine), name and linear value.
   std::vector<std::pair<std::string, double>> meters;
   double wallSeconds = 0;
+  // Every effect in the order the sound went through them; the fields above
+  // (effect, displayName, settings, meters) repeat the first one's.
+  std::vector<StageSummary> stages;
 };
 
 // Renders options.input into options.output (through a temporary file that is

@@ -58,9 +58,38 @@ std::string PeakText(double peak) {
   return Format("%.2f dBFS", 20.0 * std::log10(peak));
 }
 
+namespace {
+
+void PrintMeters(std::ostream& out, const std::vector<std::pair<std::string, double>>& meters,
+                 const std::string& prefix) {
+  if (meters.empty()) return;
+  out << "meters:     " << prefix;
+  for (std::size_t m = 0; m < meters.size(); ++m) {
+    if (m > 0) out << ", ";
+    const double v = meters[m].second;
+    out << meters[m].first << ' ' << Format("%.4f", v) << " ("
+        << (v > 0.0 ? Format("%.2f dB", 20.0 * std::log10(v)) : std::string("-inf dB")) << ')';
+  }
+  out << '\n';
+}
+
+}  // namespace
+
 void PrintSummary(std::ostream& out, const RenderSummary& s) {
-  out << "effect:     " << s.effect << " (" << s.displayName << ")\n";
-  out << "program:    " << s.settings << '\n';
+  // A chain names its effects in order and gives each one's settings on a
+  // line of its own, led by its name.
+  const bool chained = s.stages.size() > 1;
+  out << "effect:     ";
+  if (!chained) out << s.effect << " (" << s.displayName << ")";
+  for (std::size_t k = 0; chained && k < s.stages.size(); ++k) {
+    out << (k > 0 ? ", then " : "") << s.stages[k].effect << " (" << s.stages[k].displayName
+        << ")";
+  }
+  out << '\n';
+  if (!chained) out << "program:    " << s.settings << '\n';
+  for (std::size_t k = 0; chained && k < s.stages.size(); ++k) {
+    out << "program:    " << s.stages[k].effect << ": " << s.stages[k].settings << '\n';
+  }
   out << "input:      " << s.input << " (" << s.inputFormat << ")\n";
   out << "output:     " << s.output << " (" << s.outputFormat << ")\n";
   out << "frames in:  " << s.framesIn << " (" << Seconds(s.framesIn, s.sampleRate) << ")\n";
@@ -88,15 +117,9 @@ void PrintSummary(std::ostream& out, const RenderSummary& s) {
   } else {
     out << " samples at " << s.outputBits << "-bit full scale\n";
   }
-  if (!s.meters.empty()) {
-    out << "meters:     ";
-    for (std::size_t m = 0; m < s.meters.size(); ++m) {
-      if (m > 0) out << ", ";
-      const double v = s.meters[m].second;
-      out << s.meters[m].first << ' ' << Format("%.4f", v) << " ("
-          << (v > 0.0 ? Format("%.2f dB", 20.0 * std::log10(v)) : std::string("-inf dB")) << ')';
-    }
-    out << '\n';
+  if (!chained) PrintMeters(out, s.meters, "");
+  for (std::size_t k = 0; chained && k < s.stages.size(); ++k) {
+    PrintMeters(out, s.stages[k].meters, s.stages[k].effect + ": ");
   }
   const double audioSeconds =
       s.sampleRate > 0 ? static_cast<double>(s.framesOut) / s.sampleRate : 0.0;
@@ -152,16 +175,24 @@ std::string JsonFile(const std::string& path, const std::string& description, in
 }  // namespace
 
 void PrintJsonSummary(std::ostream& out, const RenderSummary& s) {
-  std::string json = "{\"effects\":[{\"effect\":" + JsonString(s.effect) +
-                     ",\"name\":" + JsonString(s.displayName) +
-                     ",\"settings\":" + JsonString(s.settings) + ",\"meters\":[";
-  for (std::size_t m = 0; m < s.meters.size(); ++m) {
-    if (m > 0) json += ',';
-    json += "{\"name\":" + JsonString(s.meters[m].first) +
-            ",\"value\":" + JsonNumber(s.meters[m].second) +
-            ",\"db\":" + JsonDecibels(s.meters[m].second) + "}";
+  std::vector<StageSummary> stages = s.stages;
+  if (stages.empty()) stages.push_back({s.effect, s.displayName, s.settings, s.meters, s.tailCut});
+  std::string json = "{\"effects\":[";
+  for (std::size_t k = 0; k < stages.size(); ++k) {
+    const StageSummary& stage = stages[k];
+    json += (k > 0 ? ",{\"effect\":" : "{\"effect\":") + JsonString(stage.effect) +
+            ",\"name\":" + JsonString(stage.displayName) +
+            ",\"settings\":" + JsonString(stage.settings) +
+            ",\"tail_cut_at_limit\":" + JsonBool(stage.tailCut) + ",\"meters\":[";
+    for (std::size_t m = 0; m < stage.meters.size(); ++m) {
+      if (m > 0) json += ',';
+      json += "{\"name\":" + JsonString(stage.meters[m].first) +
+              ",\"value\":" + JsonNumber(stage.meters[m].second) +
+              ",\"db\":" + JsonDecibels(stage.meters[m].second) + "}";
+    }
+    json += "]}";
   }
-  json += "]}]";
+  json += "]";
   json += ",\"input\":" + JsonFile(s.input, s.inputFormat, s.inputChannels, s.sampleRate,
                                     s.inputBits, s.floatInput, s.framesIn);
   json += ",\"output\":" + JsonFile(s.output, s.outputFormat, s.outputChannels, s.sampleRate,
