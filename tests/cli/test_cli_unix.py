@@ -183,9 +183,10 @@ class Errors(CliTestCase):
 
     def test_a_file_that_stops_growing_midway_is_reported_and_removed(self):
         out = self.path('out.wav')
-        self.assert_one_line(['render', 'echorin', self.path('in.wav'), out, '-q'],
-                             'cannot write %s: file too large' % out, limited_file_size)
-        self.assertFalse(os.path.exists(out))
+        for chain in [[], [':', 'hallmere'], [':', 'mirellon', ':', 'orvane']]:
+            self.assert_one_line(['render', 'echorin', self.path('in.wav'), out, '-q'] + chain,
+                                 'cannot write %s: file too large' % out, limited_file_size)
+            self.assertFalse(os.path.exists(out))
 
     def test_a_folder_that_refuses_new_files_is_named_as_such(self):
         # As root a read-only folder still takes files; sysfs refuses them.

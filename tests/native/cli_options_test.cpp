@@ -171,6 +171,53 @@ TEST(CliOptions, AssignmentsAreNameEqualsInteger) {
   }
 }
 
+TEST(CliOptions, AssignmentsWithUnitsKeepWhatWasTyped) {
+  const FieldAssignment time = ParseAssignment("LeftTime=0.25s");
+  EXPECT_EQ(time.quantity, (Quantity{250, "ms"}));
+  EXPECT_EQ(time.typed, "0.25s");
+  EXPECT_EQ(ParseAssignment("Band3Freq=2.5kHz").quantity, (Quantity{2500, "Hz"}));
+  EXPECT_FALSE(ParseAssignment("LeftTime=250").quantity.has_value());
+  EXPECT_THROW(ParseAssignment("LeftTime=250 furlongs"), UsageError);
+}
+
+TEST(CliOptions, ChainsSplitAtColonsAndKeepWholeRenderOptionsFirst) {
+  const CommandLine line =
+      Parse({"render", "mirellon", "-", "-", "--block", "64", "--set", "Band3Gain=-6dB", "-t",
+             "flac", "--bits", "24", "-e", "pcm", "--json", ":", "tavelin", "--program", "0",
+             "--set", "Ratio=400", "--save-preset", "t.stp", ":", "swirlen", "--mono-out", "2",
+             "--preset", "s.stp"});
+  const RenderOptions& r = line.render;
+  EXPECT_EQ((std::vector<std::string>{r.effect, r.input.string(), r.output.string(), r.type}),
+            (std::vector<std::string>{"mirellon", "-", "-", "flac"}));
+  EXPECT_EQ(r.blockFrames, 64u);
+  EXPECT_EQ(r.bits, 24);
+  EXPECT_EQ(r.encoding, SampleEncoding::kPcm);
+  EXPECT_TRUE(r.json);
+  ASSERT_EQ(r.chain.size(), 2u);
+  EXPECT_EQ(r.chain[0].effect, "tavelin");
+  EXPECT_EQ(r.chain[0].program, "0");
+  EXPECT_EQ(r.chain[0].assignments, (std::vector<FieldAssignment>{{"Ratio", 400}}));
+  EXPECT_EQ(r.chain[0].savePreset, "t.stp");
+  EXPECT_EQ(r.chain[1].effect, "swirlen");
+  EXPECT_EQ(r.chain[1].monoOutputChannels, 2);
+  EXPECT_EQ(r.chain[1].preset, "s.stp");
+  EXPECT_TRUE(r.chain[1].chain.empty());
+  EXPECT_TRUE(Parse({"render", "echorin", "a", "b"}).render.chain.empty());
+  EXPECT_EQ(Parse({"render", "echorin", "a", "b", ":", "hallmere", "--help"}).command,
+            Command::kHelp);
+  for (const auto& bad : std::vector<std::vector<std::string_view>>{
+           {"render", "echorin", "a", "b", ":"},
+           {"render", "echorin", "a", "b", ":", "hallmere", "x"},
+           {"render", "echorin", "a", "b", ":", "hallmere", "-q"},
+           {"render", "echorin", "a", "b", ":", "hallmere", "--bits", "24"},
+           {"render", "echorin", "a", ":", "hallmere"},
+           {"render", "echorin", "a", "b", "--type", "ogg"},
+           {"render", "echorin", "a", "b", "--bits", "8"},
+           {"render", "echorin", "a", "b", "--encoding", "alaw"}}) {
+    EXPECT_THROW(ParseCommandLine(bad), UsageError) << bad.back();
+  }
+}
+
 // Collects what the pin delivers.
 class RecordingSink final : public ISampleSink {
  public:

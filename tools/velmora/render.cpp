@@ -249,17 +249,18 @@ class ChainFailure {
                const std::string& outputName, const AudioFile& output)
       : stages_(stages), links_(links), outputName_(outputName), output_(output) {}
 
-  // Throws for a failed delivery out of stage k, or for hr itself.
+  // Throws for a failed delivery out of stage k or after it, naming the
+  // deepest failure, where it began; else for hr itself.
   void Check(std::size_t k, HRESULT hr, const std::string& doing) const {
-    for (std::size_t j = k; j < stages_.size(); ++j) {
-      if (!stages_[j].port->SinkFailed()) continue;
-      if (j + 1 == stages_.size()) {
-        throw RuntimeError(CannotWrite(outputName_, output_.WriteError()));
-      }
-      if (FAILED(links_[j]->Failure()) && !stages_[j + 1].port->SinkFailed()) {
-        throw RuntimeError(std::string(stages_[j + 1].Name()) + ": processing failed at its input frame " +
-                           std::to_string(links_[j]->FramesPassed()) + ": " +
-                           Reason(links_[j]->Failure()));
+    if (stages_.back().port->SinkFailed()) {
+      throw RuntimeError(CannotWrite(outputName_, output_.WriteError()));
+    }
+    for (std::size_t j = links_.size(); j > k; --j) {
+      const StageLink& link = *links_[j - 1];
+      if (FAILED(link.Failure())) {
+        throw RuntimeError(std::string(stages_[j].Name()) +
+                           ": processing failed at its input frame " +
+                           std::to_string(link.FramesPassed()) + ": " + Reason(link.Failure()));
       }
     }
     if (FAILED(hr)) {
