@@ -233,7 +233,9 @@ ResolveError ResolveQuantity(const EffectDescriptor& effect, std::size_t field,
       highest = std::max(highest, *readout);
     }
     const double distance = *readout == target ? 0.0 : std::fabs(*readout - target);
-    const double tie = step > 0 ? std::fabs(static_cast<double>(v) - estimate) : 0.0;
+    // Readouts truncate toward zero, so where the step is not fixed the
+    // value nearest zero is the one that reads exactly so.
+    const double tie = std::fabs(static_cast<double>(v) - estimate);
     if (!found || distance < bestDistance || (distance == bestDistance && tie < bestTie)) {
       found = true;
       bestDistance = distance;

@@ -58,7 +58,7 @@ enum class ResolveError { kNone, kWrongUnit, kNoUnit };
 
 // The stored integer for a quantity: among the stored values whose readout
 // (with the rest of block as it is) comes nearest the quantity, the one
-// nearest the quantity divided by the unit's step, or the lowest where the
+// nearest the quantity divided by the unit's step, or the one nearest zero where the
 // step is not fixed. kWrongUnit when the field is not in that unit, kNoUnit
 // when it has none.
 ResolveError ResolveQuantity(const EffectDescriptor& effect, std::size_t field,

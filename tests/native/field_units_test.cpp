@@ -118,6 +118,9 @@ TEST(FieldUnits, FrequenciesGainsAndCompressorFields) {
   // A band's gain in dB depends on its range: -6 dB is the whole travel at
   // 6 dB, a quarter of it at 24 dB.
   EXPECT_EQ(Resolve(mirellon, block, "Band3Gain", "-6dB").stored, -240);
+  // -120 to -123 all read -3.0 (a quarter step, truncated): the exact one.
+  EXPECT_EQ(Resolve(mirellon, block, "Band3Gain", "-3dB").stored, -120);
+  EXPECT_EQ(Resolve(mirellon, block, "Band3Gain", "3dB").stored, 120);
   block[Field(mirellon, "Band3Range")] = 3;
   EXPECT_EQ(Resolve(mirellon, block, "Band3Gain", "-6dB").stored, -60);
   block[Field(mirellon, "LowShelfRange")] = 1;
