@@ -49,7 +49,7 @@ constexpr std::array<FieldUnit, 28> kUnits = {{
     {"panel state", "", 0, "the panel's compare slot; no effect on the sound", nullptr},
     {"Hz, or 0.1 Hz with LowShelfFreqScale 0", "Hz", 0,
      "Hz; 0.1 Hz steps while LowShelfFreqScale is 0", nullptr},
-    {"Hz, or 10 Hz with HighShelfFreqScale 1", "Hz", 0,
+    {"Hz, or 0.1 Hz with HighShelfFreqScale 1", "Hz", 0,
      "Hz; 0.1 Hz steps while HighShelfFreqScale is 1", nullptr},
     {"", "", 0, "unused", nullptr},
     {"dB", "dB", 1, "dB", nullptr},

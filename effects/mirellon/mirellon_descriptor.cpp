@@ -66,7 +66,7 @@ constexpr std::array<FieldSpec, kFieldCount> kFields = {{
     {"LowShelfFreq", 200, 2000, 300, "Hz, or 0.1 Hz with LowShelfFreqScale 0", nullptr},
     {"LowShelfRange", 0, 3, 0, kRange, nullptr},
     {"HighShelfGain", -240, 240, 0, kStep, nullptr},
-    {"HighShelfFreq", 2000, 20000, 2000, "Hz, or 10 Hz with HighShelfFreqScale 1", nullptr},
+    {"HighShelfFreq", 2000, 20000, 2000, "Hz, or 0.1 Hz with HighShelfFreqScale 1", nullptr},
     {"HighShelfRange", 0, 3, 0, kRange, nullptr},
     {"Bypass", 0, 1, 0, kFlag, nullptr},
     {"HighShelfFreqScale", 0, 1, 1, kFlag, nullptr},

@@ -28,10 +28,12 @@ std::vector<std::uint8_t> Contents(const fs::path& path) {
 
 class FileSaveTest : public ::testing::Test {
  protected:
+  // The process id keeps two trees (or two helpers) running this test at
+  // once out of each other's folder.
   fs::path dir = fs::temp_directory_path() /
-                 ("velmora-save-" + std::string(::testing::UnitTest::GetInstance()
-                                                    ->current_test_info()
-                                                    ->name()));
+                 ("velmora-save-" +
+                  std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) +
+                  "-" + std::to_string(::getpid()));
   void SetUp() override {
     fs::remove_all(dir);
     fs::create_directories(dir);
