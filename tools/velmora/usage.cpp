@@ -148,7 +148,8 @@ constexpr std::string_view kCurve =
     "options:\n"
     "  --program NAME|INDEX    start from this built-in program\n"
     "  --preset FILE.stp       load a preset file\n"
-    "  --set FIELD=VALUE       set a field to a stored integer (repeatable)\n"
+    "  --set FIELD=VALUE       set a field (repeatable): a stored integer, or a\n"
+    "                          value with a unit as render takes it (2.5kHz, -6dB)\n"
     "  --png FILE.png          also draw the strip as the panel does, enlarged,\n"
     "                          with a frequency axis and a dB grid\n";
 
