@@ -8,6 +8,7 @@ usage: test_cli_unix.py PATH_TO_VELMORA [unittest options]
 
 import json
 import os
+import pty
 import resource
 import signal
 import subprocess
@@ -359,6 +360,16 @@ class Pipes(CliTestCase):
         self.assertEqual(proc.stdout, b'')
         self.assertEqual(proc.stderr, b'velmora: standard input: cannot read as a sound file: '
                          b'format not recognised\n')
+        # Sound is not written to a terminal.
+        leader, follower = pty.openpty()
+        try:
+            proc = subprocess.run([test_cli.VELMORA, 'render', 'echorin', self.path('in.wav'),
+                                   '-'], stdout=follower, stderr=subprocess.PIPE, timeout=60)
+        finally:
+            os.close(follower)
+            os.close(leader)
+        self.assertEqual(proc.returncode, 2)
+        self.assertIn(b'standard output is a terminal; name an OUTPUT file', proc.stderr)
         r = Run(['render', 'echorin', self.path('in.wav'), '-', '--type', 'mp3'])
         self.assertEqual(r.code, 2)
         self.assertIn("--type must be wav, aiff, flac, caf or au, not 'mp3'", r.err)

@@ -1,14 +1,16 @@
 #include "render.h"
 
+#include <unistd.h>
+
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
-#include <algorithm>
-#include <optional>
 
 #include "audio_file.h"
 #include "cli_error.h"
@@ -335,6 +337,12 @@ RenderSummary RenderFile(const RenderOptions& options, std::ostream& notes) {
   const bool toStandardOutput = options.output == kStandardStream;
   const std::string inputName = fromStandardInput ? kStandardInputName : options.input.string();
   const std::string outputName = toStandardOutput ? kStandardOutputName : options.output.string();
+
+  // Sound is no use on a terminal, and can leave it in a strange state.
+  if (toStandardOutput && ::isatty(STDOUT_FILENO) != 0) {
+    throw UsageError("render: standard output is a terminal; name an OUTPUT file or pipe the "
+                     "sound on (e.g. '| sox -t wav - out.flac')");
+  }
 
   // Every effect is made and set up, in order, before any file is touched.
   NoWindows windows;
