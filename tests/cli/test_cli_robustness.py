@@ -158,10 +158,24 @@ class TailLength(CliTestCase):
         self.assertEqual(r.summary('frames out'), '0 (0.000 s)')
         self.assertEqual(test_cli.read_wav(self.path('out.wav'))[2].shape[0], 0)
 
-    def test_a_format_that_cannot_be_shortened_keeps_its_silence_and_says_so(self):
+    def test_a_format_that_cannot_be_shortened_ends_at_the_last_sound_too(self):
+        # The tail's silence is held back until sound follows it, so a
+        # compressed file (or a pipe) needs no cutting afterwards.
         write_wav16(self.path('empty.wav'), np.zeros((0, 2), dtype=np.int16))
         r = self.render('echorin', self.path('empty.wav'), self.path('out.flac'))
-        self.assertIn('cannot be shortened here; it keeps the 4096 frames of silence', r.err)
+        self.assertEqual(r.err, '')
+        self.assertEqual(r.frames_out(), 0)
+        self.assertTrue(os.path.exists(self.path('out.flac')))
+        click = np.zeros((int(0.3 * RATE), 2), dtype=np.int16)
+        click[100] = 16000
+        write_wav16(self.path('click.wav'), click)
+        for effect in ['echorin', 'hallmere']:
+            wav = self.render(effect, self.path('click.wav'), self.path('out.wav'))
+            flac = self.render(effect, self.path('click.wav'), self.path('out.flac'))
+            self.assertEqual(flac.summary('tail'), wav.summary('tail'))
+            self.assertIn('to its last sound', flac.summary('tail'))
+            self.assertEqual(test_cli.sox_info(self.path('out.flac'), '-s'),
+                             str(wav.frames_out()))
 
 
 class SilentSurprises(CliTestCase):

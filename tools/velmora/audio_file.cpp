@@ -137,12 +137,6 @@ void AudioFile::SaturateOnWrite() {
   if (file_ != nullptr) sf_command(file_, SFC_SET_CLIPPING, nullptr, SF_TRUE);
 }
 
-bool AudioFile::Truncate(std::uint64_t frames) {
-  if (file_ == nullptr) return false;
-  auto count = static_cast<sf_count_t>(frames);
-  return sf_command(file_, SFC_FILE_TRUNCATE, &count, sizeof count) == 0;
-}
-
 void AudioFile::Close() {
   if (file_ == nullptr) return;
   const int error = sf_close(std::exchange(file_, nullptr));

@@ -52,11 +52,6 @@ class AudioFile {
   // wrapping round.
   void SaturateOnWrite();
 
-  // Cuts a file being written to its first frames; false when the format
-  // or the place it is written to cannot be cut (a compressed stream, a
-  // device).
-  bool Truncate(std::uint64_t frames);
-
   // Finishes the header and closes; throws RuntimeError when that fails.
   void Close();
   // The library's description of the last error, empty when there was none.

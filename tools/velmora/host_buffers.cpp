@@ -174,7 +174,8 @@ FileSink::FileSink(AudioFile& file, const ConnectedFormat& format, int fileSubty
       toInt16_(format.formatTag == kFormatTagFloat && fileSubtype == SF_FORMAT_PCM_16),
       integerFile_(format.formatTag == kFormatTagFloat && IsIntegerSubtype(fileSubtype)),
       peaks_(format.channels, 0.0),
-      clipped_(format.channels, 0) {
+      clipped_(format.channels, 0),
+      hold_(format) {
   if (toInt16_) converted_.resize(kConvertFrames * format.channels);
   if (integerFile_ && !toInt16_) file_.SaturateOnWrite();
 }
@@ -195,8 +196,6 @@ bool FileSink::WriteFloats(const float* samples, std::uint32_t frames) {
 bool FileSink::Write(const std::uint8_t* data, std::uint32_t frames) {
   const std::size_t channels = format_.channels;
   const std::size_t count = std::size_t{frames} * channels;
-  std::size_t audible = 0;  // one past the last sample of sound in the block
-  bool written = false;
   if (format_.formatTag == kFormatTagPcm) {
     const auto* samples = reinterpret_cast<const std::int16_t*>(data);
     for (std::size_t i = 0; i < count; ++i) {
@@ -204,8 +203,6 @@ bool FileSink::Write(const std::uint8_t* data, std::uint32_t frames) {
       peak = std::max(peak, std::abs(static_cast<double>(samples[i])) / 32768.0);
       clipped_[i % channels] += samples[i] == 32767 || samples[i] == -32768;
     }
-    if (inTail()) audible = SoundedSamples(samples, count);
-    written = file_.WriteFrames(samples, frames);
   } else {
     const auto* samples = reinterpret_cast<const float*>(data);
     for (std::size_t i = 0; i < count; ++i) {
@@ -219,12 +216,25 @@ bool FileSink::Write(const std::uint8_t* data, std::uint32_t frames) {
                                 : integerFile_ ? v >= 1.0
                                                : v > 1.0;
     }
-    if (inTail()) audible = SoundedSamples(samples, count);
-    written = WriteFloats(samples, frames);
   }
-  if (audible > 0) audibleEnd_ = framesWritten_ + SoundedFrames(audible, channels);
+  const auto emit = [this](const std::uint8_t* d, std::uint32_t n) { return Emit(d, n); };
+  return inTail_ ? hold_.Take(data, frames, emit) : Emit(data, frames);
+}
+
+bool FileSink::EndTail(bool cutAtLimit) {
+  inTail_ = false;
+  if (cutAtLimit) {
+    return hold_.Release([this](const std::uint8_t* d, std::uint32_t n) { return Emit(d, n); });
+  }
+  silenceDropped_ += hold_.Drop();
+  return true;
+}
+
+bool FileSink::Emit(const std::uint8_t* data, std::uint32_t frames) {
   framesWritten_ += frames;
-  return written;
+  return format_.formatTag == kFormatTagPcm
+             ? file_.WriteFrames(reinterpret_cast<const std::int16_t*>(data), frames)
+             : WriteFloats(reinterpret_cast<const float*>(data), frames);
 }
 
 }  // namespace velmora::cli

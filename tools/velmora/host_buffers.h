@@ -5,6 +5,7 @@
 // out samples, as a stopped host does, and the drain ends.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -120,11 +121,62 @@ class OutputPort final : public IOutputPort {
   std::uint64_t framesDelivered_ = 0;
 };
 
+// The silence at the end of what a tail has delivered so far, held back:
+// it goes on only once sound follows it, so a tail that dies away ends
+// with its last sound, whatever the blocks it came in and whether or not
+// what it goes to could be cut short afterwards.
+class SilenceHold {
+ public:
+  explicit SilenceHold(const ConnectedFormat& format)
+      : formatTag_(format.formatTag), channels_(format.channels), align_(format.blockAlign) {}
+
+  // Hands emit (a callable taking data and frames, true when it took them)
+  // what may go on of a delivery: what is held, when sound follows it, then
+  // the delivery up to its last sound; holds the rest.
+  template <typename Emit>
+  bool Take(const std::uint8_t* data, std::uint32_t frames, Emit&& emit) {
+    const std::size_t count = std::size_t{frames} * channels_;
+    const std::size_t sounded =
+        formatTag_ == kFormatTagPcm
+            ? SoundedSamples(reinterpret_cast<const std::int16_t*>(data), count)
+            : SoundedSamples(reinterpret_cast<const float*>(data), count);
+    const auto soundedFrames = static_cast<std::uint32_t>(SoundedFrames(sounded, channels_));
+    if (soundedFrames > 0) {
+      if (!Release(emit) || !emit(data, soundedFrames)) return false;
+    }
+    held_.insert(held_.end(), data + std::size_t{soundedFrames} * align_,
+                 data + std::size_t{frames} * align_);
+    return true;
+  }
+  // Hands on what is held (a tail cut at the limit was still sounding).
+  template <typename Emit>
+  bool Release(Emit&& emit) {
+    const auto frames = static_cast<std::uint32_t>(HeldFrames());
+    const bool passed = frames == 0 || emit(held_.data(), frames);
+    held_.clear();
+    return passed;
+  }
+  // Forgets what is held (the tail died away); the frames it held.
+  std::uint64_t Drop() {
+    const std::uint64_t frames = HeldFrames();
+    held_.clear();
+    return frames;
+  }
+
+ private:
+  std::uint64_t HeldFrames() const { return align_ == 0 ? 0 : held_.size() / align_; }
+
+  std::uint16_t formatTag_;
+  std::size_t channels_;
+  std::size_t align_;
+  std::vector<std::uint8_t> held_;
+};
+
 // Writes delivered frames to a sound file in the output format (16-bit
 // integers or floats, as they are) and keeps the peak of each channel and
-// how many of its samples clipped. Once the tail begins it also keeps where
-// the last frame that is not silence ends, so the silence an engine drains
-// after it (as much as its last output block holds) can be cut off.
+// how many of its samples clipped. Once the tail begins it holds back
+// silence, so the silence an engine drains after the last sound (as much
+// as its last output block holds) never reaches the file.
 //
 // Float frames bound for a 16-bit file are turned into 16-bit samples as a
 // filter's 16-bit output would be (scaled, truncated, saturated); bound for
@@ -136,12 +188,16 @@ class FileSink final : public ISampleSink {
   FileSink(AudioFile& file, const ConnectedFormat& format, int fileSubtype);
   bool Write(const std::uint8_t* data, std::uint32_t frames) override;
 
-  // Frames written from now on are tail.
-  void BeginTail() { audibleEnd_ = framesWritten_; }
+  // Frames delivered from now on are tail: silence is held back until sound
+  // follows it.
+  void BeginTail() { inTail_ = true; }
+  // The tail has ended: a tail cut at the limit keeps what is held, one that
+  // died away ends at its last sound. False when the file would not take
+  // what was held.
+  bool EndTail(bool cutAtLimit);
   std::uint64_t FramesWritten() const { return framesWritten_; }
-  // The frames to keep: everything before the tail, and the tail up to and
-  // including its last frame that is not silence.
-  std::uint64_t AudibleEnd() const { return inTail() ? audibleEnd_ : framesWritten_; }
+  // Frames of silence after the tail's last sound, not written.
+  std::uint64_t SilenceDropped() const { return silenceDropped_; }
 
   // Peak magnitude of each channel, full scale 1.0.
   const std::vector<double>& Peaks() const { return peaks_; }
@@ -151,6 +207,8 @@ class FileSink final : public ISampleSink {
 
  private:
   bool WriteFloats(const float* samples, std::uint32_t frames);
+  // Writes frames to the file as they are delivered.
+  bool Emit(const std::uint8_t* data, std::uint32_t frames);
 
   AudioFile& file_;
   ConnectedFormat format_;
@@ -160,10 +218,9 @@ class FileSink final : public ISampleSink {
   std::vector<double> peaks_;
   std::vector<std::uint64_t> clipped_;
   std::uint64_t framesWritten_ = 0;
-  std::uint64_t audibleEnd_ = kNoTail;
-
-  static constexpr std::uint64_t kNoTail = ~std::uint64_t{0};
-  bool inTail() const { return audibleEnd_ != kNoTail; }
+  std::uint64_t silenceDropped_ = 0;
+  bool inTail_ = false;
+  SilenceHold hold_;
 };
 
 }  // namespace velmora::cli

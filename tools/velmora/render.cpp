@@ -166,23 +166,12 @@ class StageLink final : public ISampleSink {
       : next_(next),
         blockFrames_(blockFrames),
         align_(next.inFormat.blockAlign),
-        sample_(static_cast<std::int32_t>(std::uint64_t{blockFrames} * next.inFormat.blockAlign)) {}
+        sample_(static_cast<std::int32_t>(std::uint64_t{blockFrames} * next.inFormat.blockAlign)),
+        hold_(next.inFormat) {}
 
   bool Write(const std::uint8_t* data, std::uint32_t frames) override {
-    if (!holding_) return Append(data, frames);
-    const std::size_t channels = next_.inFormat.channels;
-    const std::size_t count = std::size_t{frames} * channels;
-    const std::size_t sounded =
-        next_.inFormat.formatTag == kFormatTagPcm
-            ? SoundedSamples(reinterpret_cast<const std::int16_t*>(data), count)
-            : SoundedSamples(reinterpret_cast<const float*>(data), count);
-    const auto soundedFrames = static_cast<std::uint32_t>(SoundedFrames(sounded, channels));
-    if (soundedFrames > 0) {
-      if (!AppendHeld() || !Append(data, soundedFrames)) return false;
-    }
-    held_.insert(held_.end(), data + std::size_t{soundedFrames} * align_,
-                 data + std::size_t{frames} * align_);
-    return true;
+    const auto append = [this](const std::uint8_t* d, std::uint32_t n) { return Append(d, n); };
+    return holding_ ? hold_.Take(data, frames, append) : Append(data, frames);
   }
 
   void BeginTail() { holding_ = true; }
@@ -191,21 +180,15 @@ class StageLink final : public ISampleSink {
   // away; then the last, shorter block goes on.
   bool EndOfStream(bool cutAtLimit) {
     holding_ = false;
-    if (cutAtLimit && !AppendHeld()) return false;
-    held_.clear();
+    const auto append = [this](const std::uint8_t* d, std::uint32_t n) { return Append(d, n); };
+    if (cutAtLimit && !hold_.Release(append)) return false;
+    hold_.Drop();
     return fill_ == 0 || PassBlock();
   }
   HRESULT Failure() const { return failure_; }
   std::uint64_t FramesPassed() const { return framesPassed_; }
 
  private:
-  bool AppendHeld() {
-    const bool passed =
-        held_.empty() || Append(held_.data(), static_cast<std::uint32_t>(held_.size() / align_));
-    held_.clear();
-    return passed;
-  }
-
   bool Append(const std::uint8_t* data, std::uint32_t frames) {
     while (frames > 0) {
       const std::uint32_t n = std::min(frames, blockFrames_ - fill_);
@@ -237,7 +220,7 @@ class StageLink final : public ISampleSink {
   std::size_t align_;
   MemorySample sample_;
   std::uint32_t fill_ = 0;  // frames waiting in sample_
-  std::vector<std::uint8_t> held_;
+  SilenceHold hold_;
   bool holding_ = false;
   HRESULT failure_ = S_OK;
   std::uint64_t framesPassed_ = 0;
@@ -496,7 +479,10 @@ RenderSummary RenderFile(const RenderOptions& options, std::ostream& notes) {
                                           stage.outFormat);
     const bool stoppedAtLimit = hr == kPortStopped && stage.port->TailCut();
     failure.Check(k, stoppedAtLimit ? S_OK : hr, "draining the tail failed");
-    if (!last && !links[k]->EndOfStream(stage.port->TailCut())) failure.Check(k, S_OK, "");
+    const bool ended = last ? fileSink.EndTail(stage.port->TailCut())
+                            : links[k]->EndOfStream(stage.port->TailCut());
+    if (!ended && last) throw RuntimeError(CannotWrite(outputName, output.WriteError()));
+    if (!ended) failure.Check(k, S_OK, "");
   }
   // Meters are read before streaming stops, which resets them.
   std::vector<StageSummary> stageSummaries;
@@ -514,17 +500,6 @@ RenderSummary RenderFile(const RenderOptions& options, std::ostream& notes) {
   }
   for (Stage& stage : stages) stage.streaming->Stop();
   progress.Finish();
-  // A tail that died away ends with whatever silence the engine's last
-  // block held: the output ends with its last frame of sound instead. A tail
-  // cut at the limit is still sounding, and keeps every frame up to there.
-  const bool lastCut = stages.back().port->TailCut();
-  const std::uint64_t kept = lastCut ? fileSink.FramesWritten() : fileSink.AudibleEnd();
-  const std::uint64_t silenceCut = fileSink.FramesWritten() - kept;
-  const bool trimmed = silenceCut > 0 && output.Truncate(kept);
-  if (silenceCut > 0 && !trimmed) {
-    notes << "velmora: note: " << outputName << " cannot be shortened here; it keeps the "
-          << silenceCut << " frames of silence that end the tail\n";
-  }
   output.Close();
   const double wallSeconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
@@ -559,9 +534,9 @@ RenderSummary RenderFile(const RenderOptions& options, std::ostream& notes) {
                        (input.Format() & SF_FORMAT_SUBMASK) == SF_FORMAT_DOUBLE;
   summary.nonFiniteIn = counts.nonFiniteIn;
   summary.framesIn = counts.framesIn;
-  summary.framesOut = trimmed ? kept : fileSink.FramesWritten();
+  summary.framesOut = fileSink.FramesWritten();
   summary.tailFrames = summary.framesOut - counts.framesIn;
-  summary.silenceCut = trimmed ? silenceCut : 0;
+  summary.silenceCut = fileSink.SilenceDropped();
   summary.tailCut = false;
   for (const StageSummary& stage : summary.stages) summary.tailCut = summary.tailCut || stage.tailCut;
   summary.maxTailSeconds = options.maxTailSeconds;
