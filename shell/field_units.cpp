@@ -229,6 +229,8 @@ ResolveError ResolveQuantity(const EffectDescriptor& effect, std::size_t field,
         ReadoutNumber(FieldReadout(effect, field, values.data()));
     if (!readout) continue;
     if (std::isfinite(*readout)) {
+      if (*readout < lowest) out.lowestStored = static_cast<std::int32_t>(v);
+      if (*readout > highest) out.highestStored = static_cast<std::int32_t>(v);
       lowest = std::min(lowest, *readout);
       highest = std::max(highest, *readout);
     }

@@ -52,6 +52,9 @@ struct ResolvedValue {
   // The value lies beyond what the field reads (silence aside); stored is
   // the nearest end.
   bool outOfRange = false;
+  // The stored values that read lowest and highest (silence aside).
+  std::int32_t lowestStored = 0;
+  std::int32_t highestStored = 0;
 };
 
 enum class ResolveError { kNone, kWrongUnit, kNoUnit };

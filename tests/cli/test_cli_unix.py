@@ -277,8 +277,12 @@ class Units(CliTestCase):
     def test_beyond_the_range_is_noted_and_a_unit_that_does_not_fit_is_refused(self):
         used, err = self.applied('echorin', 'LeftTime=900ms')
         self.assertEqual(used, 'LeftTime=15000')
-        self.assertIn('velmora: note: LeftTime=900ms is beyond what it reads (500.0 at the '
-                      'nearest end); using 15000', err)
+        self.assertIn('velmora: note: LeftTime=900ms is out of range 0.1..500.0 ms; using 15000 '
+                      '(500.0 ms)', err)
+        used, err = self.applied('echorin', 'Mix=-80dB')
+        self.assertEqual(used, 'Mix=-599')
+        self.assertIn('velmora: note: Mix=-80dB is out of range -59.9..0.0 dB; using -599 '
+                      '(-59.9 dB)', err)
         for set_, message in [
                 ('LeftTime=2kHz', 'LeftTime is in ms; 0.1 ms is 3 stored steps at range x1'),
                 ('Mix=50%', 'Mix is in dB, stored in 0.1 dB steps'),

@@ -187,10 +187,16 @@ void PutQuantity(IEffectControl& control, const EffectDescriptor& effect, std::s
   }
   control.PutField(field, resolved.stored);
   if (resolved.outOfRange) {
-    block[field] = control.GetField(field);
-    notes << "velmora: note: " << spec.name << '=' << a.typed << " is beyond what it reads ("
-          << FieldReadout(effect, field, block.data()) << " at the nearest end); using "
-          << block[field] << '\n';
+    // The note a stored value out of range gets, in the field's unit.
+    const auto reads = [&](std::int32_t value) {
+      block[field] = value;
+      return FieldReadout(effect, field, block.data());
+    };
+    const std::string symbol = UnitOfField(spec).symbol;
+    notes << "velmora: note: " << spec.name << '=' << a.typed << " is out of range "
+          << reads(resolved.lowestStored) << ".." << reads(resolved.highestStored) << ' '
+          << symbol << "; using " << control.GetField(field) << " ("
+          << reads(control.GetField(field)) << ' ' << symbol << ")\n";
   }
 }
 
