@@ -1,0 +1,189 @@
+// exp and pow two arguments at a time, for loops whose arguments do not
+// depend on each other's results. Each lane goes through exactly the
+// operations of the one-at-a-time functions in maths.h, in the same order,
+// on a pair of doubles the compiler keeps in one SSE2 register; IEEE-754
+// rounds every lane as it would round the lone operation, so each result
+// has the same bits as maths::exp or maths::pow of that lane. A lane whose
+// argument is outside the common range, or whose cheap pass leaves the
+// rounding in doubt, is handed to the one-at-a-time function.
+//
+// Like maths.h, this must be compiled without contraction into fused
+// multiply-add (-ffp-contract=off).
+#pragma once
+
+#include <bit>
+#include <cstdint>
+
+#include "maths/maths.h"
+
+namespace velmora::maths {
+
+namespace pairs {
+
+// GCC's and Clang's generic vectors: element-wise IEEE arithmetic, the
+// same in the native and the mingw-w64 builds.
+typedef double Doubles __attribute__((vector_size(16)));
+typedef std::uint64_t Words __attribute__((vector_size(16)));
+typedef std::int64_t Integers __attribute__((vector_size(16)));
+
+struct Sum {
+  Doubles hi;
+  Doubles lo;
+};
+
+inline Doubles Both(double v) { return Doubles{v, v}; }
+inline Words AsWords(Doubles v) { return std::bit_cast<Words>(v); }
+inline Doubles AsDoubles(Words v) { return std::bit_cast<Doubles>(v); }
+
+inline Sum FastTwoSum(Doubles a, Doubles b) {
+  const Doubles s = a + b;
+  const Doubles z = s - a;
+  return {s, b - z};
+}
+
+inline Sum TwoSum(Doubles a, Doubles b) {
+  const Doubles s = a + b;
+  const Doubles bb = s - a;
+  const Doubles e = (a - (s - bb)) + (b - bb);
+  return {s, e};
+}
+
+inline Sum Split(Doubles a) {
+  const Doubles t = Both(134217729.0) * a;
+  const Doubles hi = t - (t - a);
+  return {hi, a - hi};
+}
+
+inline Sum TwoProduct(Doubles a, Doubles b) {
+  const Doubles p = a * b;
+  const Sum as = Split(a);
+  const Sum bs = Split(b);
+  const Doubles e = ((as.hi * bs.hi - p) + as.hi * bs.lo + as.lo * bs.hi) + as.lo * bs.lo;
+  return {p, e};
+}
+
+// detail::LogFast, lane by lane; both lanes positive and normal.
+inline Sum LogFast(Doubles x) {
+  using namespace detail;
+  const Words u = AsWords(x);
+  const Words index = (u >> 44) & static_cast<std::uint64_t>(kLogTableSize - 1);
+  const LogEntry& first = kLogTable[index[0]];
+  const LogEntry& second = kLogTable[index[1]];
+  const Doubles r{first.r, second.r};
+  const Doubles minusLogHi{first.minusLog.hi, second.minusLog.hi};
+  const Doubles minusLogLo{first.minusLog.lo, second.minusLog.lo};
+  const Words mantissa = (u & 0x000fffffffffffffULL) | 0x3ff0000000000000ULL;
+  const Doubles m = AsDoubles(mantissa);
+  // The exponent as a double, exactly: its field placed under 2^52's bits.
+  // The table counts it one higher from entry kLogUpperStart, where m
+  // passes 1 + kLogUpperStart / 256.
+  const Doubles field = AsDoubles((u >> 52) | Bits(0x1p52)) - Both(0x1p52);
+  const Integers upperHalf = m >= Both(1.0 + kLogUpperStart / 256.0);
+  const Doubles ed = (field - Both(1023.0)) + AsDoubles(std::bit_cast<Words>(upperHalf) & Bits(1.0));
+  const Doubles upper = AsDoubles(mantissa & ~0xfffffULL);
+  const Doubles lower = m - upper;
+  const Sum z = TwoSum(upper * r - Both(1.0), lower * r);
+  const Doubles zh = z.hi;
+
+  const Sum halves = Split(zh);
+  const Doubles square = zh * zh;
+  const Doubles squareError =
+      ((halves.hi * halves.hi - square) + Both(2.0) * halves.hi * halves.lo) + halves.lo * halves.lo;
+  const Sum c = FastTwoSum(zh, Both(-0.5) * square);
+  const Doubles fourth = square * square;
+  const Doubles series =
+      ((Both(0x1.5555555555555p-2) + zh * Both(-0x1.0000000000000p-2)) +
+       square * (Both(0x1.999999999999ap-3) + zh * Both(-0x1.5555555555555p-3))) +
+      fourth * ((Both(0x1.2492492492492p-3) + zh * Both(-0x1.0000000000000p-3)) +
+                square * (Both(0x1.c71c71c71c71cp-4) + zh * Both(-0x1.999999999999ap-4)));
+  const Doubles small = c.lo + (z.lo - zh * z.lo - Both(0.5) * squareError + square * zh * series);
+
+  const Sum a = TwoSum(ed * Both(kLn2Hi), minusLogHi);
+  const Sum b = TwoSum(a.hi, c.hi);
+  return FastTwoSum(b.hi, b.lo + (a.lo + (minusLogLo + (ed * Both(kLn2Lo) + small))));
+}
+
+// detail::ExpFast, lane by lane, for |xh| < 708: the results, with `sure`
+// all ones in each lane whose rounding the cheap pass settles.
+inline Doubles ExpFast(Doubles xh, Doubles xl, Doubles slack, Integers& sure) {
+  using namespace detail;
+  constexpr double kRound = 0x1.8p52;
+  const Doubles shifted = xh * Both(kInvLn2Over256) + Both(kRound);
+  const Doubles kd = shifted - Both(kRound);
+  // kd is an integer far below 2^51, so the shifted value's low bits hold it.
+  const Integers k = std::bit_cast<Integers>(AsWords(shifted) - Bits(kRound));
+  const Integers e = k >> 8;
+  const Doubles t = xh - kd * Both(kLn2Over256Hi);
+  const Sum r = TwoSum(t, -(kd * Both(kLn2Over256Mid33)));
+  const Doubles rh = r.hi;
+  const Doubles rl = (r.lo - kd * Both(kLn2Over256Lo33)) + xl;
+  const Doubles r2 = rh * rh;
+  const Doubles series =
+      (Both(0.5) + rh * Both(0x1.5555555555555p-3)) +
+      r2 * ((Both(0x1.5555555555555p-5) + rh * Both(0x1.1111111111111p-7)) +
+            r2 * (Both(0x1.6c16c16c16c17p-10) + rh * Both(0x1.a01a01a01a01ap-13)));
+  const Doubles w = rl + (rh * rl + r2 * series);
+  const DoubleDouble& first = kExp2Table[k[0] & (kExpTableSize - 1)];
+  const DoubleDouble& second = kExp2Table[k[1] & (kExpTableSize - 1)];
+  const Doubles th{first.hi, second.hi};
+  const Doubles tl{first.lo, second.lo};
+  const Doubles tail = th * rh + (tl + (th * w + tl * rh));
+  const Sum v = FastTwoSum(th, tail);
+  const Doubles bound = Both(0x1p-59) + slack;
+  const Doubles above = v.hi + (v.lo + bound);
+  const Doubles below = v.hi + (v.lo - bound);
+  // e >= -1021, told from kd as doubles compare (SSE2 has no 64-bit one).
+  sure = (above == below) & (kd >= Both(-1021.0 * 256.0));
+  // Lanes that are not sure may hold any exponent; their scale is unused.
+  const Words scale = std::bit_cast<Words>(e + 1023) << 52;
+  return above * AsDoubles(scale);
+}
+
+// Whether pow(x, y) takes the common path: x positive and normal, y nonzero,
+// below 2^63 in magnitude and not 2.
+inline bool PowCommon(double x, double y) {
+  using namespace detail;
+  const std::uint64_t ay = Bits(y) & kAbsMask;
+  return Bits(x) - kMinNormal < kInfinity - kMinNormal && ay - 1 < Bits(0x1p63) - 1 && y != 2.0;
+}
+
+}  // namespace pairs
+
+// {maths::pow(x[0], y[0]), maths::pow(x[1], y[1])}.
+inline pairs::Doubles PowPair(pairs::Doubles x, pairs::Doubles y) {
+  using namespace pairs;
+  // PowCommon in both lanes, in comparisons of doubles (any NaN fails them).
+  const Doubles ay = AsDoubles(AsWords(y) & detail::kAbsMask);
+  const Integers common = (x >= Both(0x1p-1022)) & (x <= Both(0x1.fffffffffffffp+1023)) &
+                          (ay > Both(0.0)) & (ay < Both(0x1p63)) & (y != Both(2.0));
+  if ((common[0] & common[1]) == 0) {
+    return Doubles{maths::pow(x[0], y[0]), maths::pow(x[1], y[1])};
+  }
+  const Sum l = LogFast(x);
+  Sum t = TwoProduct(y, l.hi);
+  t.lo += y * l.lo;
+  const Doubles magnitude = AsDoubles(AsWords(t.hi) & detail::kAbsMask);
+  const Integers inRange = magnitude < Both(708.0);
+  Integers sure;
+  Doubles result = ExpFast(t.hi, t.lo, magnitude * Both(0x1p-66), sure);
+  sure &= inRange;
+  if (sure[0] == 0) result[0] = maths::pow(x[0], y[0]);
+  if (sure[1] == 0) result[1] = maths::pow(x[1], y[1]);
+  return result;
+}
+
+// {maths::exp(x[0]), maths::exp(x[1])}.
+inline pairs::Doubles ExpPair(pairs::Doubles x) {
+  using namespace pairs;
+  const Words magnitude = AsWords(x) & detail::kAbsMask;
+  if (!(magnitude[0] < detail::Bits(708.0)) || !(magnitude[1] < detail::Bits(708.0))) {
+    return Doubles{maths::exp(x[0]), maths::exp(x[1])};
+  }
+  Integers sure;
+  Doubles result = ExpFast(x, Both(0.0), Both(0.0), sure);
+  if (sure[0] == 0) result[0] = maths::exp(x[0]);
+  if (sure[1] == 0) result[1] = maths::exp(x[1]);
+  return result;
+}
+
+}  // namespace velmora::maths
