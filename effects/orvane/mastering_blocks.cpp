@@ -7,6 +7,7 @@
 
 #include "mastering_engine.h"
 #include "maths/maths.h"
+#include "maths/pairs.h"
 
 namespace velmora::orvane {
 
@@ -89,6 +90,33 @@ struct Shaper {
     return shaped * kHalfStep;
   }
 };
+
+// The frames a block works through at a time, envelopes first, then gains.
+constexpr std::int32_t kSpanFrames = 256;
+
+// gains[i] = e^exponent * constant for each envelope e above the threshold,
+// 1 for the others; pairs with an envelope above it are raised together.
+void LimiterGains(const double* envelopes, double* gains, std::int32_t n, double threshold,
+                  double exponent, double constant) {
+  std::int32_t i = 0;
+  for (; i + 1 < n; i += 2) {
+    const double e0 = envelopes[i];
+    const double e1 = envelopes[i + 1];
+    const bool above0 = e0 > threshold;
+    const bool above1 = e1 > threshold;
+    if (!above0 && !above1) {
+      gains[i] = 1.0;
+      gains[i + 1] = 1.0;
+      continue;
+    }
+    // A lane at or under the threshold raises 1 instead; its result is unused.
+    const maths::pairs::Doubles raised = maths::PowPair(
+        maths::pairs::Doubles{above0 ? e0 : 1.0, above1 ? e1 : 1.0}, maths::pairs::Both(exponent));
+    gains[i] = above0 ? raised[0] * constant : 1.0;
+    gains[i + 1] = above1 ? raised[1] * constant : 1.0;
+  }
+  if (i < n) gains[i] = envelopes[i] > threshold ? maths::pow(envelopes[i], exponent) * constant : 1.0;
+}
 
 }  // namespace
 
@@ -216,48 +244,65 @@ void MasteringEngine::HardBlock(float* left, float* right, std::int32_t n,
   double e = envelope2_;
   float inLeft = 0.0f, inRight = 0.0f, outLeft = 0.0f, outRight = 0.0f;
   float gainLeft = 1.0f, gainRight = 1.0f;
+  // The envelope follows the input alone, so a span's envelopes come first
+  // and their gains after, two at a time: the powers do not wait on each
+  // other.
+  double envelopes[kSpanFrames];
+  double gains[kSpanFrames];
 
-  for (std::int32_t i = 0; i < n; ++i) {
-    const float l = left[i * stride];
-    const float r = kStereo ? right[i * stride] : 0.0f;
-    RaisePeak(inLeft, l);
-    if (kStereo) RaisePeak(inRight, r);
-
-    // The limiter at the input levels; the make-up gain applies to what it
-    // writes and then once more.
-    const double xl = l * gl;
-    const double xr = r * gr;
-    const double p = kStereo ? Detected(std::fabs(xl), std::fabs(xr)) : Detected(std::fabs(xl), 0.0);
-    // Both ways are worked out and one is taken: the choice follows the
-    // signal and would defeat a branch predictor.
-    const double rising = e + (p - e) * rise;
-    const double falling = e * keep;
-    e = p > e ? rising : falling;
-    const double g = e > threshold ? maths::pow(e, exponent) * constant : 1.0;
-    const auto member = static_cast<float>(1.0f * g);
-
-    float yl = static_cast<float>(static_cast<float>(xl * g * m) * m);
-    float ml = member;
-    Clip(yl, ml, c, nc);
-    float yr = 0.0f;
-    float mr = member;
-    if (kStereo) {
-      yr = static_cast<float>(static_cast<float>(xr * g * m) * m);
-      Clip(yr, mr, c, nc);
+  for (std::int32_t begin = 0; begin < n; begin += kSpanFrames) {
+    const std::int32_t span = std::min(n - begin, kSpanFrames);
+    float* const spanLeft = left + begin * stride;
+    float* const spanRight = right + begin * stride;
+    for (std::int32_t i = 0; i < span; ++i) {
+      const float l = spanLeft[i * stride];
+      const float r = kStereo ? spanRight[i * stride] : 0.0f;
+      RaisePeak(inLeft, l);
+      if (kStereo) RaisePeak(inRight, r);
+      const double xl = l * gl;
+      const double xr = r * gr;
+      const double p =
+          kStereo ? Detected(std::fabs(xl), std::fabs(xr)) : Detected(std::fabs(xl), 0.0);
+      // Both ways are worked out and one is taken: the choice follows the
+      // signal and would defeat a branch predictor.
+      const double rising = e + (p - e) * rise;
+      const double falling = e * keep;
+      e = p > e ? rising : falling;
+      envelopes[i] = e;
     }
-    if (kDither) {
-      const double value = shaper.Next(noise[i]);
-      yl = static_cast<float>(yl * kDitherHeadroom + value);
-      if (kStereo) yr = static_cast<float>(yr * kDitherHeadroom + value);
-    }
+    LimiterGains(envelopes, gains, span, threshold, exponent, constant);
 
-    left[i * stride] = yl;
-    outLeft = std::fabs(yl) > outLeft ? std::fabs(yl) : outLeft;
-    gainLeft = ml < gainLeft ? ml : gainLeft;
-    if (kStereo) {
-      right[i * stride] = yr;
-      outRight = std::fabs(yr) > outRight ? std::fabs(yr) : outRight;
-      gainRight = mr < gainRight ? mr : gainRight;
+    for (std::int32_t i = 0; i < span; ++i) {
+      // The limiter at the input levels; the make-up gain applies to what
+      // it writes and then once more.
+      const double xl = spanLeft[i * stride] * gl;
+      const double xr = kStereo ? spanRight[i * stride] * gr : 0.0;
+      const double g = gains[i];
+      const auto member = static_cast<float>(1.0f * g);
+
+      float yl = static_cast<float>(static_cast<float>(xl * g * m) * m);
+      float ml = member;
+      Clip(yl, ml, c, nc);
+      float yr = 0.0f;
+      float mr = member;
+      if (kStereo) {
+        yr = static_cast<float>(static_cast<float>(xr * g * m) * m);
+        Clip(yr, mr, c, nc);
+      }
+      if (kDither) {
+        const double value = shaper.Next(noise[begin + i]);
+        yl = static_cast<float>(yl * kDitherHeadroom + value);
+        if (kStereo) yr = static_cast<float>(yr * kDitherHeadroom + value);
+      }
+
+      spanLeft[i * stride] = yl;
+      outLeft = std::fabs(yl) > outLeft ? std::fabs(yl) : outLeft;
+      gainLeft = ml < gainLeft ? ml : gainLeft;
+      if (kStereo) {
+        spanRight[i * stride] = yr;
+        outRight = std::fabs(yr) > outRight ? std::fabs(yr) : outRight;
+        gainRight = mr < gainRight ? mr : gainRight;
+      }
     }
   }
   envelope2_ = e;
