@@ -186,4 +186,27 @@ inline pairs::Doubles ExpPair(pairs::Doubles x) {
   return result;
 }
 
+// out[i] = pow(x[i], y) * factor for each x[i] above the threshold and 1
+// for the others, as a compressor's gain follows its envelope; pairs with a
+// value above the threshold are raised together, a lane at or under it
+// raising 1 instead and keeping 1.
+inline void RaiseAbove(const double* x, double* out, std::int32_t n, double threshold, double y,
+                       double factor) {
+  std::int32_t i = 0;
+  for (; i + 1 < n; i += 2) {
+    const bool first = x[i] > threshold;
+    const bool second = x[i + 1] > threshold;
+    if (!first && !second) {
+      out[i] = 1.0;
+      out[i + 1] = 1.0;
+      continue;
+    }
+    const pairs::Doubles raised =
+        PowPair(pairs::Doubles{first ? x[i] : 1.0, second ? x[i + 1] : 1.0}, pairs::Both(y));
+    out[i] = first ? raised[0] * factor : 1.0;
+    out[i + 1] = second ? raised[1] * factor : 1.0;
+  }
+  if (i < n) out[i] = x[i] > threshold ? maths::pow(x[i], y) * factor : 1.0;
+}
+
 }  // namespace velmora::maths

@@ -94,30 +94,6 @@ struct Shaper {
 // The frames a block works through at a time, envelopes first, then gains.
 constexpr std::int32_t kSpanFrames = 256;
 
-// gains[i] = e^exponent * constant for each envelope e above the threshold,
-// 1 for the others; pairs with an envelope above it are raised together.
-void LimiterGains(const double* envelopes, double* gains, std::int32_t n, double threshold,
-                  double exponent, double constant) {
-  std::int32_t i = 0;
-  for (; i + 1 < n; i += 2) {
-    const double e0 = envelopes[i];
-    const double e1 = envelopes[i + 1];
-    const bool above0 = e0 > threshold;
-    const bool above1 = e1 > threshold;
-    if (!above0 && !above1) {
-      gains[i] = 1.0;
-      gains[i + 1] = 1.0;
-      continue;
-    }
-    // A lane at or under the threshold raises 1 instead; its result is unused.
-    const maths::pairs::Doubles raised = maths::PowPair(
-        maths::pairs::Doubles{above0 ? e0 : 1.0, above1 ? e1 : 1.0}, maths::pairs::Both(exponent));
-    gains[i] = above0 ? raised[0] * constant : 1.0;
-    gains[i + 1] = above1 ? raised[1] * constant : 1.0;
-  }
-  if (i < n) gains[i] = envelopes[i] > threshold ? maths::pow(envelopes[i], exponent) * constant : 1.0;
-}
-
 // The soft knee's settings for a block.
 struct Knee {
   double low;
@@ -335,7 +311,7 @@ void MasteringEngine::HardBlock(float* left, float* right, std::int32_t n,
       e = p > e ? rising : falling;
       envelopes[i] = e;
     }
-    LimiterGains(envelopes, gains, span, threshold, exponent, constant);
+    maths::RaiseAbove(envelopes, gains, span, threshold, exponent, constant);
 
     for (std::int32_t i = 0; i < span; ++i) {
       // The limiter at the input levels; the make-up gain applies to what
@@ -444,7 +420,7 @@ void MasteringEngine::StagesSoft(float* left, float* right, std::int32_t n) {
       e2 = p2 > e2 ? rising2 : falling2;
       envelopes[i] = e2;
     }
-    LimiterGains(envelopes, limits, span, threshold, exponent, constant);
+    maths::RaiseAbove(envelopes, limits, span, threshold, exponent, constant);
 
     for (std::int32_t i = 0; i < span; ++i) {
       const auto member = static_cast<float>(gains[i]);
