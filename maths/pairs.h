@@ -149,17 +149,17 @@ inline bool PowCommon(double x, double y) {
 
 }  // namespace pairs
 
-// {maths::pow(x[0], y[0]), maths::pow(x[1], y[1])}.
-inline pairs::Doubles PowPair(pairs::Doubles x, pairs::Doubles y) {
-  using namespace pairs;
-  // PowCommon in both lanes, in comparisons of doubles (any NaN fails them).
+namespace pairs {
+
+// Whether both lanes of y are nonzero, below 2^63 in magnitude and not 2,
+// in comparisons of doubles (a NaN fails them).
+inline Integers CommonExponents(Doubles y) {
   const Doubles ay = AsDoubles(AsWords(y) & detail::kAbsMask);
-  const Integers common = (x >= Both(0x1p-1022)) & (x <= Both(0x1.fffffffffffffp+1023)) &
-                          (ay > Both(0.0)) & (ay < Both(0x1p63)) & (y != Both(2.0));
-  if ((common[0] & common[1]) == 0) {
-    return Doubles{maths::pow(x[0], y[0]), maths::pow(x[1], y[1])};
-  }
-  const Sum l = LogFast(x);
+  return (ay > Both(0.0)) & (ay < Both(0x1p63)) & (y != Both(2.0));
+}
+
+// pow's common path from log x (in l) on: y times it, and exp of that.
+inline Doubles PowFromLog(Doubles x, Doubles y, Sum l) {
   Sum t = TwoProduct(y, l.hi);
   t.lo += y * l.lo;
   const Doubles magnitude = AsDoubles(AsWords(t.hi) & detail::kAbsMask);
@@ -171,6 +171,48 @@ inline pairs::Doubles PowPair(pairs::Doubles x, pairs::Doubles y) {
   if (sure[1] == 0) result[1] = maths::pow(x[1], y[1]);
   return result;
 }
+
+}  // namespace pairs
+
+// {maths::pow(x[0], y[0]), maths::pow(x[1], y[1])}.
+inline pairs::Doubles PowPair(pairs::Doubles x, pairs::Doubles y) {
+  using namespace pairs;
+  // PowCommon in both lanes, in comparisons of doubles (any NaN fails them).
+  const Integers common =
+      (x >= Both(0x1p-1022)) & (x <= Both(0x1.fffffffffffffp+1023)) & CommonExponents(y);
+  if ((common[0] & common[1]) == 0) {
+    return Doubles{maths::pow(x[0], y[0]), maths::pow(x[1], y[1])};
+  }
+  return PowFromLog(x, y, LogFast(x));
+}
+
+// Powers of one base, its logarithm taken once: Raise gives
+// {maths::pow(base, y[0]), maths::pow(base, y[1])}.
+class PowersOf {
+ public:
+  explicit PowersOf(double base)
+      : base_(base),
+        common_(detail::Bits(base) - detail::kMinNormal < detail::kInfinity - detail::kMinNormal) {
+    if (common_) {
+      const detail::DoubleDouble l = detail::LogFast(base);
+      log_ = {pairs::Both(l.hi), pairs::Both(l.lo)};
+    }
+  }
+
+  pairs::Doubles Raise(pairs::Doubles y) const {
+    using namespace pairs;
+    const Integers common = CommonExponents(y);
+    if (!common_ || (common[0] & common[1]) == 0) {
+      return Doubles{maths::pow(base_, y[0]), maths::pow(base_, y[1])};
+    }
+    return PowFromLog(Both(base_), y, log_);
+  }
+
+ private:
+  double base_;
+  bool common_;
+  pairs::Sum log_{};
+};
 
 // {maths::exp(x[0]), maths::exp(x[1])}.
 inline pairs::Doubles ExpPair(pairs::Doubles x) {

@@ -112,10 +112,12 @@ struct Knee {
 void KneeGains(const double* envelopes, double* gains, std::int32_t n, const Knee& k) {
   using maths::pairs::Both;
   using maths::pairs::Doubles;
-  const auto knee = [&k](Doubles e) {
-    const Doubles q = maths::PowPair(Both(10.0), (e - Both(k.low)) / (Both(k.high) - Both(k.low)));
+  const maths::PowersOf ofTen(10.0);
+  const maths::PowersOf fromCentre(k.centre);
+  const auto knee = [&](Doubles e) {
+    const Doubles q = ofTen.Raise((e - Both(k.low)) / (Both(k.high) - Both(k.low)));
     const Doubles d = q * (Both(k.ratio) - Both(1.0)) / Both(9.0) + (Both(10.0) - Both(k.ratio)) / Both(9.0);
-    return maths::PowPair(Both(k.centre), (d - Both(1.0)) / d) * maths::PowPair(e, Both(1.0) / d - Both(1.0));
+    return fromCentre.Raise((d - Both(1.0)) / d) * maths::PowPair(e, Both(1.0) / d - Both(1.0));
   };
   std::int32_t i = 0;
   for (; i + 1 < n; i += 2) {

@@ -125,6 +125,7 @@ struct CompressorEngine::Follower {
     }
     using maths::pairs::Both;
     using maths::pairs::Doubles;
+    const maths::PowersOf fromStart(kneeStart);
     std::int32_t i = 0;
     for (; i + 1 < n; i += 2) {
       const bool first = envelopes[i] > kneeStart;
@@ -139,7 +140,7 @@ struct CompressorEngine::Follower {
       const Doubles slope =
           Both(1.0) + (Both(ratio) - Both(1.0)) *
                           (Both(1.0) - maths::ExpPair(Both(-1.5) * (e - Both(kneeStart))));
-      const Doubles g = maths::PowPair(Both(kneeStart), (slope - Both(1.0)) / slope) *
+      const Doubles g = fromStart.Raise((slope - Both(1.0)) / slope) *
                         maths::PowPair(e, Both(1.0) / slope - Both(1.0));
       gains[i] = first ? g[0] : 1.0;
       gains[i + 1] = second ? g[1] : 1.0;

@@ -72,6 +72,33 @@ TEST(MathsPairs, PowPairLeavesTheCommonPathLaneByLane) {
   }
 }
 
+// One base, its logarithm taken once, raised to many exponents: the knees'
+// fixed bases (10, a knee's start or centre) and bases off the common path.
+TEST(MathsPairs, PowersOfOneBaseHaveTheBitsOfPow) {
+  Sequence bits{33};
+  const Axis bases{Axis::Kind::kBinades, -12.0, 4.0};
+  const Axis exponents{Axis::Kind::kLinear, -2.0, 2.0};
+  for (long b = 0; b < 2000; ++b) {
+    const double base = b == 0 ? 10.0 : b == 1 ? 100.0 : Draw(bases, bits.Next());
+    const maths::PowersOf powers(base);
+    for (long i = 0; i < 500; ++i) {
+      const D y{Draw(exponents, bits.Next()), Draw(exponents, bits.Next())};
+      const D got = powers.Raise(y);
+      for (int lane = 0; lane < 2; ++lane) {
+        ASSERT_EQ(B(got[lane]), B(maths::pow(base, y[lane]))) << std::hexfloat << base << ", " << y[lane];
+      }
+    }
+  }
+  for (const double base : {0.0, -0.0, -10.0, 0x1p-1074, 1.0, kInf, kNaN, 1e300}) {
+    const maths::PowersOf powers(base);
+    for (const double y : {0.0, 2.0, -1.0, 0.5, 1e300, kNaN, -0.25}) {
+      const D got = powers.Raise(D{y, 0.75});
+      ASSERT_EQ(B(got[0]), B(maths::pow(base, y))) << std::hexfloat << base << ", " << y;
+      ASSERT_EQ(B(got[1]), B(maths::pow(base, 0.75))) << std::hexfloat << base;
+    }
+  }
+}
+
 TEST(MathsPairs, ExpPairHasTheBitsOfExp) {
   Sequence bits{32};
   const Axis axes[] = {{Axis::Kind::kLinear, -1500.0, 0.0}, {Axis::Kind::kLinear, -2.0, 2.0},
