@@ -31,9 +31,52 @@ struct Sum {
   Doubles lo;
 };
 
-inline Doubles Both(double v) { return Doubles{v, v}; }
+constexpr Doubles Both(double v) { return Doubles{v, v}; }
 inline Words AsWords(Doubles v) { return std::bit_cast<Words>(v); }
 inline Doubles AsDoubles(Words v) { return std::bit_cast<Doubles>(v); }
+
+// The constants of the lanes' arithmetic, each in both lanes. Kept in
+// memory, out of the compiler's sight, each is one whole load; built from
+// one double it would cost a load and a shuffle every time.
+struct Constants {
+  Doubles splitter;
+  Doubles twoTo52;
+  Doubles upperStart;
+  Doubles bias;
+  Doubles one;
+  Doubles two;
+  Doubles minusHalf;
+  Doubles log3;
+  Doubles log4;
+  Doubles log5;
+  Doubles log6;
+  Doubles log7;
+  Doubles log8;
+  Doubles log9;
+  Doubles log10;
+  Doubles half;
+  Doubles ln2Hi;
+  Doubles ln2Lo;
+  Doubles invLn2Over256;
+  Doubles round;
+  Doubles ln2Over256Hi;
+  Doubles ln2Over256Mid33;
+  Doubles ln2Over256Lo33;
+  Doubles exp3;
+  Doubles exp4;
+  Doubles exp5;
+  Doubles exp6;
+  Doubles exp7;
+  Doubles expError;
+  Doubles lowestScale;
+  Doubles zero;
+  Doubles exponentLimit;
+  Doubles expLimit;
+  Doubles logError;
+  Doubles smallestNormal;
+  Doubles largest;
+};
+extern const Constants kConstants;
 
 inline Sum FastTwoSum(Doubles a, Doubles b) {
   const Doubles s = a + b;
@@ -49,7 +92,7 @@ inline Sum TwoSum(Doubles a, Doubles b) {
 }
 
 inline Sum Split(Doubles a) {
-  const Doubles t = Both(134217729.0) * a;
+  const Doubles t = kConstants.splitter * a;
   const Doubles hi = t - (t - a);
   return {hi, a - hi};
 }
@@ -77,30 +120,30 @@ inline Sum LogFast(Doubles x) {
   // The exponent as a double, exactly: its field placed under 2^52's bits.
   // The table counts it one higher from entry kLogUpperStart, where m
   // passes 1 + kLogUpperStart / 256.
-  const Doubles field = AsDoubles((u >> 52) | Bits(0x1p52)) - Both(0x1p52);
-  const Integers upperHalf = m >= Both(1.0 + kLogUpperStart / 256.0);
-  const Doubles ed = (field - Both(1023.0)) + AsDoubles(std::bit_cast<Words>(upperHalf) & Bits(1.0));
+  const Doubles field = AsDoubles((u >> 52) | Bits(0x1p52)) - kConstants.twoTo52;
+  const Integers upperHalf = m >= kConstants.upperStart;
+  const Doubles ed = (field - kConstants.bias) + AsDoubles(std::bit_cast<Words>(upperHalf) & Bits(1.0));
   const Doubles upper = AsDoubles(mantissa & ~0xfffffULL);
   const Doubles lower = m - upper;
-  const Sum z = TwoSum(upper * r - Both(1.0), lower * r);
+  const Sum z = TwoSum(upper * r - kConstants.one, lower * r);
   const Doubles zh = z.hi;
 
   const Sum halves = Split(zh);
   const Doubles square = zh * zh;
   const Doubles squareError =
-      ((halves.hi * halves.hi - square) + Both(2.0) * halves.hi * halves.lo) + halves.lo * halves.lo;
-  const Sum c = FastTwoSum(zh, Both(-0.5) * square);
+      ((halves.hi * halves.hi - square) + kConstants.two * halves.hi * halves.lo) + halves.lo * halves.lo;
+  const Sum c = FastTwoSum(zh, kConstants.minusHalf * square);
   const Doubles fourth = square * square;
   const Doubles series =
-      ((Both(0x1.5555555555555p-2) + zh * Both(-0x1.0000000000000p-2)) +
-       square * (Both(0x1.999999999999ap-3) + zh * Both(-0x1.5555555555555p-3))) +
-      fourth * ((Both(0x1.2492492492492p-3) + zh * Both(-0x1.0000000000000p-3)) +
-                square * (Both(0x1.c71c71c71c71cp-4) + zh * Both(-0x1.999999999999ap-4)));
-  const Doubles small = c.lo + (z.lo - zh * z.lo - Both(0.5) * squareError + square * zh * series);
+      ((kConstants.log3 + zh * kConstants.log4) +
+       square * (kConstants.log5 + zh * kConstants.log6)) +
+      fourth * ((kConstants.log7 + zh * kConstants.log8) +
+                square * (kConstants.log9 + zh * kConstants.log10));
+  const Doubles small = c.lo + (z.lo - zh * z.lo - kConstants.half * squareError + square * zh * series);
 
-  const Sum a = TwoSum(ed * Both(kLn2Hi), minusLogHi);
+  const Sum a = TwoSum(ed * kConstants.ln2Hi, minusLogHi);
   const Sum b = TwoSum(a.hi, c.hi);
-  return FastTwoSum(b.hi, b.lo + (a.lo + (minusLogLo + (ed * Both(kLn2Lo) + small))));
+  return FastTwoSum(b.hi, b.lo + (a.lo + (minusLogLo + (ed * kConstants.ln2Lo + small))));
 }
 
 // detail::ExpFast, lane by lane, for |xh| < 708: the results, with `sure`
@@ -108,20 +151,20 @@ inline Sum LogFast(Doubles x) {
 inline Doubles ExpFast(Doubles xh, Doubles xl, Doubles slack, Integers& sure) {
   using namespace detail;
   constexpr double kRound = 0x1.8p52;
-  const Doubles shifted = xh * Both(kInvLn2Over256) + Both(kRound);
-  const Doubles kd = shifted - Both(kRound);
+  const Doubles shifted = xh * kConstants.invLn2Over256 + kConstants.round;
+  const Doubles kd = shifted - kConstants.round;
   // kd is an integer far below 2^51, so the shifted value's low bits hold it.
   const Integers k = std::bit_cast<Integers>(AsWords(shifted) - Bits(kRound));
   const Integers e = k >> 8;
-  const Doubles t = xh - kd * Both(kLn2Over256Hi);
-  const Sum r = TwoSum(t, -(kd * Both(kLn2Over256Mid33)));
+  const Doubles t = xh - kd * kConstants.ln2Over256Hi;
+  const Sum r = TwoSum(t, -(kd * kConstants.ln2Over256Mid33));
   const Doubles rh = r.hi;
-  const Doubles rl = (r.lo - kd * Both(kLn2Over256Lo33)) + xl;
+  const Doubles rl = (r.lo - kd * kConstants.ln2Over256Lo33) + xl;
   const Doubles r2 = rh * rh;
   const Doubles series =
-      (Both(0.5) + rh * Both(0x1.5555555555555p-3)) +
-      r2 * ((Both(0x1.5555555555555p-5) + rh * Both(0x1.1111111111111p-7)) +
-            r2 * (Both(0x1.6c16c16c16c17p-10) + rh * Both(0x1.a01a01a01a01ap-13)));
+      (kConstants.half + rh * kConstants.exp3) +
+      r2 * ((kConstants.exp4 + rh * kConstants.exp5) +
+            r2 * (kConstants.exp6 + rh * kConstants.exp7));
   const Doubles w = rl + (rh * rl + r2 * series);
   const DoubleDouble& first = kExp2Table[k[0] & (kExpTableSize - 1)];
   const DoubleDouble& second = kExp2Table[k[1] & (kExpTableSize - 1)];
@@ -129,11 +172,11 @@ inline Doubles ExpFast(Doubles xh, Doubles xl, Doubles slack, Integers& sure) {
   const Doubles tl{first.lo, second.lo};
   const Doubles tail = th * rh + (tl + (th * w + tl * rh));
   const Sum v = FastTwoSum(th, tail);
-  const Doubles bound = Both(0x1p-59) + slack;
+  const Doubles bound = kConstants.expError + slack;
   const Doubles above = v.hi + (v.lo + bound);
   const Doubles below = v.hi + (v.lo - bound);
   // e >= -1021, told from kd as doubles compare (SSE2 has no 64-bit one).
-  sure = (above == below) & (kd >= Both(-1021.0 * 256.0));
+  sure = (above == below) & (kd >= kConstants.lowestScale);
   // Lanes that are not sure may hold any exponent; their scale is unused.
   const Words scale = std::bit_cast<Words>(e + 1023) << 52;
   return above * AsDoubles(scale);
@@ -155,7 +198,7 @@ namespace pairs {
 // in comparisons of doubles (a NaN fails them).
 inline Integers CommonExponents(Doubles y) {
   const Doubles ay = AsDoubles(AsWords(y) & detail::kAbsMask);
-  return (ay > Both(0.0)) & (ay < Both(0x1p63)) & (y != Both(2.0));
+  return (ay > kConstants.zero) & (ay < kConstants.exponentLimit) & (y != kConstants.two);
 }
 
 // pow's common path from log x (in l) on: y times it, and exp of that.
@@ -163,9 +206,9 @@ inline Doubles PowFromLog(Doubles x, Doubles y, Sum l) {
   Sum t = TwoProduct(y, l.hi);
   t.lo += y * l.lo;
   const Doubles magnitude = AsDoubles(AsWords(t.hi) & detail::kAbsMask);
-  const Integers inRange = magnitude < Both(708.0);
+  const Integers inRange = magnitude < kConstants.expLimit;
   Integers sure;
-  Doubles result = ExpFast(t.hi, t.lo, magnitude * Both(0x1p-66), sure);
+  Doubles result = ExpFast(t.hi, t.lo, magnitude * kConstants.logError, sure);
   sure &= inRange;
   if (sure[0] == 0) result[0] = maths::pow(x[0], y[0]);
   if (sure[1] == 0) result[1] = maths::pow(x[1], y[1]);
@@ -179,7 +222,7 @@ inline pairs::Doubles PowPair(pairs::Doubles x, pairs::Doubles y) {
   using namespace pairs;
   // PowCommon in both lanes, in comparisons of doubles (any NaN fails them).
   const Integers common =
-      (x >= Both(0x1p-1022)) & (x <= Both(0x1.fffffffffffffp+1023)) & CommonExponents(y);
+      (x >= kConstants.smallestNormal) & (x <= kConstants.largest) & CommonExponents(y);
   if ((common[0] & common[1]) == 0) {
     return Doubles{maths::pow(x[0], y[0]), maths::pow(x[1], y[1])};
   }
@@ -222,7 +265,7 @@ inline pairs::Doubles ExpPair(pairs::Doubles x) {
     return Doubles{maths::exp(x[0]), maths::exp(x[1])};
   }
   Integers sure;
-  Doubles result = ExpFast(x, Both(0.0), Both(0.0), sure);
+  Doubles result = ExpFast(x, kConstants.zero, kConstants.zero, sure);
   if (sure[0] == 0) result[0] = maths::exp(x[0]);
   if (sure[1] == 0) result[1] = maths::exp(x[1]);
   return result;
