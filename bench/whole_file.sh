@@ -19,10 +19,10 @@ command -v sox >/dev/null || { echo "sox is needed" >&2; exit 1; }
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-sox -n -r 44100 -c 2 -e floating-point -b 32 "$work/in.wav" synth 60 pinknoise norm 0
+sox -n -r 44100 -c 2 -e floating-point -b 32 "$work/in.wav" synth 60 pinknoise norm 0 2>/dev/null
 
 /usr/bin/python3 - "$work" "$runs" "$velmora" "$@" <<'PY'
-import os, subprocess, sys, time
+import os, resource, subprocess, sys, time
 
 work, runs, velmora, extra = sys.argv[1], int(sys.argv[2]), sys.argv[3], sys.argv[4:]
 src = os.path.join(work, "in.wav")
@@ -33,12 +33,12 @@ jobs = {
 }
 
 def timed(argv):
-    before = os.times()
+    before = resource.getrusage(resource.RUSAGE_CHILDREN)
     start = time.perf_counter()
     subprocess.run(argv, check=True, stdout=subprocess.DEVNULL)
     wall = time.perf_counter() - start
-    after = os.times()
-    cpu = (after.children_user - before.children_user) + (after.children_system - before.children_system)
+    after = resource.getrusage(resource.RUSAGE_CHILDREN)
+    cpu = (after.ru_utime - before.ru_utime) + (after.ru_stime - before.ru_stime)
     return wall, cpu
 
 best = {name: [float("inf"), float("inf")] for name in jobs}

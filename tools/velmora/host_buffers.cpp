@@ -160,20 +160,24 @@ bool FileSink::Write(const std::uint8_t* data, std::uint32_t frames) {
   bool written = false;
   if (format_.formatTag == kFormatTagPcm) {
     const auto* samples = reinterpret_cast<const std::int16_t*>(data);
-    for (std::size_t i = 0; i < count; ++i) {
-      double& peak = peaks_[i % channels];
-      peak = std::max(peak, std::abs(static_cast<double>(samples[i])) / 32768.0);
-      clipped_[i % channels] += samples[i] == 32767 || samples[i] == -32768;
+    // Frame by frame, channel by channel: no division per sample.
+    for (std::size_t i = 0; i < count; i += channels) {
+      for (std::size_t c = 0; c < channels; ++c) {
+        const std::int16_t s = samples[i + c];
+        peaks_[c] = std::max(peaks_[c], std::abs(static_cast<double>(s)) / 32768.0);
+        clipped_[c] += s == 32767 || s == -32768;
+      }
     }
     if (inTail()) audible = SoundedSamples(samples, count);
     written = file_.WriteFrames(samples, frames);
   } else {
     const auto* samples = reinterpret_cast<const float*>(data);
-    for (std::size_t i = 0; i < count; ++i) {
-      const double v = std::abs(static_cast<double>(samples[i]));
-      double& peak = peaks_[i % channels];
-      if (std::isfinite(v)) peak = std::max(peak, v);
-      clipped_[i % channels] += v > 1.0;
+    for (std::size_t i = 0; i < count; i += channels) {
+      for (std::size_t c = 0; c < channels; ++c) {
+        const double v = std::abs(static_cast<double>(samples[i + c]));
+        if (std::isfinite(v)) peaks_[c] = std::max(peaks_[c], v);
+        clipped_[c] += v > 1.0;
+      }
     }
     if (inTail()) audible = SoundedSamples(samples, count);
     written = file_.WriteFrames(samples, frames);
