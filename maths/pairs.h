@@ -148,7 +148,7 @@ inline Sum LogFast(Doubles x) {
 
 // detail::ExpFast, lane by lane, for |xh| < 708: the results, with `sure`
 // all ones in each lane whose rounding the cheap pass settles.
-inline Doubles ExpFast(Doubles xh, Doubles xl, Doubles slack, Integers& sure) {
+[[gnu::always_inline]] inline Doubles ExpFast(Doubles xh, Doubles xl, Doubles slack, Integers& sure) {
   using namespace detail;
   constexpr double kRound = 0x1.8p52;
   const Doubles shifted = xh * kConstants.invLn2Over256 + kConstants.round;
