@@ -4,7 +4,9 @@
 # with its threshold at -18 dB (18 dB into it), HARD by default; sox copies
 # the file. Both run alternately, RUNS times each, in one go; the minimum
 # wall-clock and CPU (user + system) times of each and their ratios are
-# printed. Not part of CI: the figures depend on the machine and its load.
+# printed. The renderer's time includes its fsync before the rename, which
+# sox does not do. Not part of CI: the figures depend on the machine and
+# its load.
 #   bench/whole_file.sh [BUILD_DIR] [RUNS] [-- extra render arguments]
 # e.g. bench/whole_file.sh build/native 5 -- --set Knee=1 --set Dither=0
 set -euo pipefail
