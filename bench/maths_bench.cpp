@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "maths/maths.h"
+#include "maths/pairs.h"
 
 namespace {
 
@@ -43,6 +44,35 @@ void Binary(benchmark::State& state, F f) {
   double sum = 0.0;
   for (auto _ : state) {
     for (std::size_t i = 0; i < kCount; ++i) sum += f(xs[i], ys[i]);
+    benchmark::DoNotOptimize(sum);
+  }
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * kCount));
+}
+
+// The same pow and exp, two lanes at a time.
+void PowPairs(benchmark::State& state) {
+  const std::vector<double> xs = Arguments(1e-4, 4.0);
+  const std::vector<double> ys = Arguments(-0.98, -0.5);
+  double sum = 0.0;
+  for (auto _ : state) {
+    for (std::size_t i = 0; i < kCount; i += 2) {
+      const auto r = velmora::maths::PowPair(velmora::maths::pairs::Doubles{xs[i], xs[i + 1]},
+                                             velmora::maths::pairs::Doubles{ys[i], ys[i + 1]});
+      sum += r[0] + r[1];
+    }
+    benchmark::DoNotOptimize(sum);
+  }
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * kCount));
+}
+
+void ExpPairs(benchmark::State& state) {
+  const std::vector<double> xs = Arguments(-60.0, 5.0);
+  double sum = 0.0;
+  for (auto _ : state) {
+    for (std::size_t i = 0; i < kCount; i += 2) {
+      const auto r = velmora::maths::ExpPair(velmora::maths::pairs::Doubles{xs[i], xs[i + 1]});
+      sum += r[0] + r[1];
+    }
     benchmark::DoNotOptimize(sum);
   }
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * kCount));
@@ -85,6 +115,8 @@ BENCHMARK(Pow10Ours);
 BENCHMARK(Pow10Runtime);
 BENCHMARK(PowOurs);
 BENCHMARK(PowRuntime);
+BENCHMARK(PowPairs);
+BENCHMARK(ExpPairs);
 BENCHMARK(SinOurs);
 BENCHMARK(SinRuntime);
 BENCHMARK(CosOurs);

@@ -29,16 +29,27 @@ std::int32_t Next15(std::uint32_t& r) {
   return static_cast<std::int32_t>((r >> 16) & 0x7FFFu);
 }
 
-float Step(NspRandUniState& s) {
+// The range is half-open: the top few integers would round up to the upper
+// bound itself, and give the largest value below it instead.
+struct Top {
+  float high;
+  float below;
+};
+
+Top TopOf(const NspRandUniState& s) {
+  const auto high = static_cast<float>(static_cast<double>(s.offset) + s.scale * 2147483648.0);
+  return {high, std::nextafter(high, -std::numeric_limits<float>::infinity())};
+}
+
+// One value, without a branch: the borrow and the top's replacement are
+// selected, as the signal gives no branch predictor anything to learn.
+inline float Step(NspRandUniState& s, const Top& top) {
   // t = s1 - (s2 + c), wrapping.
   std::uint32_t t = static_cast<std::uint32_t>(s.s1) -
                     (static_cast<std::uint32_t>(s.s2) + static_cast<std::uint32_t>(s.c));
-  if (static_cast<std::int32_t>(t) <= 0) {
-    t -= 18u;
-    s.c = 1;
-  } else {
-    s.c = 0;
-  }
+  const std::uint32_t borrow = static_cast<std::int32_t>(t) <= 0 ? 1u : 0u;
+  t -= 18u * borrow;
+  s.c = static_cast<std::int32_t>(borrow);
   s.s2 = s.s1;
   s.s1 = s.s0;
   s.s0 = static_cast<std::int32_t>(t);
@@ -46,13 +57,8 @@ float Step(NspRandUniState& s) {
   const auto v = static_cast<std::int32_t>(s.x + t);
   const double exact = static_cast<double>(v) * s.scale + s.offset;
   const auto value = static_cast<float>(exact);
-  // The top few integers round up to the upper bound itself; the range is
-  // half-open, so they give the largest value below it instead.
-  const auto high = static_cast<float>(static_cast<double>(s.offset) + s.scale * 2147483648.0);
-  if (value >= high && exact < static_cast<double>(high)) {
-    return std::nextafter(high, -std::numeric_limits<float>::infinity());
-  }
-  return value;
+  const bool roundedUp = (value >= top.high) & (exact < static_cast<double>(top.high));
+  return roundedUp ? top.below : value;
 }
 
 }  // namespace
@@ -69,14 +75,19 @@ void nspsRandUniInit(float seed, float low, float high, NspRandUniState* state) 
   state->s2 = Next15(r);
   state->r = r;
   state->x = 1131199209u;
-  for (int i = 0; i < 5; ++i) Step(*state);
+  const Top top = TopOf(*state);
+  for (int i = 0; i < 5; ++i) Step(*state, top);
 }
 
 void nspsbRandUni(NspRandUniState* state, float* destination, std::uint32_t count) {
   if (state == nullptr) return NspReport("Null pointer to state structure");
   if (destination == nullptr) return NspReport("Null pointer to data buffer");
   if (count == 0) return NspReport("Null length of buffer");
-  for (std::uint32_t i = 0; i < count; ++i) destination[i] = Step(*state);
+  // The state in locals while the block runs.
+  NspRandUniState s = *state;
+  const Top top = TopOf(s);
+  for (std::uint32_t i = 0; i < count; ++i) destination[i] = Step(s, top);
+  *state = s;
 }
 
 float nspsRandUni(NspRandUniState* state) {
@@ -84,7 +95,7 @@ float nspsRandUni(NspRandUniState* state) {
     NspReport("Null pointer to state structure");
     return 0.0f;
   }
-  return Step(*state);
+  return Step(*state, TopOf(*state));
 }
 
 }  // namespace velmora

@@ -7,6 +7,7 @@
 
 #include "mastering_engine.h"
 #include "maths/maths.h"
+#include "maths/pairs.h"
 
 namespace velmora::orvane {
 
@@ -89,6 +90,76 @@ struct Shaper {
     return shaped * kHalfStep;
   }
 };
+
+// The frames a block works through at a time, envelopes first, then gains.
+constexpr std::int32_t kSpanFrames = 256;
+
+// The soft knee's settings for a block.
+struct Knee {
+  double low;
+  double high;
+  double centre;
+  double ratio;
+  double exponent;  // 1 / ratio - 1
+  double constant;
+};
+
+// The soft knee's gain for each envelope: 1 up to the knee's start, within
+// it a ratio that rises from 1 to the full ratio, the full ratio from its
+// end on. Pairs whose envelopes both lie in the knee, or both past it, are
+// worked out together; a lane that has no part in a pair's form works it
+// out on a stand-in value and keeps its own result.
+void KneeGains(const double* envelopes, double* gains, std::int32_t n, const Knee& k) {
+  using maths::pairs::Both;
+  using maths::pairs::Doubles;
+  const maths::PowersOf ofTen(10.0);
+  const maths::PowersOf fromCentre(k.centre);
+  const auto knee = [&](Doubles e) {
+    const Doubles q = ofTen.Raise((e - Both(k.low)) / (Both(k.high) - Both(k.low)));
+    const Doubles d = q * (Both(k.ratio) - Both(1.0)) / Both(9.0) + (Both(10.0) - Both(k.ratio)) / Both(9.0);
+    return fromCentre.Raise((d - Both(1.0)) / d) * maths::PowPair(e, Both(1.0) / d - Both(1.0));
+  };
+  std::int32_t i = 0;
+  for (; i + 1 < n; i += 2) {
+    const double e[2] = {envelopes[i], envelopes[i + 1]};
+    bool within[2];
+    bool past[2];
+    for (int lane = 0; lane < 2; ++lane) {
+      past[lane] = e[lane] > k.low && e[lane] >= k.high;
+      within[lane] = e[lane] > k.low && !past[lane];
+    }
+    Doubles g{1.0, 1.0};
+    if (within[0] || within[1]) {
+      const Doubles w = knee(Doubles{within[0] ? e[0] : k.high, within[1] ? e[1] : k.high});
+      for (int lane = 0; lane < 2; ++lane) {
+        if (within[lane]) g[lane] = w[lane];
+      }
+    }
+    if (past[0] || past[1]) {
+      const Doubles raised =
+          maths::PowPair(Doubles{past[0] ? e[0] : 1.0, past[1] ? e[1] : 1.0}, Both(k.exponent));
+      for (int lane = 0; lane < 2; ++lane) {
+        if (past[lane]) g[lane] = raised[lane] * k.constant;
+      }
+    }
+    gains[i] = g[0];
+    gains[i + 1] = g[1];
+  }
+  if (i < n) {
+    const double e = envelopes[i];
+    double g = 1.0;
+    if (e > k.low) {
+      if (e >= k.high) {
+        g = maths::pow(e, k.exponent) * k.constant;
+      } else {
+        const double q = maths::pow(10.0, (e - k.low) / (k.high - k.low));
+        const double d = q * (k.ratio - 1.0) / 9.0 + (10.0 - k.ratio) / 9.0;
+        g = maths::pow(k.centre, (d - 1.0) / d) * maths::pow(e, 1.0 / d - 1.0);
+      }
+    }
+    gains[i] = g;
+  }
+}
 
 }  // namespace
 
@@ -216,48 +287,65 @@ void MasteringEngine::HardBlock(float* left, float* right, std::int32_t n,
   double e = envelope2_;
   float inLeft = 0.0f, inRight = 0.0f, outLeft = 0.0f, outRight = 0.0f;
   float gainLeft = 1.0f, gainRight = 1.0f;
+  // The envelope follows the input alone, so a span's envelopes come first
+  // and their gains after, two at a time: the powers do not wait on each
+  // other.
+  double envelopes[kSpanFrames];
+  double gains[kSpanFrames];
 
-  for (std::int32_t i = 0; i < n; ++i) {
-    const float l = left[i * stride];
-    const float r = kStereo ? right[i * stride] : 0.0f;
-    RaisePeak(inLeft, l);
-    if (kStereo) RaisePeak(inRight, r);
-
-    // The limiter at the input levels; the make-up gain applies to what it
-    // writes and then once more.
-    const double xl = l * gl;
-    const double xr = r * gr;
-    const double p = kStereo ? Detected(std::fabs(xl), std::fabs(xr)) : Detected(std::fabs(xl), 0.0);
-    // Both ways are worked out and one is taken: the choice follows the
-    // signal and would defeat a branch predictor.
-    const double rising = e + (p - e) * rise;
-    const double falling = e * keep;
-    e = p > e ? rising : falling;
-    const double g = e > threshold ? maths::pow(e, exponent) * constant : 1.0;
-    const auto member = static_cast<float>(1.0f * g);
-
-    float yl = static_cast<float>(static_cast<float>(xl * g * m) * m);
-    float ml = member;
-    Clip(yl, ml, c, nc);
-    float yr = 0.0f;
-    float mr = member;
-    if (kStereo) {
-      yr = static_cast<float>(static_cast<float>(xr * g * m) * m);
-      Clip(yr, mr, c, nc);
+  for (std::int32_t begin = 0; begin < n; begin += kSpanFrames) {
+    const std::int32_t span = std::min(n - begin, kSpanFrames);
+    float* const spanLeft = left + begin * stride;
+    float* const spanRight = right + begin * stride;
+    for (std::int32_t i = 0; i < span; ++i) {
+      const float l = spanLeft[i * stride];
+      const float r = kStereo ? spanRight[i * stride] : 0.0f;
+      RaisePeak(inLeft, l);
+      if (kStereo) RaisePeak(inRight, r);
+      const double xl = l * gl;
+      const double xr = r * gr;
+      const double p =
+          kStereo ? Detected(std::fabs(xl), std::fabs(xr)) : Detected(std::fabs(xl), 0.0);
+      // Both ways are worked out and one is taken: the choice follows the
+      // signal and would defeat a branch predictor.
+      const double rising = e + (p - e) * rise;
+      const double falling = e * keep;
+      e = p > e ? rising : falling;
+      envelopes[i] = e;
     }
-    if (kDither) {
-      const double value = shaper.Next(noise[i]);
-      yl = static_cast<float>(yl * kDitherHeadroom + value);
-      if (kStereo) yr = static_cast<float>(yr * kDitherHeadroom + value);
-    }
+    maths::RaiseAbove(envelopes, gains, span, threshold, exponent, constant);
 
-    left[i * stride] = yl;
-    outLeft = std::fabs(yl) > outLeft ? std::fabs(yl) : outLeft;
-    gainLeft = ml < gainLeft ? ml : gainLeft;
-    if (kStereo) {
-      right[i * stride] = yr;
-      outRight = std::fabs(yr) > outRight ? std::fabs(yr) : outRight;
-      gainRight = mr < gainRight ? mr : gainRight;
+    for (std::int32_t i = 0; i < span; ++i) {
+      // The limiter at the input levels; the make-up gain applies to what
+      // it writes and then once more.
+      const double xl = spanLeft[i * stride] * gl;
+      const double xr = kStereo ? spanRight[i * stride] * gr : 0.0;
+      const double g = gains[i];
+      const auto member = static_cast<float>(1.0f * g);
+
+      float yl = static_cast<float>(static_cast<float>(xl * g * m) * m);
+      float ml = member;
+      Clip(yl, ml, c, nc);
+      float yr = 0.0f;
+      float mr = member;
+      if (kStereo) {
+        yr = static_cast<float>(static_cast<float>(xr * g * m) * m);
+        Clip(yr, mr, c, nc);
+      }
+      if (kDither) {
+        const double value = shaper.Next(noise[begin + i]);
+        yl = static_cast<float>(yl * kDitherHeadroom + value);
+        if (kStereo) yr = static_cast<float>(yr * kDitherHeadroom + value);
+      }
+
+      spanLeft[i * stride] = yl;
+      outLeft = std::fabs(yl) > outLeft ? std::fabs(yl) : outLeft;
+      gainLeft = ml < gainLeft ? ml : gainLeft;
+      if (kStereo) {
+        spanRight[i * stride] = yr;
+        outRight = std::fabs(yr) > outRight ? std::fabs(yr) : outRight;
+        gainRight = mr < gainRight ? mr : gainRight;
+      }
     }
   }
   envelope2_ = e;
@@ -291,43 +379,63 @@ void MasteringEngine::StagesSoft(float* left, float* right, std::int32_t n) {
   double e1 = envelope1_;
   double e2 = envelope2_;
   float* trace = work_.trace.get();
+  // Each stage's envelope follows what comes into that stage alone, so a
+  // span runs stage by stage: the pre-stage's envelopes, their gains two at
+  // a time, then the limiter's envelopes and their gains.
+  double envelopes[kSpanFrames];
+  double gains[kSpanFrames];
+  double limits[kSpanFrames];
+  float stage[2][kSpanFrames];
 
-  for (std::int32_t i = 0; i < n; ++i) {
+  for (std::int32_t begin = 0; begin < n; begin += kSpanFrames) {
+    const std::int32_t span = std::min(n - begin, kSpanFrames);
+    float* const spanLeft = left + begin;
+    float* const spanRight = right + begin;
+    float* const spanTrace = trace + 2 * begin;
+
     // Pre-stage: the input levels, the soft knee and the make-up gain.
-    const double xl = left[i] * gl;
-    const double xr = kStereo ? right[i] * gr : 0.0;
-    const double p1 = Detected(std::fabs(xl), std::fabs(xr));
-    const double rising1 = e1 + (p1 - e1) * rise1;
-    const double falling1 = e1 * keep;
-    e1 = p1 > e1 ? rising1 : falling1;
-    double g1 = 1.0;
-    if (e1 > low) {
-      if (e1 >= high) {
-        g1 = maths::pow(e1, exponent) * constant;
-      } else {
-        const double q = maths::pow(10.0, (e1 - low) / (high - low));
-        const double d = q * (r - 1.0) / 9.0 + (10.0 - r) / 9.0;
-        g1 = maths::pow(centre, (d - 1.0) / d) * maths::pow(e1, 1.0 / d - 1.0);
-      }
+    for (std::int32_t i = 0; i < span; ++i) {
+      const double xl = spanLeft[i] * gl;
+      const double xr = kStereo ? spanRight[i] * gr : 0.0;
+      const double p1 = Detected(std::fabs(xl), std::fabs(xr));
+      const double rising1 = e1 + (p1 - e1) * rise1;
+      const double falling1 = e1 * keep;
+      e1 = p1 > e1 ? rising1 : falling1;
+      envelopes[i] = e1;
     }
-    const auto yl = static_cast<float>(xl * g1 * m);
-    const auto yr = static_cast<float>(xr * g1 * m);
-    const auto member = static_cast<float>(g1);
+    KneeGains(envelopes, gains, span, {low, high, centre, r, exponent, constant});
 
     // Limiter at unit input gain.
-    const double zl = yl * 1.0;
-    const double zr = yr * 1.0;
-    const double p2 = Detected(std::fabs(zl), std::fabs(zr));
-    const double rising2 = e2 + (p2 - e2) * rise2;
-    const double falling2 = e2 * keep;
-    e2 = p2 > e2 ? rising2 : falling2;
-    const double g2 = e2 > threshold ? maths::pow(e2, exponent) * constant : 1.0;
-    const auto traced = static_cast<float>(member * g2);
-    left[i] = static_cast<float>(zl * g2 * m);
-    trace[2 * i] = traced;
-    if (kStereo) {
-      right[i] = static_cast<float>(zr * g2 * m);
-      trace[2 * i + 1] = traced;
+    for (std::int32_t i = 0; i < span; ++i) {
+      const double xl = spanLeft[i] * gl;
+      const double xr = kStereo ? spanRight[i] * gr : 0.0;
+      const double g1 = gains[i];
+      const auto yl = static_cast<float>(xl * g1 * m);
+      const auto yr = static_cast<float>(xr * g1 * m);
+      stage[0][i] = yl;
+      stage[1][i] = yr;
+      const double zl = yl * 1.0;
+      const double zr = yr * 1.0;
+      const double p2 = Detected(std::fabs(zl), std::fabs(zr));
+      const double rising2 = e2 + (p2 - e2) * rise2;
+      const double falling2 = e2 * keep;
+      e2 = p2 > e2 ? rising2 : falling2;
+      envelopes[i] = e2;
+    }
+    maths::RaiseAbove(envelopes, limits, span, threshold, exponent, constant);
+
+    for (std::int32_t i = 0; i < span; ++i) {
+      const auto member = static_cast<float>(gains[i]);
+      const double g2 = limits[i];
+      const double zl = stage[0][i] * 1.0;
+      const double zr = stage[1][i] * 1.0;
+      const auto traced = static_cast<float>(member * g2);
+      spanLeft[i] = static_cast<float>(zl * g2 * m);
+      spanTrace[2 * i] = traced;
+      if (kStereo) {
+        spanRight[i] = static_cast<float>(zr * g2 * m);
+        spanTrace[2 * i + 1] = traced;
+      }
     }
   }
   envelope1_ = e1;

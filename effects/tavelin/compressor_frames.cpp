@@ -1,11 +1,13 @@
 // Tavelin's frames: the detector, the gain computer with its knee and
 // release, the limiter and clip, and the meter, in the in-place and the
 // separate-buffer forms.
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 
 #include "compressor_engine.h"
 #include "maths/maths.h"
+#include "maths/pairs.h"
 
 namespace velmora::tavelin {
 
@@ -30,6 +32,9 @@ inline double Larger(double a, double b) { return a > b ? a : b; }
 
 // A level a limiter envelope follows, bounded as the detectors' levels are.
 inline double LimiterLevel(double p) { return Bounded(p); }
+
+// The frames a block works through at a time, stage by stage.
+constexpr std::int32_t kSpanFrames = 256;
 
 inline void RaiseMeter(float& meter, float value) {
   const float a = std::fabs(value);
@@ -80,8 +85,9 @@ struct CompressorEngine::Follower {
     return release;
   }
 
-  // The gain for the envelope after one more frame of detected level d.
-  double Gain(double d) {
+  // The envelope after one more frame of detected level d, counting the
+  // frames it has stayed above where the gain sets in.
+  double Follow(double d) {
     const double rho = ReleaseCoefficient();
     double e = envelope;
     if (d > e) {
@@ -90,25 +96,56 @@ struct CompressorEngine::Follower {
       e = e * (1.0 - rho);
     }
     envelope = e;
-
-    double g = 1.0;
-    if (hardKnee) {
-      if (e > threshold) {
-        g = maths::pow(e, exponent) * kneeConstant;
-        if (above < kMaxAbove) ++above;
-      } else {
-        above = 0;
-      }
+    if (e > (hardKnee ? threshold : kneeStart)) {
+      if (above < kMaxAbove) ++above;
     } else {
-      if (e > kneeStart) {
-        const double slope = 1.0 + (ratio - 1.0) * (1.0 - maths::exp(-1.5 * (e - kneeStart)));
-        g = maths::pow(kneeStart, (slope - 1.0) / slope) * maths::pow(e, 1.0 / slope - 1.0);
-        if (above < kMaxAbove) ++above;
-      } else {
-        above = 0;
-      }
+      above = 0;
     }
-    return g;
+    return e;
+  }
+
+  // The gain of an envelope above where the gain sets in.
+  double SoftGain(double e) const {
+    const double slope = 1.0 + (ratio - 1.0) * (1.0 - maths::exp(-1.5 * (e - kneeStart)));
+    return maths::pow(kneeStart, (slope - 1.0) / slope) * maths::pow(e, 1.0 / slope - 1.0);
+  }
+
+  // The gain for the envelope after one more frame of detected level d.
+  double Gain(double d) {
+    const double e = Follow(d);
+    if (hardKnee) return e > threshold ? maths::pow(e, exponent) * kneeConstant : 1.0;
+    return e > kneeStart ? SoftGain(e) : 1.0;
+  }
+
+  // Gain() of each envelope a span followed, two at a time.
+  void Gains(const double* envelopes, double* gains, std::int32_t n) const {
+    if (hardKnee) {
+      maths::RaiseAbove(envelopes, gains, n, threshold, exponent, kneeConstant);
+      return;
+    }
+    using maths::pairs::Both;
+    using maths::pairs::Doubles;
+    const maths::PowersOf fromStart(kneeStart);
+    std::int32_t i = 0;
+    for (; i + 1 < n; i += 2) {
+      const bool first = envelopes[i] > kneeStart;
+      const bool second = envelopes[i + 1] > kneeStart;
+      if (!first && !second) {
+        gains[i] = 1.0;
+        gains[i + 1] = 1.0;
+        continue;
+      }
+      // A lane under the knee works on a stand-in and keeps 1.
+      const Doubles e{first ? envelopes[i] : 1.0, second ? envelopes[i + 1] : 1.0};
+      const Doubles slope =
+          Both(1.0) + (Both(ratio) - Both(1.0)) *
+                          (Both(1.0) - maths::ExpPair(Both(-1.5) * (e - Both(kneeStart))));
+      const Doubles g = fromStart.Raise((slope - Both(1.0)) / slope) *
+                        maths::PowPair(e, Both(1.0) / slope - Both(1.0));
+      gains[i] = first ? g[0] : 1.0;
+      gains[i + 1] = second ? g[1] : 1.0;
+    }
+    if (i < n) gains[i] = envelopes[i] > kneeStart ? SoftGain(envelopes[i]) : 1.0;
   }
 
   // The RMS of the last N frames with this one (left and right already
@@ -221,64 +258,92 @@ void CompressorEngine::Frames(float* left, float* right, std::int32_t frames,
   const double clipShare = kStereo ? 0.5 : 1.0;
   float meter = meter_;
   double el = limiterEnvelope_;
+  // The envelopes follow the input alone and the limiter's follows the
+  // compressed signal alone, so a span goes stage by stage: the envelopes,
+  // their gains two at a time, the limiter's envelopes, their gains two at
+  // a time, and last the output.
+  double envelopes[kSpanFrames];
+  double gains[kSpanFrames];
+  double limits[kSpanFrames];
 
-  for (std::int32_t i = 0; i < frames; ++i) {
-    const float xl = left[i * stride];
-    const float xr = kStereo ? right[i * stride] : 0.0f;
-    if (mode == kMeterInput) {
-      RaiseMeter(meter, xl);
-      if (kStereo) RaiseMeter(meter, xr);
-    }
-
-    double d;
-    if (kRms) {
-      d = f.Rms<kStereo>(Bounded(xl * gi), Bounded(xr * gi));
-    } else {
-      const double a = std::fabs(xl);
-      const double b = std::fabs(xr);
-      d = Bounded((kStereo ? Larger(a, b) : a) * gi);
-    }
-    const double g = f.Gain(d);
-    double yl = xl * g * mk;
-    double yr = xr * g * mk;
-
-    double lambda = 1.0;
-    if (wall) {
-      const double p = LimiterLevel(kStereo ? Larger(std::fabs(yl), std::fabs(yr)) : std::fabs(yl));
-      if (p > el) {
-        el = el + (p - el) * kLimiterAttack;
-      } else {
-        el = el * (1.0 - kLimiterRelease);
+  for (std::int32_t begin = 0; begin < frames; begin += kSpanFrames) {
+    const std::int32_t span = std::min(frames - begin, kSpanFrames);
+    float* const spanLeft = left + begin * stride;
+    float* const spanRight = right + begin * stride;
+    for (std::int32_t i = 0; i < span; ++i) {
+      const float xl = spanLeft[i * stride];
+      const float xr = kStereo ? spanRight[i * stride] : 0.0f;
+      if (mode == kMeterInput) {
+        RaiseMeter(meter, xl);
+        if (kStereo) RaiseMeter(meter, xr);
       }
-      if (el > lt) lambda = maths::pow(el, -0.98) * kl;
-      yl = yl * lambda;
-      yr = yr * lambda;
-      // The ceiling; a sample that is no number at all becomes silence.
-      const auto clip = [&](double& y) {
-        const double a = std::fabs(y);
-        if (a <= c) return;
-        if (a > c) {
-          if (mode == kMeterGain) lambda = lambda * (c / a * clipShare);
-          y = y >= 0.0 ? c : nc;
+      double d;
+      if (kRms) {
+        d = f.Rms<kStereo>(Bounded(xl * gi), Bounded(xr * gi));
+      } else {
+        const double a = std::fabs(xl);
+        const double b = std::fabs(xr);
+        d = Bounded((kStereo ? Larger(a, b) : a) * gi);
+      }
+      envelopes[i] = f.Follow(d);
+    }
+    f.Gains(envelopes, gains, span);
+
+    if (wall) {
+      for (std::int32_t i = 0; i < span; ++i) {
+        const double g = gains[i];
+        const double yl = spanLeft[i * stride] * g * mk;
+        const double yr = kStereo ? spanRight[i * stride] * g * mk : 0.0;
+        const double p = LimiterLevel(kStereo ? Larger(std::fabs(yl), std::fabs(yr)) : std::fabs(yl));
+        if (p > el) {
+          el = el + (p - el) * kLimiterAttack;
         } else {
-          y = 0.0;
+          el = el * (1.0 - kLimiterRelease);
         }
-      };
-      clip(yl);
-      if (kStereo) clip(yr);
+        envelopes[i] = el;
+      }
+      maths::RaiseAbove(envelopes, limits, span, lt, -0.98, kl);
     }
 
-    const auto outl = static_cast<float>(yl);
-    left[i * stride] = outl;
-    if (mode == kMeterOutput) RaiseMeter(meter, outl);
-    if (kStereo) {
-      const auto outr = static_cast<float>(yr);
-      right[i * stride] = outr;
-      if (mode == kMeterOutput) RaiseMeter(meter, outr);
-    }
-    if (mode == kMeterGain) {
-      const double v = lambda * g;
-      if (v < meter) meter = static_cast<float>(v);
+    for (std::int32_t i = 0; i < span; ++i) {
+      const float xl = spanLeft[i * stride];
+      const float xr = kStereo ? spanRight[i * stride] : 0.0f;
+      const double g = gains[i];
+      double yl = xl * g * mk;
+      double yr = xr * g * mk;
+
+      double lambda = 1.0;
+      if (wall) {
+        lambda = limits[i];
+        yl = yl * lambda;
+        yr = yr * lambda;
+        // The ceiling; a sample that is no number at all becomes silence.
+        const auto clip = [&](double& y) {
+          const double a = std::fabs(y);
+          if (a <= c) return;
+          if (a > c) {
+            if (mode == kMeterGain) lambda = lambda * (c / a * clipShare);
+            y = y >= 0.0 ? c : nc;
+          } else {
+            y = 0.0;
+          }
+        };
+        clip(yl);
+        if (kStereo) clip(yr);
+      }
+
+      const auto outl = static_cast<float>(yl);
+      spanLeft[i * stride] = outl;
+      if (mode == kMeterOutput) RaiseMeter(meter, outl);
+      if (kStereo) {
+        const auto outr = static_cast<float>(yr);
+        spanRight[i * stride] = outr;
+        if (mode == kMeterOutput) RaiseMeter(meter, outr);
+      }
+      if (mode == kMeterGain) {
+        const double v = lambda * g;
+        if (v < meter) meter = static_cast<float>(v);
+      }
     }
   }
   End(f);

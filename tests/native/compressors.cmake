@@ -9,7 +9,8 @@ add_executable(compressor_tests
   ${CMAKE_CURRENT_LIST_DIR}/orvane_processor_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/tavelin_engine_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/tavelin_record_test.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/tavelin_processor_test.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/tavelin_processor_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/compressor_spans_test.cpp)
 target_link_libraries(compressor_tests PRIVATE velmora_effects orvane_core tavelin_core
                       ${gtest_main_target}
                       Threads::Threads)

@@ -198,23 +198,27 @@ bool FileSink::Write(const std::uint8_t* data, std::uint32_t frames) {
   const std::size_t count = std::size_t{frames} * channels;
   if (format_.formatTag == kFormatTagPcm) {
     const auto* samples = reinterpret_cast<const std::int16_t*>(data);
-    for (std::size_t i = 0; i < count; ++i) {
-      double& peak = peaks_[i % channels];
-      peak = std::max(peak, std::abs(static_cast<double>(samples[i])) / 32768.0);
-      clipped_[i % channels] += samples[i] == 32767 || samples[i] == -32768;
+    // Frame by frame, channel by channel: no division per sample.
+    for (std::size_t i = 0; i < count; i += channels) {
+      for (std::size_t c = 0; c < channels; ++c) {
+        const std::int16_t s = samples[i + c];
+        peaks_[c] = std::max(peaks_[c], std::abs(static_cast<double>(s)) / 32768.0);
+        clipped_[c] += s == 32767 || s == -32768;
+      }
     }
   } else {
     const auto* samples = reinterpret_cast<const float*>(data);
-    for (std::size_t i = 0; i < count; ++i) {
-      const double v = std::abs(static_cast<double>(samples[i]));
-      double& peak = peaks_[i % channels];
-      if (std::isfinite(v)) peak = std::max(peak, v);
-      // 16-bit samples saturate from 32767/32768 of full scale, other
-      // integers at full scale; floats keep what lies beyond it.
-      const double scaled = static_cast<double>(samples[i]) * 32768.0;
-      clipped_[i % channels] += toInt16_      ? scaled >= 32767.0 || scaled <= -32768.0
-                                : integerFile_ ? v >= 1.0
-                                               : v > 1.0;
+    for (std::size_t i = 0; i < count; i += channels) {
+      for (std::size_t c = 0; c < channels; ++c) {
+        const double v = std::abs(static_cast<double>(samples[i + c]));
+        if (std::isfinite(v)) peaks_[c] = std::max(peaks_[c], v);
+        // 16-bit samples saturate from 32767/32768 of full scale, other
+        // integers at full scale; floats keep what lies beyond it.
+        const double scaled = static_cast<double>(samples[i + c]) * 32768.0;
+        clipped_[c] += toInt16_      ? scaled >= 32767.0 || scaled <= -32768.0
+                       : integerFile_ ? v >= 1.0
+                                      : v > 1.0;
+      }
     }
   }
   const auto emit = [this](const std::uint8_t* d, std::uint32_t n) { return Emit(d, n); };
