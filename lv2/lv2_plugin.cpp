@@ -96,7 +96,6 @@ class Plugin {
     for (const LV2_Feature* const* f = features; f != nullptr && *f != nullptr; ++f) {
       if (std::strcmp((*f)->URI, LV2_URID__map) == 0) map = static_cast<LV2_URID_Map*>((*f)->data);
     }
-    if (map == nullptr) return nullptr;
     try {
       std::unique_ptr<Plugin> plugin(new Plugin(variant, static_cast<std::uint32_t>(rate), map));
       const std::uint32_t hostBlock = HostMaxBlock(features, map);
@@ -136,7 +135,9 @@ class Plugin {
     WriteMeters();
   }
 
+  // The state needs the host's URIDs: without them there is none.
   LV2_State_Status Save(LV2_State_Store_Function store, LV2_State_Handle handle) {
+    if (recordKey_ == 0) return LV2_STATE_ERR_NO_FEATURE;
     std::array<std::uint8_t, kMaxRecordLength> record{};
     const std::size_t size = effect_->Control().RecordSize();
     if (size > record.size() || !effect_->Control().SaveRecord(record)) {
@@ -147,6 +148,7 @@ class Plugin {
   }
 
   LV2_State_Status Restore(LV2_State_Retrieve_Function retrieve, LV2_State_Handle handle) {
+    if (recordKey_ == 0) return LV2_STATE_ERR_NO_FEATURE;
     std::size_t size = 0;
     std::uint32_t type = 0;
     std::uint32_t flags = 0;
@@ -158,6 +160,9 @@ class Plugin {
       return LV2_STATE_ERR_UNKNOWN;
     }
     ReadStored();
+    // The record wins over the controls as they stand; only a control the
+    // host moves after this is stored again.
+    adoptControls_ = true;
     return LV2_STATE_SUCCESS;
   }
 
@@ -167,15 +172,16 @@ class Plugin {
         layout_(LayoutOf(variant)),
         rate_(rate),
         scales_(ScalesOf(variant.plugin->descriptor)),
-        recordKey_(map->map(map->handle, kRecordKey)),
-        chunkType_(map->map(map->handle, "http://lv2plug.in/ns/ext/atom#Chunk")) {}
+        recordKey_(map != nullptr ? map->map(map->handle, kRecordKey) : 0),
+        chunkType_(map != nullptr ? map->map(map->handle, "http://lv2plug.in/ns/ext/atom#Chunk")
+                                  : 0) {}
 
   bool Prepare(std::uint32_t blockFrames) {
     effect_ = EffectInstance::Create(*variant_.plugin, windows_);
     if (!effect_) return false;
     effect_->SetFormat(0, FloatFormat(variant_.inputs, rate_));
     effect_->SetFormat(1, FloatFormat(variant_.outputs, rate_));
-    if (variant_.plugin->postsPeak) effect_->Core().RegisterWindow(kMeterWindow, 0);
+    if (variant_.plugin->postsPeak) effect_->Core().RegisterWindow(kMeterWindow, 1);
     // A rate the engine cannot serve is refused here rather than streamed.
     if (!StartStreaming()) return false;
     effect_->Processor().StopStreaming();
@@ -214,6 +220,13 @@ class Plugin {
   // read-outs depend on first, then the fields whose value or context moved.
   // True when anything was stored.
   bool ApplyControls() {
+    if (adoptControls_) {
+      adoptControls_ = false;
+      for (std::size_t f = 0; f < scales_.size(); ++f) {
+        if (const float* port = ports_[layout_.fields + f]) applied_[f] = *port;
+      }
+      return false;
+    }
     bool any = false;
     for (int pass = 0; pass < 2; ++pass) {
       for (std::size_t f = 0; f < scales_.size(); ++f) {
@@ -311,6 +324,7 @@ class Plugin {
   std::uint32_t blockFrames_ = 0;
   bool streaming_ = false;
   bool first_ = true;
+  bool adoptControls_ = false;
   float latency_ = 0;
 };
 

@@ -158,8 +158,8 @@ void WritePlugin(std::ostream& out, const Variant& v) {
   out << "<" << v.uri << ">\n  a lv2:Plugin , " << ClassOf(plugin) << " ;\n"
       << "  doap:name " << Quoted(v.name) << " ;\n"
       << "  lv2:minorVersion 1 ;\n  lv2:microVersion 0 ;\n"
-      << "  lv2:requiredFeature urid:map ;\n"
-      << "  lv2:optionalFeature lv2:hardRTCapable , opts:options , bufsz:boundedBlockLength ;\n"
+      << "  lv2:optionalFeature lv2:hardRTCapable , urid:map , opts:options ,"
+         " bufsz:boundedBlockLength ;\n"
       << "  opts:supportedOption bufsz:maxBlockLength , bufsz:nominalBlockLength ;\n"
       << "  lv2:extensionData state:interface ;\n";
   for (int input = 1; input >= 0; --input) {
