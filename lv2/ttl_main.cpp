@@ -25,6 +25,7 @@ constexpr const char* kPrefixes =
     "@prefix rdfs: <http://www.w3.org/2000/01/rdf-schema#> .\n"
     "@prefix xsd: <http://www.w3.org/2001/XMLSchema#> .\n"
     "@prefix doap: <http://usefulinc.com/ns/doap#> .\n"
+    "@prefix foaf: <http://xmlns.com/foaf/0.1/> .\n"
     "@prefix units: <http://lv2plug.in/ns/extensions/units#> .\n"
     "@prefix pset: <http://lv2plug.in/ns/ext/presets#> .\n"
     "@prefix state: <http://lv2plug.in/ns/ext/state#> .\n"
@@ -157,6 +158,7 @@ void WritePlugin(std::ostream& out, const Variant& v) {
          "  units:symbol \":1\" ;\n  units:render \"%.2f:1\" .\n\n";
   out << "<" << v.uri << ">\n  a lv2:Plugin , " << ClassOf(plugin) << " ;\n"
       << "  doap:name " << Quoted(v.name) << " ;\n"
+      << "  doap:maintainer [ foaf:name \"Velmora\" ] ;\n"
       << "  lv2:minorVersion 1 ;\n  lv2:microVersion 0 ;\n"
       << "  lv2:optionalFeature lv2:hardRTCapable , urid:map , opts:options ,"
          " bufsz:boundedBlockLength ;\n"

@@ -4,9 +4,10 @@ lv2ls and lv2info; its output compared bit for bit with the renderer's, from
 lv2apply (one frame per call) and from a lilv host of our own (N-frame
 blocks); its state and presets through lilv; its latency and meters.
 
-usage: test_lv2.py VELMORA BLOCK_HOST LV2_DIR [unittest options]
+usage: test_lv2.py VELMORA BLOCK_HOST LV2_DIR BUILD_DIR [unittest options]
 
 LV2_DIR is the folder holding velmora.lv2; LV2_PATH is set to it alone.
+BUILD_DIR is the tree cmake --install installs from.
 """
 
 import os
@@ -18,7 +19,7 @@ import unittest
 
 import numpy as np
 
-VELMORA = HOST = LV2_DIR = None
+VELMORA = HOST = LV2_DIR = BUILD_DIR = None
 
 EFFECTS = ['echorin', 'hallmere', 'swirlen', 'mirellon', 'orvane', 'tavelin']
 # The effects whose records are kept as they are in preset files (the
@@ -203,6 +204,26 @@ class DescriptionTest(LV2Case):
         listed = checked(['lv2ls']).split()
         expected = [uri for e in EFFECTS for uri, _, _ in variants(e)]
         self.assertEqual(sorted(listed), sorted(expected))
+
+    def test_cmake_install_puts_a_working_bundle_under_the_prefix(self):
+        prefix = self.path('prefix')
+        checked(['cmake', '--install', BUILD_DIR, '--prefix', prefix])
+        installed = os.path.join(prefix, 'lib', 'lv2')
+        self.assertEqual(sorted(os.listdir(os.path.join(installed, 'velmora.lv2'))),
+                         sorted(os.listdir(os.path.join(LV2_DIR, 'velmora.lv2'))))
+        e = env()
+        e['LV2_PATH'] = installed
+        out = self.path('installed.wav')
+        r = subprocess.run(['lv2apply', '-i', self.inputs[44100, 2], '-o', out,
+                            'urn:velmora:mirellon'], env=e, capture_output=True, text=True)
+        self.assertEqual(r.returncode, 0, r.stderr)
+        self.assertEqual(read_float_wav(out).shape, (int(44100 * 0.4), 2))
+        # The binary needs nothing beyond the C library, libm and the loader.
+        needed = re.findall(r'\(NEEDED\)\s+Shared library: \[(\S+)\]',
+                            checked(['readelf', '-d', os.path.join(installed, 'velmora.lv2',
+                                                                   'velmora.so')]))
+        self.assertIn('libc.so.6', needed)
+        self.assertLessEqual(set(needed), {'libc.so.6', 'libm.so.6', 'ld-linux-x86-64.so.2'})
 
     def test_lv2info_shows_fields_presets_and_units(self):
         for effect in EFFECTS:
@@ -434,5 +455,5 @@ class RealTimeTest(LV2Case):
 
 
 if __name__ == '__main__':
-    VELMORA, HOST, LV2_DIR = (os.path.abspath(p) for p in sys.argv[1:4])
-    unittest.main(argv=[sys.argv[0]] + sys.argv[4:])
+    VELMORA, HOST, LV2_DIR, BUILD_DIR = (os.path.abspath(p) for p in sys.argv[1:5])
+    unittest.main(argv=[sys.argv[0]] + sys.argv[5:])
