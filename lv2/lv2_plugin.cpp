@@ -248,6 +248,9 @@ class Plugin {
           MarkDependents(f);
         }
       }
+      // The effect may have moved more than the one field (clamps, links):
+      // the second pass reads what it holds.
+      if (any) ReadStored();
     }
     contextMoved_.fill(false);
     return any;

@@ -243,10 +243,25 @@ class DescriptionTest(LV2Case):
                 self.assertEqual(sorted(presets), sorted(programs), uri)
                 self.assertIn('Extension Data:    http://lv2plug.in/ns/ext/state#interface', info)
                 self.assertEqual('Has latency:       yes' in info, effect == 'orvane', uri)
-            # Units, as the triples say them.
-            ttl = checked(['serdi', '-o', 'ntriples', '-i', 'turtle',
-                           os.path.join(LV2_DIR, 'velmora.lv2', effect + '.ttl')])
-            self.assertIn('<http://lv2plug.in/ns/extensions/units#db>', ttl, effect)
+            # Units, as the triples say them, against the unit the renderer
+            # lists for each field.
+            triples = checked(['serdi', '-o', 'ntriples', '-i', 'turtle',
+                               os.path.join(LV2_DIR, 'velmora.lv2', effect + '.ttl')])
+            symbol_of, unit_of = {}, {}
+            for subject, predicate, obj in re.findall(r'^(\S+) <([^>]+)> (.+) \.$', triples, re.M):
+                if predicate.endswith('lv2core#symbol'):
+                    symbol_of[subject] = obj.strip('"')
+                elif predicate.endswith('units#unit'):
+                    unit_of[subject] = re.split('[#:]', obj.strip('<>'))[-1]
+            units = {symbol_of[n]: u for n, u in unit_of.items()}
+            listing = checked([VELMORA, 'params', effect]).splitlines()
+            column, end = listing[1].index('UNIT'), listing[1].index('SHOWN')
+            expected = {'0.1 dB': 'db', '0.01 dB': 'db', '%': 'pc', 'Hz': 'hz', '0.01 Hz': 'hz',
+                        'ms': 'ms', '0.1 octave': 'oct'}
+            for line in listing[2:]:
+                name, unit = line.split()[1], line[column:end].strip()
+                if unit in expected:
+                    self.assertEqual(units.get(name), expected[unit], '%s %s' % (effect, name))
 
     def test_ports_read_as_the_panel_shows(self):
         # A sample of ports against the renderer's own listing of what the
