@@ -26,7 +26,11 @@ std::string Level(const std::int32_t* b) {
 }
 std::string Truncated(const std::int32_t* b) { return std::to_string(b[1] / 10); }
 std::string Time(const std::int32_t* b) { return std::to_string(b[2] * (b[3] + 1)); }
-std::string Range(const std::int32_t* b) { return "x" + std::to_string(b[3] + 1); }
+std::string Range(const std::int32_t* b) {
+  char t[16];
+  std::snprintf(t, sizeof t, "x%d", b[3] + 1);
+  return t;
+}
 std::string OnOff(const std::int32_t* b) { return b[4] ? "on" : "off"; }
 
 constexpr std::array<FieldSpec, 6> kFields = {{
