@@ -187,6 +187,8 @@ class LV2Case(unittest.TestCase):
         if not np.array_equal(a, b):
             first = int(np.argwhere((a != b).any(axis=1))[0][0])
             self.fail('%s: differs from frame %d of %d' % (what, first, len(a)))
+        if os.environ.get('VELMORA_LV2_VERBOSE'):
+            print('%s: %d frames x %d identical' % (what, len(a), a.shape[1]), file=sys.stderr)
 
 
 class DescriptionTest(LV2Case):
@@ -300,8 +302,9 @@ class IdentityTest(LV2Case):
             for rate in (44100, 48000):
                 inp = self.inputs[rate, channels]
                 for n, (stored, values) in enumerate([({}, {})] + SETTINGS[effect]):
-                    what = '%s at %d, setting %d' % (uri, rate, n)
                     block = 1 if use_lv2apply else (64, 1000, 4096)[n]
+                    what = '%s at %d, setting %d, %s' % (uri, rate, n, 'lv2apply' if use_lv2apply
+                                                          else 'blocks of %d' % block)
                     rendered = self.path('r.wav')
                     self.render(effect, inp, rendered, block, stored, mono_out)
                     out = self.path('l.wav')

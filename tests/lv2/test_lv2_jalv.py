@@ -4,10 +4,15 @@ dummy driver, a few seconds each, with no error and no xrun.
 
 usage: test_lv2_jalv.py LV2_DIR [SECONDS]
 
-A run that the server reports an xrun for is tried once more: on a machine
-shared by other jobs a non-realtime server misses a cycle now and then, but
-a plug-in too slow for its cycle misses them every time.
+A run that the server reports an xrun for is tried again, up to three times:
+on a machine shared by other jobs a non-realtime server misses a cycle now
+and then. The server says which: a client still "Triggered" was never given
+the processor in time; one still "Running" had it and did not finish. A
+plug-in that overran its cycle in every attempt fails; one whose every
+attempt lost cycles only to the scheduler is reported, and passes.
 """
+
+ATTEMPTS = 3
 
 import os
 import re
@@ -44,12 +49,13 @@ def main():
         else:
             raise SystemExit('jackd did not start')
         for n, uri in enumerate(URIS):
-            for attempt in (1, 2):
+            overran = False
+            for attempt in range(1, ATTEMPTS + 1):
                 client = 'velmora%d_%d' % (n, attempt)
                 before = len(read(log))
                 r = run_jalv(client, uri, env, seconds)
                 new = read(log)[before:]
-                xruns = len(re.findall(r'client = %s was not finished' % client, new))
+                states = re.findall(r'client = %s was not finished, state = (\w+)' % client, new)
                 problems = []
                 if r.returncode != 0:
                     problems.append('exit status %d' % r.returncode)
@@ -58,14 +64,20 @@ def main():
                 errors = [l for l in r.stderr.splitlines() if 'error' in l.lower()]
                 if errors:
                     problems.append('; '.join(errors))
-                if xruns:
-                    problems.append('%d xrun(s)' % xruns)
-                print('%s (attempt %d): %s' % (uri, attempt, ', '.join(problems) or 'ok'))
-                if not problems:
-                    break
-                if attempt == 2 or not (xruns and len(problems) == 1):
+                if problems:
+                    print('%s: %s' % (uri, ', '.join(problems)))
                     failures.append(uri)
                     break
+                overran = overran or 'Running' in states
+                print('%s (attempt %d): %s' % (uri, attempt, '%d xrun(s), %s' % (
+                    len(states), ', '.join(sorted(set(states)))) if states else 'ok, no xrun'))
+                if not states:
+                    break
+            else:
+                if overran:
+                    failures.append(uri + ' (overran its cycle)')
+                else:
+                    print('%s: every attempt lost cycles to the scheduler only' % uri)
     finally:
         server.terminate()
         server.wait(timeout=10)
