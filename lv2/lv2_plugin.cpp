@@ -182,6 +182,8 @@ class Plugin {
     effect_->SetFormat(0, FloatFormat(variant_.inputs, rate_));
     effect_->SetFormat(1, FloatFormat(variant_.outputs, rate_));
     if (variant_.plugin->postsPeak) effect_->Core().RegisterWindow(kMeterWindow, 1);
+    // run() may not allocate: the engines take now what any setting needs.
+    effect_->Processor().ReserveForEverySetting();
     // A rate the engine cannot serve is refused here rather than streamed.
     if (!StartStreaming()) return false;
     effect_->Processor().StopStreaming();

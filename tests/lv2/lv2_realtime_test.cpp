@@ -183,13 +183,11 @@ TEST_F(Binary, RunAllocatesNothingWhateverTheBlocksControlsAndInput) {
       }
       if (allocations.load() != 0) resizing += std::string(resizing.empty() ? "" : " ") + v.plugin->descriptor.fields[f].name;
     }
-    // The delay lines and the reverb's buffers are sized by these settings,
-    // and their engines make them anew when one changes, on the streaming
-    // thread as the filters do. Nothing else allocates.
+    // The reverb's buffers are sized by these settings, and its engine makes
+    // them anew when one changes, on the streaming thread as the filter
+    // does. Nothing else allocates.
     const std::string name = v.plugin->descriptor.name;
-    EXPECT_EQ(resizing, name == "echorin"    ? "LeftTime RightTime"
-                        : name == "hallmere" ? "RoomSize Bits Predelay"
-                                             : "");
+    EXPECT_EQ(resizing, name == "hallmere" ? "RoomSize Bits Predelay" : "");
     allocations = 0;
     // A value no control can hold leaves the setting as it is.
     rig.ports[rig.layout.fields] = std::numeric_limits<float>::quiet_NaN();
