@@ -54,17 +54,6 @@ class MeterWindow final : public IWindowPort {
   float peak_ = 0;
 };
 
-ConnectedFormat FloatFormat(std::uint16_t channels, std::uint32_t rate) {
-  ConnectedFormat f;
-  f.formatTag = kFormatTagFloat;
-  f.channels = channels;
-  f.sampleRate = rate;
-  f.blockAlign = static_cast<std::uint16_t>(4 * channels);
-  f.avgBytesPerSecond = rate * f.blockAlign;
-  f.bitsPerSample = 32;
-  return f;
-}
-
 std::uint32_t HostMaxBlock(const LV2_Feature* const* features, LV2_URID_Map* map) {
   if (features == nullptr || map == nullptr) return 0;
   const LV2_Options_Option* options = nullptr;

@@ -1,6 +1,6 @@
 // The plug-in binary loaded as a host loads it, with every allocation the
-// process makes counted: run() allocates nothing, whatever the block length
-// or the input, and only where a setting resizes an engine's buffers.
+// process makes counted: run() allocates nothing, whatever the block length,
+// the controls or the input.
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <lv2/atom/atom.h>
@@ -183,11 +183,9 @@ TEST_F(Binary, RunAllocatesNothingWhateverTheBlocksControlsAndInput) {
       }
       if (allocations.load() != 0) resizing += std::string(resizing.empty() ? "" : " ") + v.plugin->descriptor.fields[f].name;
     }
-    // The reverb's buffers are sized by these settings, and its engine makes
-    // them anew when one changes, on the streaming thread as the filter
-    // does. Nothing else allocates.
-    const std::string name = v.plugin->descriptor.name;
-    EXPECT_EQ(resizing, name == "hallmere" ? "RoomSize Bits Predelay" : "");
+    // Not even the settings that size an engine's lines and buffers (the
+    // delay times, the room size, precision and pre-delay).
+    EXPECT_EQ(resizing, "");
     allocations = 0;
     // A value no control can hold leaves the setting as it is.
     rig.ports[rig.layout.fields] = std::numeric_limits<float>::quiet_NaN();
