@@ -16,6 +16,7 @@ packages=(
   python3 python3-numpy python3-scipy python3-mpmath
   python3-pil fonts-dejavu-core fonts-liberation2
   sox imagemagick
+  lv2-dev liblilv-dev lilv-utils serdi jalv jackd2
 )
 
 missing=()

@@ -36,6 +36,8 @@ class EffectInstance {
   // The output channel count the plug-in's own setting asks for a mono
   // input, where its channel rule lets the user choose; 2 otherwise.
   std::uint16_t MonoOutputChannels();
+  // Frames the output lags the input by, as the engine stands now.
+  std::int32_t LatencyFrames() { return engine_ ? engine_->LatencyFrames() : 0; }
 
  private:
   EffectInstance(const PluginRecord& plugin, IWindowPort& port);

@@ -19,6 +19,12 @@ class IEffectProcessor : public IEngineCall {
   // Prepares the engine from the parameters and the connected formats.
   virtual HRESULT StartStreaming() = 0;
   virtual void StopStreaming() = 0;
+  // From the next start of streaming on, gives the engine at once the memory
+  // every setting may need, so that no change of setting while streaming
+  // allocates (a host that may not allocate in its processing calls asks
+  // for it; the filters do not). Effects whose settings never resize
+  // anything ignore it.
+  virtual void ReserveForEverySetting() {}
 };
 
 }  // namespace velmora

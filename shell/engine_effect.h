@@ -22,6 +22,9 @@ class IEngineEffect {
   virtual void SetInputFormat(const ConnectedFormat& format) = 0;
   // Who hears of reloads and format changes; null for nobody.
   virtual void SetNotifySink(IEngineNotifySink* sink) = 0;
+  // Frames the output lags the input by on the current settings, once
+  // streaming has started.
+  virtual std::int32_t LatencyFrames() { return 0; }
 };
 
 }  // namespace velmora

@@ -122,4 +122,15 @@ Guid GuidFromBytes(const std::uint8_t in[16]) {
   return g;
 }
 
+ConnectedFormat FloatFormat(std::uint16_t channels, std::uint32_t sampleRate) {
+  ConnectedFormat f;
+  f.formatTag = kFormatTagFloat;
+  f.channels = channels;
+  f.sampleRate = sampleRate;
+  f.blockAlign = static_cast<std::uint16_t>(4 * channels);
+  f.avgBytesPerSecond = sampleRate * f.blockAlign;
+  f.bitsPerSample = 32;
+  return f;
+}
+
 }  // namespace velmora

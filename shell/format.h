@@ -81,6 +81,9 @@ void ReshapeFormat(std::uint8_t* format, std::uint32_t formatSize, std::uint16_t
 
 // Fills a ConnectedFormat from a format block of at least 16 bytes.
 ConnectedFormat MakeConnectedFormat(const std::uint8_t* format);
+// The format of interleaved 32-bit float samples, for hosts that hand the
+// engines floats of their own.
+ConnectedFormat FloatFormat(std::uint16_t channels, std::uint32_t sampleRate);
 
 // Sample conversion of the 16-bit path.
 void Int16ToFloat(const std::int16_t* in, float* out, std::size_t count);

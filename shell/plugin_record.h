@@ -35,6 +35,12 @@ struct PluginRecord {
   // The engine of a plug-in that keeps its parameters itself; null for the
   // others. Null results mean no memory.
   std::unique_ptr<IEngineEffect> (*createEngine)();
+  // The panel's level meter is posted to it while streaming (a peak),
+  // rather than polled.
+  bool postsPeak = false;
+  // The engine may delay its output behind its input (IEngineEffect tells
+  // by how much).
+  bool mayDelay = false;
 
   std::size_t MeterCount() const { return meterNames.size(); }
   bool KeepsParametersInEngine() const { return createEngine != nullptr; }

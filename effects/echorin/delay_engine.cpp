@@ -55,7 +55,20 @@ std::uint32_t LineLength(std::int32_t effectiveTime, std::uint32_t sampleRate) {
 bool AllocateLine(DelayLine& line, std::uint32_t length) {
   line.buffer = NewZeroedSamples<double>(length);
   line.length = line.buffer ? length : 0;
+  line.capacity = line.length;
   return line.buffer != nullptr;
+}
+
+// An empty line of the given length, in the memory it has when that holds
+// it.
+bool FitLine(DelayLine& line, std::uint32_t length) {
+  if (line.buffer && line.capacity >= length) {
+    std::fill_n(line.buffer.get(), length, 0.0);
+    line.length = length;
+    return true;
+  }
+  line.buffer.reset();
+  return AllocateLine(line, length);
 }
 
 void ZeroLine(DelayLine& line) {
@@ -65,6 +78,7 @@ void ZeroLine(DelayLine& line) {
 void ReleaseLine(DelayLine& line) {
   line.buffer.reset();
   line.length = 0;
+  line.capacity = 0;
 }
 
 bool LineTailFinished(const DelayLine& line) {
@@ -274,9 +288,7 @@ HRESULT DelayEngine::Prepare(const std::int32_t* block, ProcessMode mode,
   }
 
   // A new length empties both lines, whichever side changed.
-  ReleaseLine(left_);
-  ReleaseLine(right_);
-  if (!AllocateLine(left_, leftLength) || !AllocateLine(right_, rightLength)) {
+  if (!FitLine(left_, leftLength) || !FitLine(right_, rightLength)) {
     ReleaseLine(left_);
     ReleaseLine(right_);
     ready_ = false;
@@ -328,6 +340,20 @@ void DelayEngine::Process(const float* in, float* out, std::uint32_t frames,
 void DelayEngine::Clear() {
   ZeroLine(left_);
   ZeroLine(right_);
+}
+
+bool DelayEngine::Reserve(std::int32_t effectiveTime, std::uint32_t sampleRate) {
+  const std::uint32_t length = LineLength(effectiveTime, sampleRate);
+  for (DelayLine* line : {&left_, &right_}) {
+    if (line->capacity >= length) continue;
+    auto buffer = NewZeroedSamples<double>(length);
+    if (!buffer) return false;
+    // Nothing of the old line is kept: the next preparation empties it.
+    line->buffer = std::move(buffer);
+    line->capacity = length;
+    line->length = 0;
+  }
+  return true;
 }
 
 void DelayEngine::Free() {

@@ -15,6 +15,7 @@ struct DelayLine {
   std::unique_ptr<double[]> buffer;
   std::uint32_t length = 0;
   std::uint32_t position = 0;
+  std::uint32_t capacity = 0;  // values the buffer holds, length of them in use
 };
 
 // Level in tenths of a decibel to a factor; at or below the floor, silence.
@@ -42,6 +43,10 @@ class DelayEngine {
 
   void Clear();
   void Free();
+  // Gives both lines memory for the longest effective time (tenths of a
+  // millisecond) at this rate, so that no shorter one allocates later; false
+  // when it cannot be had.
+  bool Reserve(std::int32_t effectiveTime, std::uint32_t sampleRate);
   void ResetToneStates();
   // True when every stored value is within 0.00001 of zero or not finite.
   bool TailFinished() const;

@@ -12,6 +12,7 @@ const PluginRecord kPlugin = {
     Descriptor(), kFilterClass,    kPageClass,
     "Delay",      "echorin.HLP",   ReceiveModel::kSeparateWithTail,
     {},           CreateProcessor, nullptr,
+    true,
 };
 
 }  // namespace

@@ -45,6 +45,19 @@ HRESULT EchorinProcessor::Prepare(const std::int32_t* block, ProcessMode mode) {
 }
 
 HRESULT EchorinProcessor::StartStreaming() {
+  if (reserve_) {
+    const ConnectedFormat* format = core_.Format(0);
+    const EffectDescriptor& d = core_.Descriptor();
+    std::int32_t longest = 0;
+    for (const int time : {kLeftTime, kRightTime}) {
+      const int range = time == kLeftTime ? kLeftRange : kRightRange;
+      for (std::int32_t r = d.fields[range].minimum; r <= d.fields[range].maximum; ++r) {
+        longest = std::max(longest, EffectiveTime(d.fields[time].maximum, r));
+      }
+    }
+    // Without the room, a change of time allocates as it always has.
+    engine_.Reserve(longest, format != nullptr ? format->sampleRate : 0);
+  }
   const ParameterSnapshot snapshot = core_.TakeSnapshot();
   const HRESULT hr = Prepare(snapshot.values.data(), kProcessFirst);
   core_.NotifyWindows(kStreamNotification);

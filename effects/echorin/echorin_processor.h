@@ -18,6 +18,8 @@ class EchorinProcessor final : public IEffectProcessor {
 
   HRESULT StartStreaming() override;
   void StopStreaming() override;
+  // The lines get room for the longest time the fields allow.
+  void ReserveForEverySetting() override { reserve_ = true; }
   HRESULT ProcessFloat(ProcessMode mode, const float* in, std::uint32_t* inFrames, float* out,
                        std::uint32_t* outFrames) override;
 
@@ -31,6 +33,7 @@ class EchorinProcessor final : public IEffectProcessor {
   DelayEngine engine_;
   PeakMeter meter_;
   bool linesCleared_ = false;
+  bool reserve_ = false;
   // Sized on first need: the silence a drain reads, the delay-line values
   // the Delay meter source measures.
   ScratchBlock silence_;

@@ -12,6 +12,7 @@ const PluginRecord kPlugin = {
     Descriptor(), kFilterClass,    kPageClass,
     "Reverb",     "hallmere.HLP",  ReceiveModel::kSeparateWithTail,
     {},           CreateProcessor, nullptr,
+    true,
 };
 
 }  // namespace

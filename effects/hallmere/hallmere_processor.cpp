@@ -96,6 +96,13 @@ HRESULT HallmereProcessor::ApplyParameters(const std::int32_t* block, ProcessMod
 
 HRESULT HallmereProcessor::StartStreaming() {
   silent_ = false;
+  if (reserve_) {
+    // Without the room, a change of setting allocates as it always has.
+    const EffectDescriptor& d = core_.Descriptor();
+    engine_.Reserve(d.fields[kRoomSize].maximum, SampleRate());
+    predelay_.Reserve(static_cast<std::int64_t>(d.fields[kPredelay].maximum) * SampleRate() / 1000,
+                      InputChannels());
+  }
   const ParameterSnapshot snapshot = core_.TakeSnapshot();
   const HRESULT hr = ApplyParameters(snapshot.values.data(), kProcessFirst);
   predelay_.Clear();

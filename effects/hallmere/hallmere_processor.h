@@ -27,6 +27,9 @@ class HallmereProcessor final : public IEffectProcessor {
 
   HRESULT StartStreaming() override;
   void StopStreaming() override;
+  // The network gets room for the largest room in both precisions, the
+  // pre-delay for the longest time.
+  void ReserveForEverySetting() override { reserve_ = true; }
   HRESULT ProcessFloat(ProcessMode mode, const float* in, std::uint32_t* inFrames, float* out,
                        std::uint32_t* outFrames) override {
     return ProcessReverbBlock(mode, in, inFrames, out, outFrames);
@@ -55,6 +58,7 @@ class HallmereProcessor final : public IEffectProcessor {
   HRESULT RunBlock(const float* source, float* out, std::uint32_t frames, std::uint32_t channels);
 
   EffectCore& core_;
+  bool reserve_ = false;
   ReverbEngine engine_;
   PredelayLine predelay_;
   PeakMeter meter_;

@@ -12,27 +12,52 @@ namespace velmora::hallmere {
 HRESULT PredelayLine::SetLength(std::int64_t requested, std::uint32_t channels) {
   // A length past 32 bits is no real rate's: it cannot be had.
   if (requested > std::numeric_limits<std::int32_t>::max()) {
-    store_.reset();
+    Drop();
     length_ = -1;
     channels_ = channels;
     return E_OUTOFMEMORY;
   }
   const auto frames = static_cast<std::int32_t>(std::max<std::int64_t>(requested, 0));
   if (frames == length_ && channels == channels_) return S_OK;
-  store_.reset();
+  store_ = nullptr;
   length_ = frames;
   channels_ = channels;
   if (frames == 0) return S_OK;
-  store_ = NewZeroedSamples<float>(static_cast<std::uint64_t>(frames) * channels);
-  if (!store_) {
-    length_ = -1;
-    return E_OUTOFMEMORY;
+  const std::uint64_t values = static_cast<std::uint64_t>(frames) * channels;
+  if (memory_ && held_ >= values) {
+    std::fill_n(memory_.get(), values, 0.0f);
+  } else {
+    Drop();
+    memory_ = NewZeroedSamples<float>(values);
+    if (!memory_) {
+      length_ = -1;
+      return E_OUTOFMEMORY;
+    }
+    held_ = values;
   }
+  store_ = memory_.get();
   return S_OK;
 }
 
+bool PredelayLine::Reserve(std::int64_t frames, std::uint32_t channels) {
+  length_ = -1;
+  store_ = nullptr;
+  const std::uint64_t values = static_cast<std::uint64_t>(std::max<std::int64_t>(frames, 1)) * channels;
+  if (memory_ && held_ >= values) return true;
+  Drop();
+  memory_ = NewZeroedSamples<float>(values);
+  held_ = memory_ ? values : 0;
+  return memory_ != nullptr;
+}
+
+void PredelayLine::Drop() {
+  store_ = nullptr;
+  memory_.reset();
+  held_ = 0;
+}
+
 bool PredelayLine::IsSilent() const {
-  const float* values = store_.get();
+  const float* values = store_;
   const std::size_t count = static_cast<std::size_t>(Length()) * channels_;
   for (std::size_t i = 0; i < count; ++i) {
     if (values[i] < 0.0f || values[i] > 0.0f) return false;
@@ -41,7 +66,7 @@ bool PredelayLine::IsSilent() const {
 }
 
 void PredelayLine::Clear() {
-  if (store_) std::fill_n(store_.get(), static_cast<std::size_t>(Length()) * channels_, 0.0f);
+  if (store_) std::fill_n(store_, static_cast<std::size_t>(Length()) * channels_, 0.0f);
 }
 
 void PredelayLine::Push(const float* in, std::uint32_t frames) {
@@ -51,10 +76,10 @@ void PredelayLine::Push(const float* in, std::uint32_t frames) {
   if (frames < length) {
     // Shift the older frames to the front, then append the whole input.
     const std::size_t keep = length - frames;
-    std::memmove(store_.get(), store_.get() + frames * stride, keep * stride * sizeof(float));
-    std::memcpy(store_.get() + keep * stride, in, frames * stride * sizeof(float));
+    std::memmove(store_, store_ + frames * stride, keep * stride * sizeof(float));
+    std::memcpy(store_ + keep * stride, in, frames * stride * sizeof(float));
   } else {
-    std::memcpy(store_.get(), in + (frames - length) * stride, length * stride * sizeof(float));
+    std::memcpy(store_, in + (frames - length) * stride, length * stride * sizeof(float));
   }
 }
 

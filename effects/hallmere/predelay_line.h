@@ -20,11 +20,15 @@ class PredelayLine {
   HRESULT SetLength(std::int64_t frames, std::uint32_t channels);
   // Forces the next SetLength to start from zeros.
   void MarkStale() { length_ = -1; }
+  // Memory for up to frames frames of the given channels, kept from now on,
+  // so that no SetLength within it allocates; marks the store stale. False
+  // when it cannot be had.
+  bool Reserve(std::int64_t frames, std::uint32_t channels);
 
   std::int32_t Length() const { return length_ > 0 ? length_ : 0; }
   std::uint32_t Channels() const { return channels_; }
   // The stored frames, oldest first; null when the length is 0.
-  const float* Oldest() const { return store_.get(); }
+  const float* Oldest() const { return store_; }
 
   // True when no stored value is below or above 0.
   bool IsSilent() const;
@@ -33,9 +37,14 @@ class PredelayLine {
   void Push(const float* in, std::uint32_t frames);
 
  private:
+  void Drop();
+
   std::int32_t length_ = 0;
   std::uint32_t channels_ = 0;
-  std::unique_ptr<float[]> store_;
+  // The store is the start of memory_ while the length is not 0.
+  float* store_ = nullptr;
+  std::unique_ptr<float[]> memory_;
+  std::uint64_t held_ = 0;  // values memory_ holds
 };
 
 }  // namespace velmora::hallmere

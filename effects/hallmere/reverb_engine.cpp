@@ -41,9 +41,19 @@ struct AllPass<double> {
   static constexpr double kTankOut = 0.5;
 };
 
+// A zeroed buffer of length values: the spare one when it holds them,
+// else a new one.
 template <typename T>
-bool AllocateZeroed(std::unique_ptr<T[]>& buffer, std::int32_t length) {
+bool TakeZeroed(std::unique_ptr<T[]>& buffer, std::unique_ptr<T[]>& spare, std::int32_t& held,
+                std::int32_t length) {
+  if (spare && held >= length) {
+    buffer = std::move(spare);
+    std::fill_n(buffer.get(), static_cast<std::size_t>(std::max(length, 0)), T{});
+    return true;
+  }
+  spare.reset();
   buffer = NewZeroedSamples<T>(static_cast<std::uint64_t>(length));
+  held = buffer ? length : 0;
   return buffer != nullptr;
 }
 
@@ -141,8 +151,9 @@ HRESULT ReverbEngine::RebuildNetwork(std::int32_t bits, std::int32_t roomSize, P
 
   bool allocated = true;
   for (int i = 0; i < kElementCount && allocated; ++i) {
-    allocated = precision == kPrecision64 ? AllocateZeroed(doubleBuffers_[i], lengths_[i])
-                                          : AllocateZeroed(floatBuffers_[i], lengths_[i]);
+    allocated = precision == kPrecision64
+                    ? TakeZeroed(doubleBuffers_[i], spareDouble_[i], doubleHeld_[i], lengths_[i])
+                    : TakeZeroed(floatBuffers_[i], spareFloat_[i], floatHeld_[i], lengths_[i]);
   }
   if (!allocated) {
     // Nothing half-built is kept; the next block tries again.
@@ -166,12 +177,41 @@ void ReverbEngine::ClearNetwork() {
 }
 
 void ReverbEngine::FreeNetwork() {
+  reserved_ = false;
   ReleaseBuffers();
 }
 
+bool ReverbEngine::Reserve(std::int32_t largestRoomSize, std::uint32_t sampleRate) {
+  reserved_ = false;
+  ReleaseBuffers();
+  const auto lengths = ElementLengths(sampleRate, largestRoomSize);
+  for (int i = 0; i < kElementCount; ++i) {
+    spareDouble_[i] = NewZeroedSamples<double>(static_cast<std::uint64_t>(lengths[i]));
+    spareFloat_[i] = NewZeroedSamples<float>(static_cast<std::uint64_t>(lengths[i]));
+    if (!spareDouble_[i] || !spareFloat_[i]) {
+      ReleaseBuffers();
+      return false;
+    }
+    doubleHeld_[i] = floatHeld_[i] = lengths[i];
+  }
+  reserved_ = true;
+  return true;
+}
+
 void ReverbEngine::ReleaseBuffers() {
-  for (auto& b : doubleBuffers_) b.reset();
-  for (auto& b : floatBuffers_) b.reset();
+  // Reserved memory goes back to the spares; anything else is freed.
+  for (int i = 0; i < kElementCount; ++i) {
+    if (reserved_) {
+      if (doubleBuffers_[i]) spareDouble_[i] = std::move(doubleBuffers_[i]);
+      if (floatBuffers_[i]) spareFloat_[i] = std::move(floatBuffers_[i]);
+      continue;
+    }
+    doubleBuffers_[i].reset();
+    floatBuffers_[i].reset();
+    spareDouble_[i].reset();
+    spareFloat_[i].reset();
+    doubleHeld_[i] = floatHeld_[i] = 0;
+  }
 }
 
 void ReverbEngine::ResetStates() {

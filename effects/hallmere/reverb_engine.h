@@ -88,6 +88,10 @@ class ReverbEngine {
   void ClearNetwork();
   // Frees the buffers; precision and room size stay, so the next start rebuilds.
   void FreeNetwork();
+  // Gives every element memory for the largest room size at this rate in
+  // both precisions, kept until FreeNetwork, so that no rebuild up to it
+  // allocates; false, and nothing kept, when it cannot be had.
+  bool Reserve(std::int32_t largestRoomSize, std::uint32_t sampleRate);
 
   // Runs frames of interleaved input (one or two floats a frame) through the
   // network into stereo output, adding the dry signal: input × input gain ×
@@ -147,6 +151,13 @@ class ReverbEngine {
   float dampingFloat_ = 0;
   float bandwidthStateFloat_ = 0;
   std::array<std::unique_ptr<float[]>, kElementCount> floatBuffers_;
+  // Reserved memory not in use, and what each element's buffer of either
+  // precision holds (in use or spare: never both).
+  std::array<std::unique_ptr<double[]>, kElementCount> spareDouble_;
+  std::array<std::unique_ptr<float[]>, kElementCount> spareFloat_;
+  std::array<std::int32_t, kElementCount> doubleHeld_{};
+  std::array<std::int32_t, kElementCount> floatHeld_{};
+  bool reserved_ = false;
   float leftDampingStateFloat_ = 0;
   float rightDampingStateFloat_ = 0;
   // Nothing has run since the last clear: clearing again would change nothing.

@@ -20,6 +20,7 @@ std::unique_ptr<IEngineEffect> CreateEngine() {
 const PluginRecord kPlugin = {
     Descriptor(),           kFilterClass, kPageClass, "Orvane",     "duo.HLP",
     ReceiveModel::kInPlace, kMeterNames,  nullptr,    CreateEngine,
+    false,                  true,
 };
 
 }  // namespace

@@ -9,6 +9,11 @@ void OrvaneProcessor::SetInputFormat(const ConnectedFormat& format) {
   engine_.Restart();
 }
 
+std::int32_t OrvaneProcessor::LatencyFrames() {
+  if (engine_.GetField(kKnee) != kKneeSoft) return 0;
+  return engine_.Inspect().resamplerDelay;
+}
+
 HRESULT OrvaneProcessor::StartStreaming() {
   return engine_.Start() ? S_OK : kStartNotPrepared;
 }

@@ -30,6 +30,8 @@ class OrvaneProcessor final : public IEffectProcessor, public IEngineEffect {
   // The input pin's format was set: the engine takes its rate and channels
   // and restarts.
   void SetInputFormat(const ConnectedFormat& format) override;
+  // SOFT works at twice the rate: the resamplers' centre taps delay it.
+  std::int32_t LatencyFrames() override;
 
   HRESULT StartStreaming() override;
   void StopStreaming() override;
