@@ -10,6 +10,8 @@
 #include <optional>
 #include <string_view>
 
+#include "shell/field_units.h"
+
 namespace velmora::lv2 {
 
 namespace {
@@ -46,8 +48,7 @@ std::vector<std::int32_t> DefaultBlock(const EffectDescriptor& effect) {
 FieldScale::FieldScale(const EffectDescriptor& effect, std::size_t field)
     : field_(field), low_(effect.fields[field].minimum), high_(effect.fields[field].maximum) {
   std::vector<std::int32_t> block = DefaultBlock(effect);
-  const FieldSpec& spec = effect.fields[field];
-  if (spec.text != nullptr) {
+  {
     // A read-out that changes with a small field beside it depends on it.
     const std::int32_t samples[] = {low_, high_, (low_ + high_) / 2, block[field]};
     for (std::size_t j = 0; j < effect.FieldCount() && context_ < 0; ++j) {
@@ -56,10 +57,10 @@ FieldScale::FieldScale(const EffectDescriptor& effect, std::size_t field)
       for (const std::int32_t s : samples) {
         std::vector<std::int32_t> probe = block;
         probe[field] = s;
-        const std::string base = spec.text(probe.data());
+        const std::string base = FieldReadout(effect, field, probe.data());
         for (std::int32_t v = other.minimum; v <= other.maximum && context_ < 0; ++v) {
           probe[j] = v;
-          if (spec.text(probe.data()) != base) context_ = static_cast<int>(j);
+          if (FieldReadout(effect, field, probe.data()) != base) context_ = static_cast<int>(j);
         }
         if (context_ >= 0) break;
       }
@@ -89,7 +90,7 @@ void FieldScale::Build(const EffectDescriptor& effect, std::vector<std::int32_t>
     for (std::size_t k = 0; k < count; ++k) {
       const auto stored = static_cast<std::int32_t>(low_ + static_cast<std::int64_t>(k));
       block[field_] = stored;
-      t[k] = spec.text != nullptr ? spec.text(block.data()) : std::to_string(stored);
+      t[k] = FieldReadout(effect, field_, block.data());
       n[k] = NumberIn(t[k]);
       if (!n[k] || *n[k] != stored) allStoredValues = false;
     }
@@ -251,15 +252,14 @@ std::string LabelOf(const char* fieldName) {
 }
 
 std::string UnitOf(const FieldSpec& field) {
-  const std::string_view unit = field.unit != nullptr ? field.unit : "";
-  const auto has = [&](std::string_view part) { return unit.find(part) != std::string_view::npos; };
-  if (has("dB") && !has("/")) return "units:db";
-  if (unit == "slider step" && field.text != nullptr) return "units:db";
-  if (unit == "%") return "units:pc";
-  if (unit == "ms" || unit == "raw time" || unit == "attack" || unit == "release") return "units:ms";
-  if (unit == "Hz" || unit == "0.01 Hz") return "units:hz";
-  if (has("octave")) return "units:oct";
-  if (has(": 1")) return "velmora:ratio";
+  const FieldUnit& unit = UnitOfField(field);
+  const std::string_view symbol = unit.symbol;
+  if (symbol == "dB") return "units:db";
+  if (symbol == "%") return "units:pc";
+  if (symbol == "ms") return "units:ms";
+  if (symbol == "Hz") return "units:hz";
+  if (symbol == "octaves") return "units:oct";
+  if (unit.unit == "0.01 : 1") return "velmora:ratio";
   return "";
 }
 

@@ -17,7 +17,7 @@ namespace {
 constexpr FieldUnit kUnknown{"", "", 0, "", nullptr};
 
 constexpr std::array<FieldUnit, 28> kUnits = {{
-    {"0.1 dB", "dB", 0.1, "dB, stored in 0.1 dB steps; the lowest is silence (-Inf.)", nullptr},
+    {"0.1 dB", "dB", 0.1, "dB, stored in 0.1 dB steps", nullptr},
     {"0.01 dB", "dB", 0.01, "dB, stored in 0.01 dB steps", nullptr},
     {"%", "%", 1, "percent", nullptr},
     {"Hz", "Hz", 1, "Hz", nullptr},

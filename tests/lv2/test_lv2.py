@@ -52,7 +52,7 @@ SETTINGS = {
         ({'InputGain': -60, 'Band2Freq': 300, 'Band2Width': 20, 'Band3Gain': 240},
          {'InputGain': -6.0, 'Band2Freq': 300, 'Band2Width': 2.0, 'Band3Gain': 6.0}),
         ({'OutputGain': 30, 'LowShelfGain': 100, 'HighShelfOn': 0, 'Band5Freq': 2500},
-         {'OutputGain': 3.0, 'LowShelfGain': 100, 'HighShelfOn': 0, 'Band5Freq': 2500}),
+         {'OutputGain': 3.0, 'LowShelfGain': 2.5, 'HighShelfOn': 0, 'Band5Freq': 2500}),
     ],
     'orvane': [
         ({'Threshold': -600, 'Release': 1000, 'Ceiling': -100},
@@ -148,6 +148,16 @@ def record_from_preset(effect, path):
     data = open(path, 'rb').read()
     return data if effect in RECORDS_AS_IS else data.replace(b'\r\n', b'\n')
 
+
+
+def field_rows(listing):
+    """The rows of `velmora params`, up to the blank line before its legend."""
+    rows = []
+    for line in listing[2:]:
+        if not line.strip():
+            break
+        rows.append(line)
+    return rows
 
 class LV2Case(unittest.TestCase):
     @classmethod
@@ -258,10 +268,10 @@ class DescriptionTest(LV2Case):
             units = {symbol_of[n]: u for n, u in unit_of.items()}
             listing = checked([VELMORA, 'params', effect]).splitlines()
             column, end = listing[1].index('UNIT'), listing[1].index('SHOWN')
-            expected = {'0.1 dB': 'db', '0.01 dB': 'db', '%': 'pc', 'Hz': 'hz', '0.01 Hz': 'hz',
-                        'ms': 'ms', '0.1 octave': 'oct'}
-            for line in listing[2:]:
-                name, unit = line.split()[1], line[column:end].strip()
+            expected = {'dB': 'db', 'percent': 'pc', 'Hz': 'hz', 'ms': 'ms', 'octaves': 'oct'}
+            for line in field_rows(listing):
+                name = line.split()[1]
+                unit = re.split('[,;]', line[column:end].strip())[0]
                 if unit in expected:
                     self.assertEqual(units.get(name), expected[unit], '%s %s' % (effect, name))
 
@@ -273,7 +283,7 @@ class DescriptionTest(LV2Case):
             shown = {}
             listing = checked([VELMORA, 'params', effect]).splitlines()
             column = listing[1].index('SHOWN')
-            for line in listing[2:]:
+            for line in field_rows(listing):
                 cells = line.split()
                 shown[cells[1]] = line[column:].strip() or cells[4]
             info = checked(['lv2info', 'urn:velmora:' + effect])

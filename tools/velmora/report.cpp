@@ -237,10 +237,14 @@ void PrintFields(std::ostream& out, const EffectDescriptor& effect) {
   for (std::size_t i = 0; i < effect.fields.size(); ++i) {
     const FieldSpec& f = effect.fields[i];
     const std::string_view words = UnitOfField(f).words;
+    std::string unit(words.empty() ? std::string_view(f.unit) : words);
+    // Say so where the field's lowest setting is silence, as its readout does.
+    std::vector<std::int32_t> lowest = defaults;
+    lowest[i] = f.minimum;
+    if (FieldReadout(effect, i, lowest.data()).starts_with("-Inf"))
+      unit += "; the lowest is silence (-Inf.)";
     rows.push_back({std::to_string(i), f.name, std::to_string(f.minimum), std::to_string(f.maximum),
-                    std::to_string(f.defaultValue),
-                    std::string(words.empty() ? std::string_view(f.unit) : words),
-                    FieldReadout(effect, i, defaults.data())});
+                    std::to_string(f.defaultValue), unit, FieldReadout(effect, i, defaults.data())});
   }
   PrintTable(out, rows, {true, false, true, true, true, false, false});
   out << "\nMIN, MAX and DEFAULT are stored values; SHOWN is the default as the panel\n"
