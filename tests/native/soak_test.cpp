@@ -1,0 +1,342 @@
+// Each effect streamed through the portable layer as its filter streams it
+// (the in-place step or the separate-output step, the tail drained at each
+// end of stream, the formats set while stopped), for a stretch of hostile
+// audio while a second thread writes its parameters and loads records
+// through the control seam, which takes the filter's own lock. The run ends
+// with every output sound, and no more heap, resident memory or open
+// descriptors than at a checkpoint taken once every format had been seen.
+// VELMORA_SOAK_MINUTES=10 makes it the long run.
+#include <gtest/gtest.h>
+#include <malloc.h>
+
+#include <cinttypes>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <optional>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+// The sanitizers' own allocator count (their runtime has it; the header may
+// not be installed).
+extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
+#define VELMORA_SOAK_SANITIZER_HEAP 1
+#endif
+
+#include "effects/registry.h"
+#include "shell/effect_instance.h"
+#include "shell/transform_loop.h"
+#include "soak_plan.h"
+#include "test_support.h"
+
+namespace velmora::soak {
+namespace {
+
+// The short run's audio per effect, in seconds.
+constexpr double kShortSeconds = 20.0;
+// A drained tail longer than this is cut, as a filter stopped meanwhile
+// would cut it.
+constexpr double kMaxTailSeconds = 30.0;
+// What may come and go between the checkpoint and the end without being a
+// leak: the second thread's passing records and the allocator's own slack.
+constexpr std::size_t kHeapSlack = 256 * 1024;
+constexpr std::size_t kResidentSlack = 8 * 1024 * 1024;
+
+Usage MeasureUsage() {
+  Usage u;
+#ifdef VELMORA_SOAK_SANITIZER_HEAP
+  u.heap = __sanitizer_get_current_allocated_bytes();
+#else
+  const struct mallinfo2 m = mallinfo2();
+  u.heap = m.uordblks + m.hblkhd;
+#endif
+  std::ifstream statm("/proc/self/statm");
+  std::size_t pages = 0;
+  std::size_t resident = 0;
+  statm >> pages >> resident;
+  u.resident = resident * static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+    ++u.handles;
+  }
+  return u;
+}
+
+std::size_t PeakResident() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind("VmHWM:", 0) == 0) return std::stoul(line.substr(6)) * 1024;
+  }
+  return 0;
+}
+
+// A media sample over memory of its own, taken once; its size can be made
+// smaller, as a host's buffers may be smaller than the input's.
+class SoakBuffer final : public IMediaBuffer {
+ public:
+  explicit SoakBuffer(std::size_t bytes) : bytes_(bytes) {}
+  void SetSize(std::size_t bytes) { size_ = static_cast<std::int32_t>(std::min(bytes, bytes_.size())); }
+  HRESULT GetTime(MediaTime*, MediaTime*) override { return E_FAIL; }
+  HRESULT SetTime(const MediaTime*, const MediaTime*) override { return S_OK; }
+  HRESULT GetMediaTime(MediaTime*, MediaTime*) override { return E_FAIL; }
+  HRESULT SetMediaTime(const MediaTime*, const MediaTime*) override { return S_OK; }
+  bool IsSyncPoint() override { return true; }
+  HRESULT SetSyncPoint(bool) override { return S_OK; }
+  bool IsDiscontinuity() override { return discontinuity_; }
+  HRESULT SetDiscontinuity(bool d) override { discontinuity_ = d; return S_OK; }
+  std::uint8_t* Data() override { return bytes_.data(); }
+  std::int32_t Size() override { return size_; }
+  std::int32_t ActualDataLength() override { return length_; }
+  HRESULT SetActualDataLength(std::int32_t n) override { length_ = n; return S_OK; }
+
+ private:
+  std::vector<std::uint8_t> bytes_;
+  std::int32_t size_ = 0;
+  std::int32_t length_ = 0;
+  bool discontinuity_ = false;
+};
+
+constexpr std::size_t kMaxBlockBytes = std::size_t{kMaxBlockFrames} * 2 * sizeof(float);
+
+// The output pin: one buffer handed out again and again; every delivery is
+// checked against the input it came from and then forgotten.
+class SoakOutput final : public IOutputPort {
+ public:
+  SoakOutput(EffectCore& core, OutputCheck& check, Figures& figures, Plan& plan)
+      : core_(core), check_(check), figures_(figures), plan_(plan), buffer_(kMaxBlockBytes) {}
+
+  // The block about to be received, as it was before the effect saw it.
+  void BeginBlock(const float* input, std::uint16_t inChannels, std::uint32_t frames) {
+    input_ = input;
+    inChannels_ = inChannels;
+    offset_ = 0;
+    blockFrames_ = frames;
+  }
+  void BeginDrain(std::uint32_t rate) {
+    input_ = nullptr;
+    drainLeft_ = static_cast<std::uint64_t>(kMaxTailSeconds * rate);
+    tailCut_ = false;
+  }
+  bool TailCut() const { return tailCut_; }
+
+  HRESULT GetDeliveryBuffer(IMediaBuffer** sample, const MediaTime*, const MediaTime*) override {
+    const ConnectedFormat* out = core_.Format(1);
+    if (input_ == nullptr && drainLeft_ == 0) {
+      tailCut_ = true;
+      return E_FAIL;
+    }
+    // Now and then smaller than the block, so one input spreads over several.
+    std::uint32_t frames = input_ != nullptr ? blockFrames_ : kMaxBlockFrames / 4;
+    if (plan_.Chance(0.2)) frames = 1 + static_cast<std::uint32_t>(plan_.Pick(frames));
+    buffer_.SetSize(std::size_t{frames} * out->blockAlign);
+    buffer_.SetActualDataLength(0);
+    *sample = &buffer_;
+    return S_OK;
+  }
+  HRESULT Deliver(IMediaBuffer* sample) override {
+    const ConnectedFormat* out = core_.Format(1);
+    const std::uint32_t frames = static_cast<std::uint32_t>(sample->ActualDataLength()) / out->blockAlign;
+    ++figures_.deliveries;
+    if (out->formatTag == kFormatTagFloat) {
+      const float* from = input_ != nullptr ? input_ + std::size_t{offset_} * inChannels_ : nullptr;
+      check_.Float(from, inChannels_, reinterpret_cast<const float*>(sample->Data()), out->channels,
+                   frames);
+    }
+    offset_ += frames;
+    if (input_ == nullptr) drainLeft_ -= std::min<std::uint64_t>(drainLeft_, frames);
+    return S_OK;
+  }
+  void ReleaseBuffer(IMediaBuffer*) override {}
+  HRESULT DeliverEndOfStream() override { return S_OK; }
+
+ private:
+  EffectCore& core_;
+  OutputCheck& check_;
+  Figures& figures_;
+  Plan& plan_;
+  SoakBuffer buffer_;
+  const float* input_ = nullptr;
+  std::uint16_t inChannels_ = 1;
+  std::uint32_t offset_ = 0;
+  std::uint32_t blockFrames_ = 0;
+  std::uint64_t drainLeft_ = 0;
+  bool tailCut_ = false;
+};
+
+class Soak {
+ public:
+  Soak(const PluginRecord& plugin, double bound, std::uint32_t seed)
+      : plugin_(plugin),
+        instance_(EffectInstance::Create(plugin, windows_)),
+        plan_(seed),
+        check_(bound, figures_),
+        output_(instance_->Core(), check_, figures_, plan_),
+        input_(kMaxBlockBytes),
+        copy_(std::size_t{kMaxBlockFrames} * 2) {}
+
+  EffectInstance& Instance() { return *instance_; }
+  Figures& Results() { return figures_; }
+  std::uint64_t tailsCut = 0;
+
+  // One stretch of a format: set while stopped, streamed, drained, stopped.
+  void Segment(const StreamFormat& f, std::uint64_t frames, bool largestFirst) {
+    const ConnectedFormat in = testing::Wave(f.tag, f.channels, f.rate);
+    const ChannelRule rule = plugin_.descriptor.channelRule;
+    const std::uint16_t outChannels = rule == ChannelRule::kAlwaysStereo ? 2
+                                      : rule == ChannelRule::kMonoSelectable && f.channels == 1
+                                          ? instance_->MonoOutputChannels()
+                                          : f.channels;
+    instance_->SetFormat(0, in);
+    instance_->SetFormat(1, testing::Wave(f.tag, outChannels, f.rate));
+    ++figures_.formatChanges;
+    IEffectProcessor& processor = instance_->Processor();
+    if (FAILED(processor.StartStreaming())) {
+      Error("streaming did not start in " + Describe(f));
+      return;
+    }
+    bool first = true;
+    while (frames > 0) {
+      std::uint32_t block = largestFirst && first ? kMaxBlockFrames : plan_.BlockFrames();
+      block = static_cast<std::uint32_t>(std::min<std::uint64_t>(block, frames));
+      Block(in, block, first || plan_.Discontinuity());
+      frames -= block;
+      first = false;
+    }
+    if (plugin_.receiveModel == ReceiveModel::kSeparateWithTail) {
+      output_.BeginDrain(f.rate);
+      const HRESULT hr = DrainToEndOfStream(output_, processor, in, *instance_->Core().Format(1));
+      if (output_.TailCut()) {
+        ++tailsCut;
+      } else if (FAILED(hr)) {
+        Error("the tail's drain failed in " + Describe(f));
+      }
+    }
+    processor.StopStreaming();
+  }
+
+ private:
+  void Block(const ConnectedFormat& in, std::uint32_t frames, bool discontinuity) {
+    const Signal signal = plan_.NextSignal();
+    const std::size_t count = std::size_t{frames} * in.channels;
+    if (in.formatTag == kFormatTagFloat) {
+      float* samples = reinterpret_cast<float*>(input_.Data());
+      figures_.nonFiniteIn += plan_.Fill(signal, samples, frames, in.channels);
+      std::memcpy(copy_.data(), samples, count * sizeof(float));
+    } else {
+      plan_.Fill16(signal, reinterpret_cast<std::int16_t*>(input_.Data()), frames, in.channels);
+    }
+    input_.SetSize(count * (in.formatTag == kFormatTagFloat ? 4 : 2));
+    input_.SetActualDataLength(static_cast<std::int32_t>(count * (in.formatTag == kFormatTagFloat ? 4 : 2)));
+    input_.SetDiscontinuity(discontinuity);
+    figures_.discontinuities += discontinuity;
+    output_.BeginBlock(copy_.data(), in.channels, frames);
+    IEffectProcessor& processor = instance_->Processor();
+    const HRESULT hr =
+        plugin_.receiveModel == ReceiveModel::kInPlace
+            ? ReceiveInPlace(input_, output_, processor, in)
+            : ReceiveSample(input_, output_, processor, in, *instance_->Core().Format(1));
+    if (FAILED(hr)) Error("a block of " + std::to_string(frames) + " frames failed");
+    ++figures_.blocks;
+    figures_.frames += frames;
+    figures_.seconds += static_cast<double>(frames) / in.sampleRate;
+  }
+
+  void Error(const std::string& what) {
+    if (figures_.streamErrors++ == 0 && figures_.firstFault.empty()) figures_.firstFault = what;
+  }
+
+  const PluginRecord& plugin_;
+  NoWindows windows_;
+  std::unique_ptr<EffectInstance> instance_;
+  Figures figures_;
+  Plan plan_;
+  OutputCheck check_;
+  SoakOutput output_;
+  SoakBuffer input_;
+  std::vector<float> copy_;
+};
+
+std::uint32_t SeedFor(const std::string& name) {
+  std::uint32_t seed = 2166136261u;
+  for (const char c : name) seed = (seed ^ static_cast<std::uint8_t>(c)) * 16777619u;
+  return seed;
+}
+
+class SoakTest : public ::testing::TestWithParam<const PluginRecord*> {};
+
+TEST_P(SoakTest, StaysSoundAndKeepsNoMemory) {
+  const PluginRecord& plugin = *GetParam();
+  const std::string name = plugin.descriptor.name;
+  const std::span<const PluginRecord* const> all = AllEffects();
+  // Another effect's record, for the foreign loads.
+  const PluginRecord* other = all[0] == &plugin ? all[1] : all[0];
+  NoWindows otherWindows;
+  std::vector<std::uint8_t> foreign;
+  {
+    std::unique_ptr<EffectInstance> o = EffectInstance::Create(*other, otherWindows);
+    ASSERT_NE(o, nullptr);
+    foreign = SavedRecord(o->Control());
+  }
+  const OutputBound bound = BoundFor(name);
+  const double seconds = AudioSecondsPerEffect(kShortSeconds);
+
+  Soak soak(plugin, bound.bound, SeedFor(name));
+  ParameterStorm storm(soak.Instance().Control(), foreign, SeedFor(name) ^ 0x5A5A5A5Au);
+  storm.Start();
+  const std::vector<StreamFormat> formats = Formats();
+  Plan order(SeedFor(name) + 1);
+  // Every format once, each opening with the largest block, so that what
+  // the engine and the steps keep for the largest need is had before the
+  // checkpoint.
+  for (const StreamFormat& f : formats) soak.Segment(f, f.rate / 10 + kMaxBlockFrames, true);
+  // Measured in the same format and on the same program, the second thread
+  // still: an engine's buffers follow its settings (a room's size, its
+  // precision), and only what remains beyond them is growth.
+  auto settle = [&] {
+    storm.Stop();
+    soak.Instance().Control().SelectProgram(0);
+    soak.Segment(formats.back(), formats.back().rate / 10, false);
+    return MeasureUsage();
+  };
+  const Usage start = settle();
+  storm.Start();
+  const std::uint64_t steps = StormStepsFor(seconds);
+  while (soak.Results().seconds < seconds || storm.Steps() < steps) {
+    const StreamFormat& f = formats[order.Pick(formats.size())];
+    soak.Segment(f, order.SegmentFrames(f.rate), false);
+  }
+  const Usage end = settle();
+
+  const Figures& f = soak.Results();
+  PrintFigures(name, f, storm, start, end, PeakResident(), bound.bound);
+  std::printf("soak %s: output bound %g: %s\n", name.c_str(), bound.bound, bound.reason);
+  std::printf("soak %s: %" PRIu64 " tails cut at %.0f s\n", name.c_str(), soak.tailsCut,
+              kMaxTailSeconds);
+  EXPECT_EQ(f.nonFiniteOut, 0u) << f.firstFault;
+  EXPECT_EQ(f.outOfRange, 0u) << f.firstFault;
+  EXPECT_EQ(f.streamErrors, 0u) << f.firstFault;
+  EXPECT_EQ(storm.faults, 0u) << storm.firstFault;
+  EXPECT_GT(storm.Loads(), 0u);
+  EXPECT_LE(end.heap, start.heap + kHeapSlack);
+#ifndef VELMORA_SOAK_SANITIZER_HEAP
+  // The address sanitizer holds freed memory back for a while, so resident
+  // memory tells nothing there; its own count of the heap does.
+  EXPECT_LE(end.resident, start.resident + kResidentSlack);
+#endif
+  EXPECT_LE(end.handles, start.handles);
+}
+
+std::string EffectName(const ::testing::TestParamInfo<const PluginRecord*>& effect) {
+  return effect.param->descriptor.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Effects, SoakTest,
+                         ::testing::ValuesIn(AllEffects().begin(), AllEffects().end()), EffectName);
+
+}  // namespace
+}  // namespace velmora::soak
