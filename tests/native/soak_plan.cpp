@@ -1,5 +1,7 @@
 #include "soak_plan.h"
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <bit>
 #include <chrono>
@@ -164,12 +166,14 @@ void ParameterStorm::Stop() {
 }
 
 void ParameterStorm::Run() {
+  if (threadBegins != nullptr) threadBegins();
   std::uniform_int_distribution<int> pause(100, 2000);
   while (!stop_) {
     Step();
     steps_.fetch_add(1, std::memory_order_relaxed);
     std::this_thread::sleep_for(std::chrono::microseconds(pause(random_)));
   }
+  if (threadEnds != nullptr) threadEnds();
 }
 
 void ParameterStorm::Fault(const std::string& what) {
@@ -401,6 +405,48 @@ OutputBound BoundFor(const std::string& effect) {
     return {3.2e10, "input and output +6 dB, eight sections of +24 dB on one frequency, ringing twice"};
   }
   return {1.0, "an effect of unknown gain"};
+}
+
+// --- The run
+
+std::uint32_t SeedFor(const std::string& effect, std::uint32_t salt) {
+  std::uint32_t seed = 2166136261u;
+  for (const char c : effect) seed = (seed ^ static_cast<std::uint8_t>(c)) * 16777619u;
+  return seed ^ salt;
+}
+
+Checkpoints RunSoak(const Driver& d, ParameterStorm& storm, IEffectControl& control,
+                    double seconds, std::uint32_t seed) {
+  const std::vector<StreamFormat> formats = Formats();
+  Plan order(seed);
+  storm.Start();
+  for (const StreamFormat& f : formats) d.segment(f, f.rate / 10 + kMaxBlockFrames, true);
+  auto settle = [&] {
+    storm.Stop();
+    control.SelectProgram(0);
+    d.segment(formats.back(), formats.back().rate / 10, false);
+    if (d.settled) d.settled();
+    return d.measure();
+  };
+  Checkpoints c;
+  c.start = settle();
+  storm.Start();
+  const std::uint64_t steps = StormStepsFor(seconds);
+  while (d.results().seconds < seconds || storm.Steps() < steps) {
+    const StreamFormat& f = formats[order.Pick(formats.size())];
+    d.segment(f, order.SegmentFrames(f.rate), false);
+    if (d.results().streamErrors > 0) break;
+  }
+  c.end = settle();
+  return c;
+}
+
+void ExpectSoundRun(const Figures& f, const ParameterStorm& storm) {
+  EXPECT_EQ(f.nonFiniteOut, 0u) << f.firstFault;
+  EXPECT_EQ(f.outOfRange, 0u) << f.firstFault;
+  EXPECT_EQ(f.streamErrors, 0u) << f.firstFault;
+  EXPECT_EQ(storm.faults, 0u) << storm.firstFault;
+  EXPECT_GT(storm.Loads(), 0u);
 }
 
 // --- Figures

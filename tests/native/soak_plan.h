@@ -10,6 +10,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <random>
 #include <string>
 #include <thread>
@@ -111,6 +112,11 @@ class ParameterStorm {
   std::uint64_t faults = 0;
   std::string firstFault;
 
+  // Called on the second thread as it begins and ends (a COM apartment
+  // there); null for nothing.
+  void (*threadBegins)() = nullptr;
+  void (*threadEnds)() = nullptr;
+
   std::uint64_t Loads() const { return validLoads + wildLoads + damagedLoads + foreignLoads; }
   // Actions taken so far; any thread may ask while it runs.
   std::uint64_t Steps() const { return steps_.load(std::memory_order_relaxed); }
@@ -167,6 +173,35 @@ struct Usage {
   std::size_t gdi = 0;
   std::size_t user = 0;
 };
+
+// A seed of its own for each effect, so that every run of one effect is
+// the same run.
+std::uint32_t SeedFor(const std::string& effect, std::uint32_t salt);
+
+// The run's order, the same on every platform: the second thread started;
+// every format once, each opening with the largest block, so that what the
+// engine and the steps keep for their largest need is had; the checkpoint;
+// random stretches until both the audio and the second thread's actions
+// are done; the end. Checkpoint and end are measured alike: the second
+// thread still, the first program, a stretch in the last format, then
+// settled (a platform may stop its graph there): an engine's buffers follow
+// its settings (a room's size, its precision), and only what remains beyond
+// them is growth.
+struct Driver {
+  std::function<void(const StreamFormat&, std::uint64_t frames, bool largestFirst)> segment;
+  std::function<const Figures&()> results;
+  std::function<void()> settled;  // may be empty
+  std::function<Usage()> measure;
+};
+struct Checkpoints {
+  Usage start;
+  Usage end;
+};
+Checkpoints RunSoak(const Driver& driver, ParameterStorm& storm, IEffectControl& control,
+                    double seconds, std::uint32_t seed);
+
+// What every soak expects of its output and of the second thread's calls.
+void ExpectSoundRun(const Figures& figures, const ParameterStorm& storm);
 
 void PrintFigures(const std::string& effect, const Figures& figures, const ParameterStorm& storm,
                   const Usage& start, const Usage& end, std::size_t peakResident, double bound);

@@ -168,6 +168,30 @@ class SoakOutput final : public IOutputPort {
   bool tailCut_ = false;
 };
 
+// What the filter does with a plug-in whose output for a mono input follows
+// a setting: before each input sample's first output, the output takes the
+// layout the setting asks for now.
+class LayoutFollower final : public IFirstOutputHook {
+ public:
+  explicit LayoutFollower(EffectInstance& instance) : instance_(instance) {}
+  std::uint64_t changes = 0;
+
+  HRESULT OnFirstOutput(IMediaBuffer&) override {
+    if (instance_.Plugin().descriptor.channelRule != ChannelRule::kMonoSelectable) return S_OK;
+    const ConnectedFormat* in = instance_.Core().Format(0);
+    const ConnectedFormat* out = instance_.Core().Format(1);
+    if (in == nullptr || out == nullptr || in->channels != 1) return S_OK;
+    const std::uint16_t wanted = instance_.MonoOutputChannels();
+    if (out->channels == wanted) return S_OK;
+    instance_.SetFormat(1, testing::Wave(out->formatTag, wanted, out->sampleRate));
+    ++changes;
+    return S_OK;
+  }
+
+ private:
+  EffectInstance& instance_;
+};
+
 class Soak {
  public:
   Soak(const PluginRecord& plugin, double bound, std::uint32_t seed)
@@ -177,10 +201,12 @@ class Soak {
         check_(bound, figures_),
         output_(instance_->Core(), check_, figures_, plan_),
         input_(kMaxBlockBytes),
-        copy_(std::size_t{kMaxBlockFrames} * 2) {}
+        copy_(std::size_t{kMaxBlockFrames} * 2),
+        follower_(*instance_) {}
 
   EffectInstance& Instance() { return *instance_; }
   Figures& Results() { return figures_; }
+  std::uint64_t LayoutChanges() const { return follower_.changes; }
   std::uint64_t tailsCut = 0;
 
   // One stretch of a format: set while stopped, streamed, drained, stopped.
@@ -239,7 +265,7 @@ class Soak {
     const HRESULT hr =
         plugin_.receiveModel == ReceiveModel::kInPlace
             ? ReceiveInPlace(input_, output_, processor, in)
-            : ReceiveSample(input_, output_, processor, in, *instance_->Core().Format(1));
+            : ReceiveSample(input_, output_, processor, in, *instance_->Core().Format(1), &follower_);
     if (FAILED(hr)) Error("a block of " + std::to_string(frames) + " frames failed");
     ++figures_.blocks;
     figures_.frames += frames;
@@ -259,13 +285,8 @@ class Soak {
   SoakOutput output_;
   SoakBuffer input_;
   std::vector<float> copy_;
+  LayoutFollower follower_;
 };
-
-std::uint32_t SeedFor(const std::string& name) {
-  std::uint32_t seed = 2166136261u;
-  for (const char c : name) seed = (seed ^ static_cast<std::uint8_t>(c)) * 16777619u;
-  return seed;
-}
 
 class SoakTest : public ::testing::TestWithParam<const PluginRecord*> {};
 
@@ -285,43 +306,23 @@ TEST_P(SoakTest, StaysSoundAndKeepsNoMemory) {
   const OutputBound bound = BoundFor(name);
   const double seconds = AudioSecondsPerEffect(kShortSeconds);
 
-  Soak soak(plugin, bound.bound, SeedFor(name));
-  ParameterStorm storm(soak.Instance().Control(), foreign, SeedFor(name) ^ 0x5A5A5A5Au);
-  storm.Start();
-  const std::vector<StreamFormat> formats = Formats();
-  Plan order(SeedFor(name) + 1);
-  // Every format once, each opening with the largest block, so that what
-  // the engine and the steps keep for the largest need is had before the
-  // checkpoint.
-  for (const StreamFormat& f : formats) soak.Segment(f, f.rate / 10 + kMaxBlockFrames, true);
-  // Measured in the same format and on the same program, the second thread
-  // still: an engine's buffers follow its settings (a room's size, its
-  // precision), and only what remains beyond them is growth.
-  auto settle = [&] {
-    storm.Stop();
-    soak.Instance().Control().SelectProgram(0);
-    soak.Segment(formats.back(), formats.back().rate / 10, false);
-    return MeasureUsage();
-  };
-  const Usage start = settle();
-  storm.Start();
-  const std::uint64_t steps = StormStepsFor(seconds);
-  while (soak.Results().seconds < seconds || storm.Steps() < steps) {
-    const StreamFormat& f = formats[order.Pick(formats.size())];
-    soak.Segment(f, order.SegmentFrames(f.rate), false);
-  }
-  const Usage end = settle();
+  Soak soak(plugin, bound.bound, SeedFor(name, 0));
+  ParameterStorm storm(soak.Instance().Control(), foreign, SeedFor(name, 0x5A5A5A5Au));
+  const Driver driver{
+      [&](const StreamFormat& f, std::uint64_t frames, bool largestFirst) {
+        soak.Segment(f, frames, largestFirst);
+      },
+      [&]() -> const Figures& { return soak.Results(); }, nullptr, MeasureUsage};
+  const auto [start, end] =
+      RunSoak(driver, storm, soak.Instance().Control(), seconds, SeedFor(name, 1));
 
   const Figures& f = soak.Results();
   PrintFigures(name, f, storm, start, end, PeakResident(), bound.bound);
   std::printf("soak %s: output bound %g: %s\n", name.c_str(), bound.bound, bound.reason);
-  std::printf("soak %s: %" PRIu64 " tails cut at %.0f s\n", name.c_str(), soak.tailsCut,
-              kMaxTailSeconds);
-  EXPECT_EQ(f.nonFiniteOut, 0u) << f.firstFault;
-  EXPECT_EQ(f.outOfRange, 0u) << f.firstFault;
-  EXPECT_EQ(f.streamErrors, 0u) << f.firstFault;
-  EXPECT_EQ(storm.faults, 0u) << storm.firstFault;
-  EXPECT_GT(storm.Loads(), 0u);
+  std::printf("soak %s: %" PRIu64 " tails cut at %.0f s, %" PRIu64
+              " output layouts changed while streaming\n",
+              name.c_str(), soak.tailsCut, kMaxTailSeconds, soak.LayoutChanges());
+  ExpectSoundRun(f, storm);
   EXPECT_LE(end.heap, start.heap + kHeapSlack);
 #ifndef VELMORA_SOAK_SANITIZER_HEAP
   // The address sanitizer holds freed memory back for a while, so resident
