@@ -40,7 +40,9 @@ namespace {
 // The short run's audio per effect, in seconds.
 constexpr double kShortSeconds = 20.0;
 // A drained tail longer than this is cut, as a filter stopped meanwhile
-// would cut it.
+// would cut it. Hallmere's longest rooms at full decay and Echorin at full
+// spin ring longer (the renderer cuts them at the same length), so cut
+// tails are counted, not failed.
 constexpr double kMaxTailSeconds = 30.0;
 // What may come and go between the checkpoint and the end without being a
 // leak: the second thread's passing records and the allocator's own slack.

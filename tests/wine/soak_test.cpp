@@ -38,7 +38,9 @@ using soak::Usage;
 
 constexpr double kShortSeconds = 10.0;
 // A drained tail longer than this is cut: the sink refuses what follows,
-// as a graph stopped meanwhile would.
+// as a graph stopped meanwhile would. Hallmere's longest rooms at full
+// decay ring longer (the renderer cuts them at the same length), so cut
+// tails are counted, not failed.
 constexpr double kMaxTailSeconds = 30.0;
 constexpr std::size_t kHeapSlack = 256 * 1024;
 constexpr std::size_t kPrivateSlack = 8 * 1024 * 1024;
