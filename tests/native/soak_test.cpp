@@ -135,7 +135,10 @@ class SoakOutput final : public IOutputPort {
     // Now and then smaller than the block, so one input spreads over several.
     std::uint32_t frames = input_ != nullptr ? blockFrames_ : kMaxBlockFrames / 4;
     if (plan_.Chance(0.2)) frames = 1 + static_cast<std::uint32_t>(plan_.Pick(frames));
-    buffer_.SetSize(std::size_t{frames} * out->blockAlign);
+    // Frames of two channels, so that a buffer still holds one frame after
+    // a mono input's output turns stereo before its first delivery (a real
+    // allocator's buffers are far larger than a frame).
+    buffer_.SetSize(std::size_t{frames} * 2 * (out->bitsPerSample / 8));
     buffer_.SetActualDataLength(0);
     *sample = &buffer_;
     return S_OK;

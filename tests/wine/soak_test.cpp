@@ -12,6 +12,7 @@
 // After windows.h.
 #include <psapi.h>
 
+#include <algorithm>
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
@@ -66,7 +67,10 @@ MediaType TypeOf(const StreamFormat& f) {
 // What the sink is handed, checked against the block it came from.
 class Receiver {
  public:
-  Receiver(OutputCheck& check, Figures& figures) : check_(check), figures_(figures) {}
+  // The copy of a delivery is taken at its largest once, so that it does
+  // not grow between checkpoint and end.
+  Receiver(OutputCheck& check, Figures& figures)
+      : check_(check), figures_(figures), scratch_(std::size_t{kMaxBlockFrames} * 2) {}
 
   void Connected(const WAVEFORMATEX& out) {
     outChannels_ = out.nChannels;
@@ -99,11 +103,16 @@ class Receiver {
       drainLeft_ -= std::min<std::uint64_t>(drainLeft_, frames);
     }
     if (outFloat_ && frames > 0) {
-      std::vector<float>& out = scratch_;
-      out.resize(frames * outChannels_);
-      std::memcpy(out.data(), data, out.size() * sizeof(float));
-      const float* from = input_ != nullptr ? input_ + offset_ * inChannels_ : nullptr;
-      check_.Float(from, inChannels_, out.data(), outChannels_, frames);
+      // Checked in pieces no larger than the copy (a delivery may exceed a
+      // block when the output is wider than the input).
+      const std::size_t piece = scratch_.size() / outChannels_;
+      for (std::size_t done = 0; done < frames; done += piece) {
+        const std::size_t n = std::min(piece, frames - done);
+        std::memcpy(scratch_.data(), data + done * frameBytes, n * frameBytes);
+        const float* from =
+            input_ != nullptr ? input_ + (offset_ + done) * inChannels_ : nullptr;
+        check_.Float(from, inChannels_, scratch_.data(), outChannels_, n);
+      }
     }
     offset_ += frames;
     return S_OK;
