@@ -45,8 +45,14 @@ constexpr double kShortSeconds = 20.0;
 // tails are counted, not failed.
 constexpr double kMaxTailSeconds = 30.0;
 // What may come and go between the checkpoint and the end without being a
-// leak: the second thread's passing records and the allocator's own slack.
-constexpr std::size_t kHeapSlack = 256 * 1024;
+// leak: the allocator's own caches (glibc counts the chunks each thread
+// keeps for reuse as in use; the sanitizers' count is exact, but the thread
+// sanitizer's build takes 16 KiB once, during the first effect's run).
+#ifdef VELMORA_SOAK_SANITIZER_HEAP
+constexpr std::size_t kHeapSlack = 32 * 1024;
+#else
+constexpr std::size_t kHeapSlack = 64 * 1024;
+#endif
 constexpr std::size_t kResidentSlack = 8 * 1024 * 1024;
 
 Usage MeasureUsage() {

@@ -43,7 +43,8 @@ constexpr double kShortSeconds = 10.0;
 // decay ring longer (the renderer cuts them at the same length), so cut
 // tails are counted, not failed.
 constexpr double kMaxTailSeconds = 30.0;
-constexpr std::size_t kHeapSlack = 256 * 1024;
+// What the process heap may move by on its own between checkpoint and end.
+constexpr std::size_t kHeapSlack = 64 * 1024;
 constexpr std::size_t kPrivateSlack = 8 * 1024 * 1024;
 
 Usage MeasureUsage() {
