@@ -49,5 +49,5 @@ if [ "${VELMORA_SANITIZE:-0}" = 1 ]; then
   configure build/sanitize -DCMAKE_BUILD_TYPE=Debug -DVELMORA_SANITIZE=ON "$@"
   ninja -C build/sanitize
   configure build/tsan -DCMAKE_BUILD_TYPE=Debug -DVELMORA_TSAN=ON "$@"
-  ninja -C build/tsan velmora_tests
+  ninja -C build/tsan velmora_tests soak_tests
 fi

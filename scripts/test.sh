@@ -24,6 +24,7 @@ echo "== fuzzing: each target for a bounded time under AddressSanitizer and Unde
 VELMORA_FUZZ_SECONDS=${VELMORA_FUZZ_SECONDS:-40} bash scripts/fuzz.sh || status=1
 echo "== thread sanitizer (locks and snapshots)"
 TSAN_OPTIONS=halt_on_error=1 build/tsan/tests/native/velmora_tests --gtest_brief=1 || status=1
+TSAN_OPTIONS=halt_on_error=1 build/tsan/tests/native/soak_tests --gtest_brief=1 || status=1
 echo "== cross-built tests under Wine"
 ctest --test-dir build/cross --output-on-failure || status=1
 echo "== 32-bit modules: exports"

@@ -5,6 +5,9 @@
 #include <psapi.h>
 // clang-format on
 
+#include <gtest/gtest.h>
+
+#include <algorithm>
 #include <vector>
 
 namespace velmora::wine_test {
@@ -48,6 +51,44 @@ std::size_t HeapBytesInUse() {
     HeapUnlock(heaps[i]);
   }
   return total;
+}
+
+std::size_t OpenHandles() {
+  DWORD counted = 0;
+  if (GetProcessHandleCount(GetCurrentProcess(), &counted) && counted != 0) return counted;
+  std::size_t open = 0;
+  for (ULONG_PTR value = 4; value < 0x10000; value += 4) {
+    DWORD flags = 0;
+    if (GetHandleInformation(reinterpret_cast<HANDLE>(value), &flags)) ++open;
+  }
+  return open;
+}
+
+unsigned HighestSlotOfNewGdiObjects() {
+  std::vector<HGDIOBJ> objects;
+  unsigned highest = 0;
+  for (int i = 0; i < 3000; ++i) {
+    HGDIOBJ brush = CreateSolidBrush(RGB(i % 256, 0, 0));
+    if (brush == nullptr) break;
+    objects.push_back(brush);
+    highest = std::max(highest, static_cast<unsigned>(reinterpret_cast<ULONG_PTR>(brush) & 0xFFFF));
+  }
+  for (HGDIOBJ brush : objects) DeleteObject(brush);
+  for (HGDIOBJ brush : objects) EXPECT_EQ(GetObjectType(brush), 0u);
+  return highest;
+}
+
+int TopLevelWindowsOfThisProcess() {
+  int count = 0;
+  EnumWindows(
+      [](HWND window, LPARAM counted) -> BOOL {
+        DWORD process = 0;
+        GetWindowThreadProcessId(window, &process);
+        if (process == GetCurrentProcessId()) ++*reinterpret_cast<int*>(counted);
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&count));
+  return count;
 }
 
 }  // namespace velmora::wine_test

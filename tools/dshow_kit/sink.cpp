@@ -484,4 +484,10 @@ void TestSink::ClearStreamRecords() {
   endFlushes_ = 0;
 }
 
+void TestSink::ClearConnectionRecords() {
+  std::lock_guard lock(lock_);
+  connectedTypes_.clear();
+  queryAccepts_.clear();
+}
+
 }  // namespace velmora::dshow_kit

@@ -158,6 +158,9 @@ class TestSink final : public TestFilterBase, public IMediaSeeking, public IAMFi
   std::optional<ALLOCATOR_PROPERTIES> NotifiedAllocator() const;
   // Forgets samples, ends of stream, segments and flushes.
   void ClearStreamRecords();
+  // Forgets the types it was connected with and the QueryAccept calls, for
+  // a run that reconnects without end.
+  void ClearConnectionRecords();
 
  private:
   friend class SinkInputPin;

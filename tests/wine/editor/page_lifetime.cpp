@@ -9,56 +9,9 @@
 
 #include "shell/com_ptr.h"
 #include "gui/ui_thread.h"
+#include "memory_use.h"
 
 namespace velmora::wine_test {
-namespace {
-
-// Bytes in use on every heap of the process.
-SIZE_T HeapBytesInUse() {
-  HANDLE heaps[64];
-  const DWORD count = GetProcessHeaps(64, heaps);
-  SIZE_T busy = 0;
-  for (DWORD i = 0; i < count && i < 64; ++i) {
-    if (!HeapLock(heaps[i])) continue;
-    PROCESS_HEAP_ENTRY entry{};
-    while (HeapWalk(heaps[i], &entry))
-      if (entry.wFlags & PROCESS_HEAP_ENTRY_BUSY) busy += entry.cbData;
-    HeapUnlock(heaps[i]);
-  }
-  return busy;
-}
-
-// The highest GDI handle slot that many new objects take: GetGuiResources
-// counts nothing under Wine, but a leaked object keeps its slot, so after
-// leaks the same number of new objects reaches higher.
-unsigned HighestSlotOfNewObjects() {
-  std::vector<HGDIOBJ> objects;
-  unsigned highest = 0;
-  for (int i = 0; i < 3000; ++i) {
-    HGDIOBJ brush = CreateSolidBrush(RGB(i % 256, 0, 0));
-    if (brush == nullptr) break;
-    objects.push_back(brush);
-    highest = std::max(highest, static_cast<unsigned>(reinterpret_cast<ULONG_PTR>(brush) & 0xFFFF));
-  }
-  for (HGDIOBJ brush : objects) DeleteObject(brush);
-  for (HGDIOBJ brush : objects) EXPECT_EQ(GetObjectType(brush), 0u);
-  return highest;
-}
-
-int TopLevelWindowsOfThisProcess() {
-  int count = 0;
-  EnumWindows(
-      [](HWND window, LPARAM counted) -> BOOL {
-        DWORD process = 0;
-        GetWindowThreadProcessId(window, &process);
-        if (process == GetCurrentProcessId()) ++*reinterpret_cast<int*>(counted);
-        return TRUE;
-      },
-      reinterpret_cast<LPARAM>(&count));
-  return count;
-}
-
-}  // namespace
 
 void ExpectPageCyclesLeaveNothing(const ModuleUnderTest& module, HMODULE handle,
                                   REFCLSID pageClass) {
@@ -100,7 +53,7 @@ void ExpectPageCyclesLeaveNothing(const ModuleUnderTest& module, HMODULE handle,
   // The first rounds make what lives as long as the module.
   for (int i = 0; i < 5; ++i) cycle(false);
   const SIZE_T heapBefore = HeapBytesInUse();
-  const unsigned slotsBefore = HighestSlotOfNewObjects();
+  const unsigned slotsBefore = HighestSlotOfNewGdiObjects();
   const int windowsBefore = TopLevelWindowsOfThisProcess();
   const DWORD start = GetTickCount();
   for (int i = 0; i < 200; ++i) cycle(i % 10 == 0);
@@ -113,7 +66,7 @@ void ExpectPageCyclesLeaveNothing(const ModuleUnderTest& module, HMODULE handle,
   // behind by any kind of cycle shows at least once in each of the 20
   // reactivating ones.
   constexpr unsigned kSlack = 10;
-  EXPECT_LT(HighestSlotOfNewObjects(), slotsBefore + kSlack) << "GDI objects were left behind";
+  EXPECT_LT(HighestSlotOfNewGdiObjects(), slotsBefore + kSlack) << "GDI objects were left behind";
   const SIZE_T heapAfter = HeapBytesInUse();
   EXPECT_LT(heapAfter, heapBefore + 16 * 1024)
       << "heap grew from " << heapBefore << " to " << heapAfter << " bytes";
