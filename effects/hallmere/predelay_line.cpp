@@ -24,7 +24,9 @@ HRESULT PredelayLine::SetLength(std::int64_t requested, std::uint32_t channels) 
   channels_ = channels;
   if (frames == 0) return S_OK;
   const std::uint64_t values = static_cast<std::uint64_t>(frames) * channels;
-  if (memory_ && held_ >= values) {
+  // Reserved memory holds any shorter store; otherwise a store is as long
+  // as its length, so that a long pre-delay once set is not held for good.
+  if (memory_ && (reserved_ ? held_ >= values : held_ == values)) {
     std::fill_n(memory_.get(), values, 0.0f);
   } else {
     Drop();
@@ -43,11 +45,12 @@ bool PredelayLine::Reserve(std::int64_t frames, std::uint32_t channels) {
   length_ = -1;
   store_ = nullptr;
   const std::uint64_t values = static_cast<std::uint64_t>(std::max<std::int64_t>(frames, 1)) * channels;
-  if (memory_ && held_ >= values) return true;
+  if (memory_ && held_ >= values) return reserved_ = true;
   Drop();
   memory_ = NewZeroedSamples<float>(values);
   held_ = memory_ ? values : 0;
-  return memory_ != nullptr;
+  reserved_ = memory_ != nullptr;
+  return reserved_;
 }
 
 void PredelayLine::Drop() {

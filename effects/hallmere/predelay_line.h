@@ -45,6 +45,7 @@ class PredelayLine {
   float* store_ = nullptr;
   std::unique_ptr<float[]> memory_;
   std::uint64_t held_ = 0;  // values memory_ holds
+  bool reserved_ = false;   // memory_ was reserved and is kept for any shorter store
 };
 
 }  // namespace velmora::hallmere
