@@ -5,6 +5,7 @@
 #include <new>
 
 #include "echorin_fields.h"
+#include "shell/silent_input.h"
 
 namespace velmora::echorin {
 
@@ -94,12 +95,11 @@ HRESULT EchorinProcessor::ProcessFloat(ProcessMode mode, const float* in, std::u
   const std::uint32_t frames = hasInput ? std::min(*inFrames, *outFrames) : *outFrames;
   const std::uint32_t inChannels = Channels(core_.Format(0), 2);
 
-  // Draining reads silence: a block that is never written, so it stays zero.
-  const float* source = in;
-  if (!hasInput) {
-    source = silence_.Reserve(std::size_t{frames} * inChannels);
-    if (source == nullptr) return E_OUTOFMEMORY;
-  }
+  // Draining reads silence, a chunk of the constant block at a time.
+  const float* source = hasInput ? in : kSilentInput;
+  const std::size_t sourceValues =
+      hasInput ? std::size_t{frames} * inChannels
+               : std::min(std::size_t{frames}, std::size_t{kSilentFrames}) * inChannels;
 
   // Meters run only while a panel window is alive to see them.
   const WindowHandle window = core_.LiveMeterWindow(snapshot);
@@ -110,7 +110,7 @@ HRESULT EchorinProcessor::ProcessFloat(ProcessMode mode, const float* in, std::u
     post = meter_.Count(frames);
     if (meterSource == kMeterIn) {
       const float peak =
-          ScaledPeak(source, std::size_t{frames} * inChannels, engine_.DirectGain());
+          ScaledPeak(source, sourceValues, engine_.DirectGain());
       meter_.HoldAndPost(peak, post, core_.Port(), window);
     } else if (meterSource == kMeterDelay) {
       taps = taps_.Reserve(std::size_t{frames} * 2);
@@ -119,7 +119,11 @@ HRESULT EchorinProcessor::ProcessFloat(ProcessMode mode, const float* in, std::u
   }
 
   if (bypass) {
-    CopyToStereo(source, out, frames, inChannels);
+    if (hasInput) {
+      CopyToStereo(in, out, frames, inChannels);
+    } else {
+      std::fill_n(out, std::size_t{frames} * 2, 0.0f);
+    }
     // The lines are not read: the Delay meter measures silence.
     if (taps != nullptr) std::fill(taps, taps + std::size_t{frames} * 2, 0.0f);
     if (!linesCleared_) {
@@ -128,7 +132,15 @@ HRESULT EchorinProcessor::ProcessFloat(ProcessMode mode, const float* in, std::u
     }
   } else {
     linesCleared_ = false;
-    engine_.Process(source, out, frames, inChannels, taps);
+    if (hasInput) {
+      engine_.Process(source, out, frames, inChannels, taps);
+    } else {
+      ForSilentChunks(frames, [&](std::uint32_t first, std::uint32_t count) {
+        engine_.Process(kSilentInput, out + 2 * std::size_t{first}, count, inChannels,
+                        taps != nullptr ? taps + 2 * std::size_t{first} : nullptr);
+        return S_OK;
+      });
+    }
   }
 
   if (meterSource == kMeterDelay) {

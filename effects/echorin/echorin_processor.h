@@ -34,9 +34,8 @@ class EchorinProcessor final : public IEffectProcessor {
   PeakMeter meter_;
   bool linesCleared_ = false;
   bool reserve_ = false;
-  // Sized on first need: the silence a drain reads, the delay-line values
-  // the Delay meter source measures.
-  ScratchBlock silence_;
+  // Sized on first need: the delay-line values the Delay meter source
+  // measures.
   ScratchBlock taps_;
 };
 

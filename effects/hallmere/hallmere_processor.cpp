@@ -6,6 +6,7 @@
 #include <new>
 
 #include "effects/hallmere/hallmere_fields.h"
+#include "shell/silent_input.h"
 
 namespace velmora::hallmere {
 
@@ -66,16 +67,6 @@ std::uint32_t HallmereProcessor::SampleRate() const {
 std::uint32_t HallmereProcessor::InputChannels() const {
   const ConnectedFormat* input = core_.Format(0);
   return input != nullptr && input->channels == 1 ? 1 : 2;
-}
-
-const float* HallmereProcessor::Silence(std::size_t count) {
-  count = std::max<std::size_t>(count, 1);
-  if (count > silenceSize_) {
-    // Grown, never shrunk: a drain allocates once, not for every block.
-    silence_.reset(new (std::nothrow) float[count]());
-    silenceSize_ = silence_ ? count : 0;
-  }
-  return silence_.get();
 }
 
 HRESULT HallmereProcessor::ApplyParameters(const std::int32_t* block, ProcessMode mode) {
@@ -169,12 +160,10 @@ HRESULT HallmereProcessor::ProcessReverbBlock(ProcessMode mode, const float* in,
     return kEngineDone;
   }
 
-  // Draining reads silence.
-  const float* source = in;
-  if (!hasInput) {
-    source = Silence(inValues);
-    if (source == nullptr) return E_OUTOFMEMORY;
-  }
+  // Draining reads silence, a chunk of the constant block at a time.
+  const float* source = hasInput ? in : kSilentInput;
+  const std::size_t sourceValues =
+      hasInput ? inValues : std::min(std::size_t{frames}, std::size_t{kSilentFrames}) * channels;
 
   // Meters run only for a visible panel: the one in the highest slot that
   // still holds a window. A source other than In or Out measures nothing.
@@ -183,7 +172,7 @@ HRESULT HallmereProcessor::ProcessReverbBlock(ProcessMode mode, const float* in,
   const std::int32_t meterSource = window != 0 ? core_.MeterSource() : -1;
   const bool post = window != 0 && meter_.Count(frames);
   if (meterSource == kMeterIn) {
-    meter_.HoldAndPost(ScaledPeak(source, inValues, engine_.InputGain()), post, core_.Port(),
+    meter_.HoldAndPost(ScaledPeak(source, sourceValues, engine_.InputGain()), post, core_.Port(),
                        window);
   }
 
@@ -191,14 +180,18 @@ HRESULT HallmereProcessor::ProcessReverbBlock(ProcessMode mode, const float* in,
   // cleared and the output is exact zeros. A silent output alone does not
   // prove the tail dead: a sound that has just entered the network takes a
   // while to reach the taps, so the network itself must have died away too.
-  const bool gated = silent_ && mode != kProcessDrain && AllZero(source, inValues) &&
+  const bool gated = silent_ && mode != kProcessDrain && hasInput && AllZero(in, inValues) &&
                      predelay_.IsSilent() && engine_.Quiet(kSilenceLevel);
   if (gated) {
     predelay_.Clear();
     engine_.ClearNetwork();
     std::fill_n(out, outValues, 0.0f);
   } else {
-    const HRESULT hr = RunBlock(source, out, frames, channels);
+    const HRESULT hr =
+        hasInput ? RunBlock(in, out, frames, channels)
+                 : ForSilentChunks(frames, [&](std::uint32_t first, std::uint32_t count) {
+                     return RunBlock(kSilentInput, out + 2 * std::size_t{first}, count, channels);
+                   });
     if (FAILED(hr)) return hr;
   }
 

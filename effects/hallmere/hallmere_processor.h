@@ -53,8 +53,6 @@ class HallmereProcessor final : public IEffectProcessor {
  private:
   std::uint32_t SampleRate() const;
   std::uint32_t InputChannels() const;
-  // A block of at least count zeros, kept between calls; null if it cannot be had.
-  const float* Silence(std::size_t count);
   HRESULT RunBlock(const float* source, float* out, std::uint32_t frames, std::uint32_t channels);
 
   EffectCore& core_;
@@ -68,8 +66,6 @@ class HallmereProcessor final : public IEffectProcessor {
   // The format the engine was last prepared for.
   std::uint32_t preparedRate_ = 0;
   std::uint32_t preparedChannels_ = 0;
-  std::unique_ptr<float[]> silence_;
-  std::size_t silenceSize_ = 0;
 };
 
 std::unique_ptr<IEffectProcessor> CreateProcessor(EffectCore& core);
