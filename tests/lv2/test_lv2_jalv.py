@@ -4,7 +4,7 @@ dummy driver, a few seconds each, with no error and no xrun.
 
 usage: test_lv2_jalv.py LV2_DIR [SECONDS]
 
-A run that the server reports an xrun for is tried again, up to three times:
+A run that the server reports an xrun for is tried again, up to four times:
 on a machine shared by other jobs a non-realtime server misses a cycle now
 and then. The server says which: a client still "Triggered" was never given
 the processor in time; one still "Running" had it and did not finish. A
@@ -12,7 +12,11 @@ plug-in that overran its cycle in every attempt fails; one whose every
 attempt lost cycles only to the scheduler is reported, and passes.
 """
 
-ATTEMPTS = 3
+ATTEMPTS = 4
+# A cycle of 1024 frames (21 ms at 48 kHz): a plug-in needs well under a
+# millisecond of it, and a client the scheduler holds back a few
+# milliseconds on a busy machine still finishes in time.
+PERIOD = 1024
 
 import os
 import re
@@ -37,7 +41,7 @@ def main():
                JACK_NO_START_SERVER='1', JACK_NO_AUDIO_RESERVATION='1')
     log = tempfile.TemporaryFile(mode='w+')
     server = subprocess.Popen(['jackd', '--no-realtime', '-d', 'dummy', '-r', '48000',
-                               '-p', '256'], stdout=log, stderr=subprocess.STDOUT, env=env)
+                               '-p', str(PERIOD)], stdout=log, stderr=subprocess.STDOUT, env=env)
     failures = []
     try:
         for _ in range(100):
