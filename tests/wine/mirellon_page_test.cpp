@@ -109,6 +109,14 @@ class MirellonPageTest : public ::testing::Test {
     DeleteObject(bitmap);
     return lamp.SameAs(CaptureClient(page), x, y);
   }
+  // CurveDifference once the page has painted: a closed popup or a busy
+  // machine leaves a region the page repaints in its own time. The last
+  // difference seen, or empty.
+  std::string SettledCurveDifference() {
+    std::string difference;
+    WaitUntil([&] { return (difference = CurveDifference()).empty(); }, 3000);
+    return difference;
+  }
   // The columns the page shows against the portable drawing of the fields'
   // curve; the first difference, or empty.
   std::string CurveDifference() {
@@ -145,7 +153,7 @@ TEST_F(MirellonPageTest, TheCurveColumnsAreThePortableDrawing) {
   GetClientRect(page, &client);
   EXPECT_EQ(client.right, 609);
   EXPECT_EQ(client.bottom, 269);
-  EXPECT_EQ(CurveDifference(), "") << "flat";
+  EXPECT_EQ(SettledCurveDifference(), "") << "flat";
   Block shaped = Defaults();
   shaped[kBand1Gain] = -200;
   shaped[kBand3Gain] = 240;
@@ -159,11 +167,11 @@ TEST_F(MirellonPageTest, TheCurveColumnsAreThePortableDrawing) {
   shaped[kHighShelfFreqScale] = 0;
   shaped[kHighShelfFreq] = 9000;
   Load(shaped);
-  EXPECT_EQ(CurveDifference(), "") << "shaped";
+  EXPECT_EQ(SettledCurveDifference(), "") << "shaped";
   // Covered and shown again, it is drawn the same.
   InvalidateRect(page, nullptr, TRUE);
   Settle(200);
-  EXPECT_EQ(CurveDifference(), "") << "repainted";
+  EXPECT_EQ(SettledCurveDifference(), "") << "repainted";
 }
 
 TEST_F(MirellonPageTest, RegionsFadersAndTypedGainsThroughRealInput) {
@@ -187,7 +195,7 @@ TEST_F(MirellonPageTest, RegionsFadersAndTypedGainsThroughRealInput) {
   person::Drag(At(422, thumbTop + 10), At(422, thumbTop - 20));
   Settle(200);
   EXPECT_GT(Field(kBand4Gain), 100);
-  EXPECT_EQ(CurveDifference(), "") << "after the drag";
+  EXPECT_EQ(SettledCurveDifference(), "") << "after the drag";
   // A gain typed into band 2's read-out raises its range.
   person::Click(At(288 + 13, 86 + 5));
   HWND popup = nullptr;
@@ -200,7 +208,7 @@ TEST_F(MirellonPageTest, RegionsFadersAndTypedGainsThroughRealInput) {
   EXPECT_TRUE(WaitField(kBand2Range, 1));
   EXPECT_EQ(Field(kBand2Gain), 200);
   EXPECT_TRUE(Shows(119, 280 + 22, 63));
-  EXPECT_EQ(CurveDifference(), "") << "after the typed gain";
+  EXPECT_EQ(SettledCurveDifference(), "") << "after the typed gain";
 }
 
 TEST_F(MirellonPageTest, TheClipLampFollowsARunningGraph) {
