@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstddef>
+#include <cstring>
 #include <limits>
 #include <new>
 #include <utility>
@@ -120,9 +122,102 @@ enum LoopFlags : unsigned {
   kLoopVariants = 16u,
 };
 
+// GCC's and Clang's generic vectors: element-wise IEEE arithmetic on SSE2
+// registers, rounding every lane exactly as the lone operation would. The
+// loop keeps two consecutive frames of one side in the lanes of a pair, as the
+// lines store them.
+typedef double Doubles __attribute__((vector_size(16)));
+typedef double FourDoubles __attribute__((vector_size(32)));
+typedef float Floats __attribute__((vector_size(16)));
+typedef std::uint32_t FloatBits __attribute__((vector_size(16)));
+typedef std::uint64_t DoubleBits __attribute__((vector_size(16)));
+
+// FiniteOrZero on each of four samples.
+Floats FiniteOrZero4(Floats samples) {
+  constexpr std::uint32_t kExponent = 0x7F800000u;
+  const auto bits = std::bit_cast<FloatBits>(samples);
+  const auto notFinite = std::bit_cast<FloatBits>((bits & kExponent) == kExponent);
+  return std::bit_cast<Floats>(bits & ~notFinite);
+}
+
+// The mono flush on both lanes: a magnitude below the limit becomes +0.
+Doubles FlushTiny(Doubles v) {
+  constexpr std::uint64_t kMagnitude = 0x7FFFFFFFFFFFFFFFu;
+  const auto bits = std::bit_cast<DoubleBits>(v);
+  const auto magnitude = std::bit_cast<Doubles>(bits & kMagnitude);
+  const auto tiny = std::bit_cast<DoubleBits>(magnitude < kMonoFlush);
+  return std::bit_cast<Doubles>(bits & ~tiny);
+}
+
+// Loads and stores of kFrames (1 or 2) frames, one side to a pair; with one
+// frame the second lane is 0 and is never stored.
+template <int kFrames>
+Doubles ReadLine(const double* line) {
+  if constexpr (kFrames == 2) {
+    Doubles v;
+    std::memcpy(&v, line, sizeof v);
+    return v;
+  } else {
+    return Doubles{line[0], 0.0};
+  }
+}
+
+template <int kFrames>
+void WriteLine(double* line, Doubles v) {
+  if constexpr (kFrames == 2) {
+    std::memcpy(line, &v, sizeof v);
+  } else {
+    line[0] = v[0];
+  }
+}
+
+// The sides of the input, made finite; mono feeds both.
+template <bool kMono, int kFrames>
+void ReadInput(const float* in, Doubles& left, Doubles& right) {
+  if constexpr (kFrames == 1) {
+    left = Doubles{FiniteOrZero(in[0]), 0.0};
+    right = kMono ? left : Doubles{FiniteOrZero(in[1]), 0.0};
+  } else if constexpr (kMono) {
+    const Floats samples = {in[0], in[1], 0.0f, 0.0f};
+    const FourDoubles wide = __builtin_convertvector(FiniteOrZero4(samples), FourDoubles);
+    left = right = __builtin_shufflevector(wide, wide, 0, 1);
+  } else {
+    Floats samples;
+    std::memcpy(&samples, in, sizeof samples);
+    samples = __builtin_shufflevector(samples, samples, 0, 2, 1, 3);
+    const FourDoubles wide = __builtin_convertvector(FiniteOrZero4(samples), FourDoubles);
+    left = __builtin_shufflevector(wide, wide, 0, 1);
+    right = __builtin_shufflevector(wide, wide, 2, 3);
+  }
+}
+
+// Interleaved stereo floats from the two sides.
+template <int kFrames>
+void WriteStereo(float* out, Doubles left, Doubles right) {
+  if constexpr (kFrames == 2) {
+    const Floats sides = __builtin_convertvector(
+        __builtin_shufflevector(left, right, 0, 1, 2, 3), Floats);
+    const Floats frames = __builtin_shufflevector(sides, sides, 0, 2, 1, 3);
+    std::memcpy(out, &frames, sizeof frames);
+  } else {
+    out[0] = static_cast<float>(left[0]);
+    out[1] = static_cast<float>(right[0]);
+  }
+}
+
+// The one-pole tone filter over one side's frames, in order.
+template <int kFrames>
+void Tone(Doubles& delayed, double& state, double coefficient) {
+  for (int k = 0; k < kFrames; ++k) {
+    state = state + (delayed[k] - state) * coefficient;
+    delayed[k] = state;
+  }
+}
+
 // One stretch of frames over which neither line wraps, so the loop runs
 // straight through both buffers. The per-frame arithmetic is exactly the plain
-// formula, in the same order, for every variant.
+// formula, in the same order, for every variant. Frames go two at a time, an
+// odd last one alone.
 template <unsigned kFlags>
 void RunStretch(const float* in, float* out, float* taps, double* __restrict left,
                 double* __restrict right, std::uint32_t count, const LoopContext& context,
@@ -131,52 +226,41 @@ void RunStretch(const float* in, float* out, float* taps, double* __restrict lef
   constexpr bool kToneL = (kFlags & kLoopLeftTone) != 0;
   constexpr bool kToneR = (kFlags & kLoopRightTone) != 0;
   constexpr bool kTaps = (kFlags & kLoopTaps) != 0;
+  constexpr std::size_t kInChannels = kMono ? 1 : 2;
 
-  const double direct = context.directGain;
-  const double leftSend = context.leftSend;
-  const double rightSend = context.rightSend;
-  const double leftFeedback = context.leftFeedback;
-  const double rightFeedback = context.rightFeedback;
+  const Doubles direct = {context.directGain, context.directGain};
+  const Doubles leftSend = {context.leftSend, context.leftSend};
+  const Doubles rightSend = {context.rightSend, context.rightSend};
+  const Doubles leftFeedback = {context.leftFeedback, context.leftFeedback};
+  const Doubles rightFeedback = {context.rightFeedback, context.rightFeedback};
   const double leftCoefficient = context.leftToneCoefficient;
   const double rightCoefficient = context.rightToneCoefficient;
   double leftState = leftToneStateOut;
   double rightState = rightToneStateOut;
 
-  for (std::uint32_t i = 0; i < count; ++i) {
-    double inL;
-    double inR;
+  const auto frames = [&]<int kFrames>(std::size_t i) {
+    Doubles inL;
+    Doubles inR;
+    ReadInput<kMono, kFrames>(in + kInChannels * i, inL, inR);
+    Doubles ld = ReadLine<kFrames>(left + i);
+    Doubles rd = ReadLine<kFrames>(right + i);
+    if constexpr (kTaps) WriteStereo<kFrames>(taps + 2 * i, ld, rd);
+    if constexpr (kToneL) Tone<kFrames>(ld, leftState, leftCoefficient);
+    if constexpr (kToneR) Tone<kFrames>(rd, rightState, rightCoefficient);
+    Doubles newL = inL * leftSend + ld * leftFeedback;
+    Doubles newR = inR * rightSend + rd * rightFeedback;
     if constexpr (kMono) {
-      inL = static_cast<double>(FiniteOrZero(in[i]));
-      inR = inL;
-    } else {
-      inL = static_cast<double>(FiniteOrZero(in[2 * i]));
-      inR = static_cast<double>(FiniteOrZero(in[2 * i + 1]));
+      newL = FlushTiny(newL);
+      newR = FlushTiny(newR);
     }
-    double ld = left[i];
-    double rd = right[i];
-    if constexpr (kTaps) {
-      taps[2 * i] = static_cast<float>(ld);
-      taps[2 * i + 1] = static_cast<float>(rd);
-    }
-    if constexpr (kToneL) {
-      leftState = leftState + (ld - leftState) * leftCoefficient;
-      ld = leftState;
-    }
-    if constexpr (kToneR) {
-      rightState = rightState + (rd - rightState) * rightCoefficient;
-      rd = rightState;
-    }
-    double newL = inL * leftSend + ld * leftFeedback;
-    double newR = inR * rightSend + rd * rightFeedback;
-    if constexpr (kMono) {
-      newL = std::fabs(newL) < kMonoFlush ? 0.0 : newL;
-      newR = std::fabs(newR) < kMonoFlush ? 0.0 : newR;
-    }
-    out[2 * i] = static_cast<float>(inL * direct + ld);
-    out[2 * i + 1] = static_cast<float>(inR * direct + rd);
-    left[i] = newL;
-    right[i] = newR;
-  }
+    WriteStereo<kFrames>(out + 2 * i, inL * direct + ld, inR * direct + rd);
+    WriteLine<kFrames>(left + i, newL);
+    WriteLine<kFrames>(right + i, newR);
+  };
+
+  std::size_t i = 0;
+  for (; i + 2 <= count; i += 2) frames.template operator()<2>(i);
+  if (i < count) frames.template operator()<1>(i);
 
   if constexpr (kToneL) leftToneStateOut = leftState;
   if constexpr (kToneR) rightToneStateOut = rightState;

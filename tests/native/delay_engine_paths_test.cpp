@@ -168,7 +168,9 @@ struct ReferenceDelay {
   void Process(const float* in, float* out, std::uint32_t frames, std::uint32_t channels,
                float* taps) {
     for (std::uint32_t f = 0; f < frames; ++f) {
-      const double x[2] = {in[f * channels], in[f * channels + channels - 1]};
+      // A NaN or an infinity is taken as silence.
+      const auto sample = [](float v) { return std::isfinite(v) ? static_cast<double>(v) : 0.0; };
+      const double x[2] = {sample(in[f * channels]), sample(in[f * channels + channels - 1])};
       Side* sides[2] = {&left, &right};
       for (int s = 0; s < 2; ++s) {
         Side& side = *sides[s];
@@ -203,11 +205,29 @@ Block RandomBlock(std::mt19937& rng) {
   return b;
 }
 
+// Mostly ordinary samples, some tiny, and now and then a NaN, an infinity, a
+// subnormal, the largest float or a negative zero.
 std::vector<float> RandomSignal(std::mt19937& rng, std::size_t values) {
+  using Limits = std::numeric_limits<float>;
+  const float odd[] = {Limits::quiet_NaN(),
+                       -Limits::quiet_NaN(),
+                       std::bit_cast<float>(0x7F800001u),  // signalling NaN
+                       Limits::infinity(),
+                       -Limits::infinity(),
+                       Limits::denorm_min(),
+                       -Limits::max(),
+                       Limits::max(),
+                       -0.0f};
   std::uniform_real_distribution<float> sample(-1.0f, 1.0f);
   std::uniform_int_distribution<int> exponent(-40, 0);
+  std::uniform_int_distribution<std::size_t> rare(0, 60);
   std::vector<float> signal(values);
-  for (float& v : signal) v = std::ldexp(sample(rng), exponent(rng) % 3 == 0 ? exponent(rng) : 0);
+  for (float& v : signal) {
+    const std::size_t pick = rare(rng);
+    v = pick < std::size(odd)
+            ? odd[pick]
+            : std::ldexp(sample(rng), exponent(rng) % 3 == 0 ? exponent(rng) : 0);
+  }
   return signal;
 }
 
