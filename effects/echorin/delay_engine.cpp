@@ -128,6 +128,7 @@ enum LoopFlags : unsigned {
 // lines store them.
 typedef double Doubles __attribute__((vector_size(16)));
 typedef double FourDoubles __attribute__((vector_size(32)));
+typedef float FloatPair __attribute__((vector_size(8)));
 typedef float Floats __attribute__((vector_size(16)));
 typedef std::uint32_t FloatBits __attribute__((vector_size(16)));
 typedef std::uint64_t DoubleBits __attribute__((vector_size(16)));
@@ -178,7 +179,9 @@ void ReadInput(const float* in, Doubles& left, Doubles& right) {
     left = Doubles{FiniteOrZero(in[0]), 0.0};
     right = kMono ? left : Doubles{FiniteOrZero(in[1]), 0.0};
   } else if constexpr (kMono) {
-    const Floats samples = {in[0], in[1], 0.0f, 0.0f};
+    FloatPair pair;
+    std::memcpy(&pair, in, sizeof pair);
+    const Floats samples = __builtin_shufflevector(pair, pair, 0, 1, 0, 1);
     const FourDoubles wide = __builtin_convertvector(FiniteOrZero4(samples), FourDoubles);
     left = right = __builtin_shufflevector(wide, wide, 0, 1);
   } else {
