@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <limits>
 #include <random>
+#include <utility>
 #include <vector>
 
 #include "delay_engine_test_support.h"
@@ -338,6 +339,55 @@ TEST(SplitBlocks, ParameterChangesBetweenBlocksMatchThePlainLoop) {
   }
 }
 
+
+// Whatever the variant, a NaN or an infinity at any place in a block, the
+// first or last of a stretch included, gives the output, taps and lines that
+// a 0 there gives.
+TEST(SplitBlocks, EveryVariantTakesNonFiniteInputAsSilence) {
+  using Limits = std::numeric_limits<float>;
+  const float poison[] = {Limits::quiet_NaN(), -Limits::infinity(), Limits::infinity(),
+                          std::bit_cast<float>(0xFFC00001u)};
+  for (const std::uint32_t channels : {1u, 2u}) {
+    for (const bool tone : {false, true}) {
+      for (const bool taps : {false, true}) {
+        SCOPED_TRACE(::testing::Message() << channels << " ch, tone " << tone << ", taps " << taps);
+        Block block = kDefaultProgram;
+        block[kLeftTime] = 20;  // 29 samples at 44.1 kHz: a wrap within every block
+        block[kRightTime] = 27;
+        block[kLeftSpin] = block[kRightSpin] = 90;
+        block[kLeftTone] = tone ? 40 : 100;
+        block[kRightTone] = tone ? 70 : 100;
+        DelayEngine clean, poisoned;
+        ASSERT_EQ(clean.Prepare(block.data(), kProcessFirst, 44100), S_OK);
+        ASSERT_EQ(poisoned.Prepare(block.data(), kProcessFirst, 44100), S_OK);
+        std::mt19937 rng(channels * 4 + tone * 2 + taps);
+        for (const std::uint32_t frames : {1u, 2u, 3u, 5u, 8u, 31u, 64u}) {
+          std::vector<float> in = RandomSignal(rng, std::size_t{frames} * channels);
+          for (float& v : in) v = std::isfinite(v) ? v : 0.5f;
+          std::vector<float> bad = in;
+          for (std::size_t i = 0; i < bad.size(); i += 1 + i % 3) {
+            bad[i] = poison[i % std::size(poison)];
+            in[i] = 0.0f;
+          }
+          const Output expected = Process(clean, in, channels, taps);
+          const Output got = Process(poisoned, bad, channels, taps);
+          ASSERT_TRUE(SameBits(got.out, expected.out)) << frames << " frames";
+          ASSERT_TRUE(SameBits(got.taps, expected.taps)) << frames << " frames";
+        }
+        const std::pair<const DelayLine*, const DelayLine*> lines[] = {
+            {&clean.LeftLine(), &poisoned.LeftLine()}, {&clean.RightLine(), &poisoned.RightLine()}};
+        for (const auto& [a, b] : lines) {
+          ASSERT_EQ(a->position, b->position);
+          for (std::uint32_t i = 0; i < a->length; ++i) {
+            ASSERT_EQ(std::bit_cast<std::uint64_t>(a->buffer[i]),
+                      std::bit_cast<std::uint64_t>(b->buffer[i]))
+                << "line value " << i;
+          }
+        }
+      }
+    }
+  }
+}
 
 }  // namespace
 }  // namespace velmora::echorin
