@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <bit>
 #include <cmath>
 #include <cstddef>
 #include <cstring>
@@ -122,195 +121,30 @@ enum LoopFlags : unsigned {
   kLoopVariants = 16u,
 };
 
-// GCC's and Clang's generic vectors: element-wise IEEE arithmetic on SSE2
-// registers, rounding every lane exactly as the lone operation would. The
-// loop keeps two consecutive frames of one side in the lanes of a pair, as the
-// lines store them.
-typedef double Doubles __attribute__((vector_size(16)));
-typedef double FourDoubles __attribute__((vector_size(32)));
-typedef float FloatPair __attribute__((vector_size(8)));
-typedef float Floats __attribute__((vector_size(16)));
-typedef std::uint32_t FloatBits __attribute__((vector_size(16)));
-typedef std::uint64_t DoubleBits __attribute__((vector_size(16)));
-
-// FiniteOrZero on each of four samples.
-Floats FiniteOrZero4(Floats samples) {
-  constexpr std::uint32_t kExponent = 0x7F800000u;
-  const auto bits = std::bit_cast<FloatBits>(samples);
-  const auto notFinite = std::bit_cast<FloatBits>((bits & kExponent) == kExponent);
-  return std::bit_cast<Floats>(bits & ~notFinite);
-}
-
-// The mono flush on both lanes: a magnitude below the limit becomes +0.
-Doubles FlushTiny(Doubles v) {
-  constexpr std::uint64_t kMagnitude = 0x7FFFFFFFFFFFFFFFu;
-  const auto bits = std::bit_cast<DoubleBits>(v);
-  const auto magnitude = std::bit_cast<Doubles>(bits & kMagnitude);
-  const auto tiny = std::bit_cast<DoubleBits>(magnitude < kMonoFlush);
-  return std::bit_cast<Doubles>(bits & ~tiny);
-}
-
-// Loads and stores of kFrames (1 or 2) frames, one side to a pair; with one
-// frame the second lane is 0 and is never stored.
-template <int kFrames>
-Doubles ReadLine(const double* line) {
-  if constexpr (kFrames == 2) {
-    Doubles v;
-    std::memcpy(&v, line, sizeof v);
-    return v;
-  } else {
-    return Doubles{line[0], 0.0};
-  }
-}
-
-template <int kFrames>
-void WriteLine(double* line, Doubles v) {
-  if constexpr (kFrames == 2) {
-    std::memcpy(line, &v, sizeof v);
-  } else {
-    line[0] = v[0];
-  }
-}
-
-// The sides of the input, made finite; mono feeds both.
-template <bool kMono, int kFrames>
-void ReadInput(const float* in, Doubles& left, Doubles& right) {
-  if constexpr (kFrames == 1) {
-    left = Doubles{FiniteOrZero(in[0]), 0.0};
-    right = kMono ? left : Doubles{FiniteOrZero(in[1]), 0.0};
-  } else if constexpr (kMono) {
-    FloatPair pair;
-    std::memcpy(&pair, in, sizeof pair);
-    const Floats samples = __builtin_shufflevector(pair, pair, 0, 1, 0, 1);
-    const FourDoubles wide = __builtin_convertvector(FiniteOrZero4(samples), FourDoubles);
-    left = right = __builtin_shufflevector(wide, wide, 0, 1);
-  } else {
-    Floats samples;
-    std::memcpy(&samples, in, sizeof samples);
-    samples = __builtin_shufflevector(samples, samples, 0, 2, 1, 3);
-    const FourDoubles wide = __builtin_convertvector(FiniteOrZero4(samples), FourDoubles);
-    left = __builtin_shufflevector(wide, wide, 0, 1);
-    right = __builtin_shufflevector(wide, wide, 2, 3);
-  }
-}
-
-// Interleaved stereo floats from the two sides.
-template <int kFrames>
-void WriteStereo(float* out, Doubles left, Doubles right) {
-  if constexpr (kFrames == 2) {
-    const Floats sides = __builtin_convertvector(
-        __builtin_shufflevector(left, right, 0, 1, 2, 3), Floats);
-    const Floats frames = __builtin_shufflevector(sides, sides, 0, 2, 1, 3);
-    std::memcpy(out, &frames, sizeof frames);
-  } else {
-    out[0] = static_cast<float>(left[0]);
-    out[1] = static_cast<float>(right[0]);
-  }
-}
-
-// The one-pole tone filter over one side's frames, in order.
-template <int kFrames>
-void Tone(Doubles& delayed, double& state, double coefficient) {
-  for (int k = 0; k < kFrames; ++k) {
-    state = state + (delayed[k] - state) * coefficient;
-    delayed[k] = state;
-  }
-}
-
-// One stretch of frames over which neither line wraps, so the loop runs
-// straight through both buffers. The per-frame arithmetic is exactly the plain
-// formula, in the same order, for every variant. Frames go two at a time, an
-// odd last one alone.
-template <unsigned kFlags>
-void RunStretch(const float* in, float* out, float* taps, double* __restrict left,
-                double* __restrict right, std::uint32_t count, const LoopContext& context,
-                double& leftToneStateOut, double& rightToneStateOut) {
-  constexpr bool kMono = (kFlags & kLoopMono) != 0;
-  constexpr bool kToneL = (kFlags & kLoopLeftTone) != 0;
-  constexpr bool kToneR = (kFlags & kLoopRightTone) != 0;
-  constexpr bool kTaps = (kFlags & kLoopTaps) != 0;
-  constexpr std::size_t kInChannels = kMono ? 1 : 2;
-
-  const Doubles direct = {context.directGain, context.directGain};
-  const Doubles leftSend = {context.leftSend, context.leftSend};
-  const Doubles rightSend = {context.rightSend, context.rightSend};
-  const Doubles leftFeedback = {context.leftFeedback, context.leftFeedback};
-  const Doubles rightFeedback = {context.rightFeedback, context.rightFeedback};
-  const double leftCoefficient = context.leftToneCoefficient;
-  const double rightCoefficient = context.rightToneCoefficient;
-  double leftState = leftToneStateOut;
-  double rightState = rightToneStateOut;
-
-  const auto frames = [&]<int kFrames>(std::size_t i) {
-    Doubles inL;
-    Doubles inR;
-    ReadInput<kMono, kFrames>(in + kInChannels * i, inL, inR);
-    Doubles ld = ReadLine<kFrames>(left + i);
-    Doubles rd = ReadLine<kFrames>(right + i);
-    if constexpr (kTaps) WriteStereo<kFrames>(taps + 2 * i, ld, rd);
-    if constexpr (kToneL) Tone<kFrames>(ld, leftState, leftCoefficient);
-    if constexpr (kToneR) Tone<kFrames>(rd, rightState, rightCoefficient);
-    Doubles newL = inL * leftSend + ld * leftFeedback;
-    Doubles newR = inR * rightSend + rd * rightFeedback;
-    if constexpr (kMono) {
-      newL = FlushTiny(newL);
-      newR = FlushTiny(newR);
-    }
-    WriteStereo<kFrames>(out + 2 * i, inL * direct + ld, inR * direct + rd);
-    WriteLine<kFrames>(left + i, newL);
-    WriteLine<kFrames>(right + i, newR);
-  };
-
-  std::size_t i = 0;
-  for (; i + 2 <= count; i += 2) frames.template operator()<2>(i);
-  if (i < count) frames.template operator()<1>(i);
-
-  if constexpr (kToneL) leftToneStateOut = leftState;
-  if constexpr (kToneR) rightToneStateOut = rightState;
-}
-
-// Splits the block at every point where either line wraps.
-template <unsigned kFlags>
-void RunFrames(LoopContext& context, const float* in, float* out, std::uint32_t frames,
-               float* taps) {
-  constexpr std::uint32_t kInChannels = (kFlags & kLoopMono) != 0 ? 1 : 2;
-  constexpr bool kTaps = (kFlags & kLoopTaps) != 0;
-
-  double* const leftLine = context.leftLine;
-  double* const rightLine = context.rightLine;
-  const std::uint32_t leftLength = context.leftLength;
-  const std::uint32_t rightLength = context.rightLength;
-  std::uint32_t leftPosition = context.leftPosition;
-  std::uint32_t rightPosition = context.rightPosition;
-
-  while (frames > 0) {
-    const std::uint32_t count =
-        std::min({frames, leftLength - leftPosition, rightLength - rightPosition});
-    RunStretch<kFlags>(in, out, taps, leftLine + leftPosition, rightLine + rightPosition, count,
-                       context, context.leftToneState, context.rightToneState);
-    in += static_cast<std::size_t>(count) * kInChannels;
-    out += static_cast<std::size_t>(count) * 2;
-    if constexpr (kTaps) taps += static_cast<std::size_t>(count) * 2;
-    frames -= count;
-    leftPosition += count;
-    if (leftPosition == leftLength) leftPosition = 0;
-    rightPosition += count;
-    if (rightPosition == rightLength) rightPosition = 0;
-  }
-
-  context.leftPosition = leftPosition;
-  context.rightPosition = rightPosition;
-}
-
 using RunFn = void (*)(LoopContext&, const float*, float*, std::uint32_t, float*);
 
-template <std::size_t... kIndex>
-constexpr std::array<RunFn, sizeof...(kIndex)> MakeRunTable(std::index_sequence<kIndex...>) {
-  return {&RunFrames<static_cast<unsigned>(kIndex)>...};
-}
+// Two frames of a side to a vector: SSE2, which every x86-64 processor has.
+namespace narrow {
+constexpr int kWidth = 2;
+#include "effects/echorin/delay_engine_frames.h"
+}  // namespace narrow
 
-constexpr std::array<RunFn, kLoopVariants> kRunTable =
-    MakeRunTable(std::make_index_sequence<kLoopVariants>{});
+// Four frames of a side to a vector, for processors with AVX2.
+#pragma GCC push_options
+#pragma GCC target("avx2")
+namespace wide {
+constexpr int kWidth = 4;
+#include "effects/echorin/delay_engine_frames.h"
+}  // namespace wide
+#pragma GCC pop_options
+
+bool ProcessorHasAvx2() {
+  static const bool has = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") != 0;
+  }();
+  return has;
+}
 
 }  // namespace
 
@@ -416,13 +250,22 @@ void DelayEngine::Process(const float* in, float* out, std::uint32_t frames,
 
   const unsigned flags = (mono ? kLoopMono : 0u) | (leftToneOn_ ? kLoopLeftTone : 0u) |
                          (rightToneOn_ ? kLoopRightTone : 0u) | (taps != nullptr ? kLoopTaps : 0u);
-  kRunTable[flags](context, in, out, frames, taps);
+  // A tone filter goes one frame after another, and reaching single lanes of
+  // the wider vectors costs more than their width saves: with tone, the
+  // narrow loops.
+  const bool wide = wideLoops_ && (flags & (kLoopLeftTone | kLoopRightTone)) == 0;
+  const auto& table = wide ? wide::kRunTable : narrow::kRunTable;
+  table[flags](context, in, out, frames, taps);
 
   left_.position = context.leftPosition;
   right_.position = context.rightPosition;
   leftToneState_ = context.leftToneState;
   rightToneState_ = context.rightToneState;
 }
+
+DelayEngine::DelayEngine() : wideLoops_(ProcessorHasAvx2()) {}
+
+void DelayEngine::UseWideLoops(bool wide) { wideLoops_ = wide && ProcessorHasAvx2(); }
 
 void DelayEngine::Clear() {
   ZeroLine(left_);

@@ -268,7 +268,10 @@ TEST(SplitBlocks, AnySplitEqualsOneBlockAndThePlainLoop) {
     const std::uint32_t frames = 3000;
     const std::vector<float> in = RandomSignal(rng, frames * channels);
 
+    // The whole block goes through the two-frame loops, the pieces through the
+    // four-frame ones where the processor has them.
     DelayEngine whole, split;
+    whole.UseWideLoops(false);
     ASSERT_EQ(whole.Prepare(block.data(), kProcessFirst, rate), S_OK);
     ASSERT_EQ(split.Prepare(block.data(), kProcessFirst, rate), S_OK);
     ReferenceDelay reference;
@@ -313,6 +316,7 @@ TEST(SplitBlocks, ParameterChangesBetweenBlocksMatchThePlainLoop) {
     Block block = RandomBlock(rng);
     const std::uint32_t rate = kRates[trial % 4];
     DelayEngine engine;
+    engine.UseWideLoops(trial % 2 == 0);
     ReferenceDelay reference;
     ASSERT_EQ(engine.Prepare(block.data(), kProcessFirst, rate), S_OK);
     reference.Prepare(block, kProcessFirst, engine);
@@ -342,7 +346,7 @@ TEST(SplitBlocks, ParameterChangesBetweenBlocksMatchThePlainLoop) {
 
 // Whatever the variant, a NaN or an infinity at any place in a block, the
 // first or last of a stretch included, gives the output, taps and lines that
-// a 0 there gives.
+// a 0 there gives (and the wide loops give what the narrow ones give).
 TEST(SplitBlocks, EveryVariantTakesNonFiniteInputAsSilence) {
   using Limits = std::numeric_limits<float>;
   const float poison[] = {Limits::quiet_NaN(), -Limits::infinity(), Limits::infinity(),
@@ -358,6 +362,7 @@ TEST(SplitBlocks, EveryVariantTakesNonFiniteInputAsSilence) {
         block[kLeftTone] = tone ? 40 : 100;
         block[kRightTone] = tone ? 70 : 100;
         DelayEngine clean, poisoned;
+        clean.UseWideLoops(false);
         ASSERT_EQ(clean.Prepare(block.data(), kProcessFirst, 44100), S_OK);
         ASSERT_EQ(poisoned.Prepare(block.data(), kProcessFirst, 44100), S_OK);
         std::mt19937 rng(channels * 4 + tone * 2 + taps);
