@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <cstddef>
+#include <cstring>
 #include <limits>
 #include <new>
 #include <utility>
@@ -120,110 +121,30 @@ enum LoopFlags : unsigned {
   kLoopVariants = 16u,
 };
 
-// One stretch of frames over which neither line wraps, so the loop runs
-// straight through both buffers. The per-frame arithmetic is exactly the plain
-// formula, in the same order, for every variant.
-template <unsigned kFlags>
-void RunStretch(const float* in, float* out, float* taps, double* __restrict left,
-                double* __restrict right, std::uint32_t count, const LoopContext& context,
-                double& leftToneStateOut, double& rightToneStateOut) {
-  constexpr bool kMono = (kFlags & kLoopMono) != 0;
-  constexpr bool kToneL = (kFlags & kLoopLeftTone) != 0;
-  constexpr bool kToneR = (kFlags & kLoopRightTone) != 0;
-  constexpr bool kTaps = (kFlags & kLoopTaps) != 0;
-
-  const double direct = context.directGain;
-  const double leftSend = context.leftSend;
-  const double rightSend = context.rightSend;
-  const double leftFeedback = context.leftFeedback;
-  const double rightFeedback = context.rightFeedback;
-  const double leftCoefficient = context.leftToneCoefficient;
-  const double rightCoefficient = context.rightToneCoefficient;
-  double leftState = leftToneStateOut;
-  double rightState = rightToneStateOut;
-
-  for (std::uint32_t i = 0; i < count; ++i) {
-    double inL;
-    double inR;
-    if constexpr (kMono) {
-      inL = static_cast<double>(FiniteOrZero(in[i]));
-      inR = inL;
-    } else {
-      inL = static_cast<double>(FiniteOrZero(in[2 * i]));
-      inR = static_cast<double>(FiniteOrZero(in[2 * i + 1]));
-    }
-    double ld = left[i];
-    double rd = right[i];
-    if constexpr (kTaps) {
-      taps[2 * i] = static_cast<float>(ld);
-      taps[2 * i + 1] = static_cast<float>(rd);
-    }
-    if constexpr (kToneL) {
-      leftState = leftState + (ld - leftState) * leftCoefficient;
-      ld = leftState;
-    }
-    if constexpr (kToneR) {
-      rightState = rightState + (rd - rightState) * rightCoefficient;
-      rd = rightState;
-    }
-    double newL = inL * leftSend + ld * leftFeedback;
-    double newR = inR * rightSend + rd * rightFeedback;
-    if constexpr (kMono) {
-      newL = std::fabs(newL) < kMonoFlush ? 0.0 : newL;
-      newR = std::fabs(newR) < kMonoFlush ? 0.0 : newR;
-    }
-    out[2 * i] = static_cast<float>(inL * direct + ld);
-    out[2 * i + 1] = static_cast<float>(inR * direct + rd);
-    left[i] = newL;
-    right[i] = newR;
-  }
-
-  if constexpr (kToneL) leftToneStateOut = leftState;
-  if constexpr (kToneR) rightToneStateOut = rightState;
-}
-
-// Splits the block at every point where either line wraps.
-template <unsigned kFlags>
-void RunFrames(LoopContext& context, const float* in, float* out, std::uint32_t frames,
-               float* taps) {
-  constexpr std::uint32_t kInChannels = (kFlags & kLoopMono) != 0 ? 1 : 2;
-  constexpr bool kTaps = (kFlags & kLoopTaps) != 0;
-
-  double* const leftLine = context.leftLine;
-  double* const rightLine = context.rightLine;
-  const std::uint32_t leftLength = context.leftLength;
-  const std::uint32_t rightLength = context.rightLength;
-  std::uint32_t leftPosition = context.leftPosition;
-  std::uint32_t rightPosition = context.rightPosition;
-
-  while (frames > 0) {
-    const std::uint32_t count =
-        std::min({frames, leftLength - leftPosition, rightLength - rightPosition});
-    RunStretch<kFlags>(in, out, taps, leftLine + leftPosition, rightLine + rightPosition, count,
-                       context, context.leftToneState, context.rightToneState);
-    in += static_cast<std::size_t>(count) * kInChannels;
-    out += static_cast<std::size_t>(count) * 2;
-    if constexpr (kTaps) taps += static_cast<std::size_t>(count) * 2;
-    frames -= count;
-    leftPosition += count;
-    if (leftPosition == leftLength) leftPosition = 0;
-    rightPosition += count;
-    if (rightPosition == rightLength) rightPosition = 0;
-  }
-
-  context.leftPosition = leftPosition;
-  context.rightPosition = rightPosition;
-}
-
 using RunFn = void (*)(LoopContext&, const float*, float*, std::uint32_t, float*);
 
-template <std::size_t... kIndex>
-constexpr std::array<RunFn, sizeof...(kIndex)> MakeRunTable(std::index_sequence<kIndex...>) {
-  return {&RunFrames<static_cast<unsigned>(kIndex)>...};
-}
+// Two frames of a side to a vector: SSE2, which every x86-64 processor has.
+namespace narrow {
+constexpr int kWidth = 2;
+#include "effects/echorin/delay_engine_frames.h"
+}  // namespace narrow
 
-constexpr std::array<RunFn, kLoopVariants> kRunTable =
-    MakeRunTable(std::make_index_sequence<kLoopVariants>{});
+// Four frames of a side to a vector, for processors with AVX2.
+#pragma GCC push_options
+#pragma GCC target("avx2")
+namespace wide {
+constexpr int kWidth = 4;
+#include "effects/echorin/delay_engine_frames.h"
+}  // namespace wide
+#pragma GCC pop_options
+
+bool ProcessorHasAvx2() {
+  static const bool has = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") != 0;
+  }();
+  return has;
+}
 
 }  // namespace
 
@@ -329,13 +250,22 @@ void DelayEngine::Process(const float* in, float* out, std::uint32_t frames,
 
   const unsigned flags = (mono ? kLoopMono : 0u) | (leftToneOn_ ? kLoopLeftTone : 0u) |
                          (rightToneOn_ ? kLoopRightTone : 0u) | (taps != nullptr ? kLoopTaps : 0u);
-  kRunTable[flags](context, in, out, frames, taps);
+  // A tone filter goes one frame after another, and reaching single lanes of
+  // the wider vectors costs more than their width saves: with tone, the
+  // narrow loops.
+  const bool wide = wideLoops_ && (flags & (kLoopLeftTone | kLoopRightTone)) == 0;
+  const auto& table = wide ? wide::kRunTable : narrow::kRunTable;
+  table[flags](context, in, out, frames, taps);
 
   left_.position = context.leftPosition;
   right_.position = context.rightPosition;
   leftToneState_ = context.leftToneState;
   rightToneState_ = context.rightToneState;
 }
+
+DelayEngine::DelayEngine() : wideLoops_(ProcessorHasAvx2()) {}
+
+void DelayEngine::UseWideLoops(bool wide) { wideLoops_ = wide && ProcessorHasAvx2(); }
 
 void DelayEngine::Clear() {
   ZeroLine(left_);

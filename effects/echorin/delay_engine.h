@@ -30,6 +30,8 @@ std::int32_t MulDiv(std::int32_t value, std::int32_t numerator, std::int32_t den
 
 class DelayEngine {
  public:
+  DelayEngine();
+
   // Computes the coefficients from a parameter block in Echorin's field order
   // and makes sure both lines have the lengths it asks for at this rate.
   // ProcessMode 0 clears lines whose length did not change.
@@ -40,6 +42,12 @@ class DelayEngine {
   // left and right values read from the lines before the tone filter.
   void Process(const float* in, float* out, std::uint32_t frames, std::uint32_t inChannels,
                float* taps = nullptr);
+
+  // The loops take four frames at a time where the processor has AVX2, two
+  // otherwise; the results have the same bits either way. Asking for the
+  // wide loops where there is no AVX2 keeps the narrow ones.
+  void UseWideLoops(bool wide);
+  bool WideLoops() const { return wideLoops_; }
 
   void Clear();
   void Free();
@@ -73,6 +81,7 @@ class DelayEngine {
   bool rightToneOn_ = false;
   bool bypass_ = false;
   bool ready_ = false;
+  bool wideLoops_ = false;
 };
 
 }  // namespace velmora::echorin

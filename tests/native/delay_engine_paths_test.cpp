@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <limits>
 #include <random>
+#include <utility>
 #include <vector>
 
 #include "delay_engine_test_support.h"
@@ -168,7 +169,9 @@ struct ReferenceDelay {
   void Process(const float* in, float* out, std::uint32_t frames, std::uint32_t channels,
                float* taps) {
     for (std::uint32_t f = 0; f < frames; ++f) {
-      const double x[2] = {in[f * channels], in[f * channels + channels - 1]};
+      // A NaN or an infinity is taken as silence.
+      const auto sample = [](float v) { return std::isfinite(v) ? static_cast<double>(v) : 0.0; };
+      const double x[2] = {sample(in[f * channels]), sample(in[f * channels + channels - 1])};
       Side* sides[2] = {&left, &right};
       for (int s = 0; s < 2; ++s) {
         Side& side = *sides[s];
@@ -203,11 +206,29 @@ Block RandomBlock(std::mt19937& rng) {
   return b;
 }
 
+// Mostly ordinary samples, some tiny, and now and then a NaN, an infinity, a
+// subnormal, the largest float or a negative zero.
 std::vector<float> RandomSignal(std::mt19937& rng, std::size_t values) {
+  using Limits = std::numeric_limits<float>;
+  const float odd[] = {Limits::quiet_NaN(),
+                       -Limits::quiet_NaN(),
+                       std::bit_cast<float>(0x7F800001u),  // signalling NaN
+                       Limits::infinity(),
+                       -Limits::infinity(),
+                       Limits::denorm_min(),
+                       -Limits::max(),
+                       Limits::max(),
+                       -0.0f};
   std::uniform_real_distribution<float> sample(-1.0f, 1.0f);
   std::uniform_int_distribution<int> exponent(-40, 0);
+  std::uniform_int_distribution<std::size_t> rare(0, 60);
   std::vector<float> signal(values);
-  for (float& v : signal) v = std::ldexp(sample(rng), exponent(rng) % 3 == 0 ? exponent(rng) : 0);
+  for (float& v : signal) {
+    const std::size_t pick = rare(rng);
+    v = pick < std::size(odd)
+            ? odd[pick]
+            : std::ldexp(sample(rng), exponent(rng) % 3 == 0 ? exponent(rng) : 0);
+  }
   return signal;
 }
 
@@ -247,7 +268,10 @@ TEST(SplitBlocks, AnySplitEqualsOneBlockAndThePlainLoop) {
     const std::uint32_t frames = 3000;
     const std::vector<float> in = RandomSignal(rng, frames * channels);
 
+    // The whole block goes through the two-frame loops, the pieces through the
+    // four-frame ones where the processor has them.
     DelayEngine whole, split;
+    whole.UseWideLoops(false);
     ASSERT_EQ(whole.Prepare(block.data(), kProcessFirst, rate), S_OK);
     ASSERT_EQ(split.Prepare(block.data(), kProcessFirst, rate), S_OK);
     ReferenceDelay reference;
@@ -292,6 +316,7 @@ TEST(SplitBlocks, ParameterChangesBetweenBlocksMatchThePlainLoop) {
     Block block = RandomBlock(rng);
     const std::uint32_t rate = kRates[trial % 4];
     DelayEngine engine;
+    engine.UseWideLoops(trial % 2 == 0);
     ReferenceDelay reference;
     ASSERT_EQ(engine.Prepare(block.data(), kProcessFirst, rate), S_OK);
     reference.Prepare(block, kProcessFirst, engine);
@@ -318,6 +343,56 @@ TEST(SplitBlocks, ParameterChangesBetweenBlocksMatchThePlainLoop) {
   }
 }
 
+
+// Whatever the variant, a NaN or an infinity at any place in a block, the
+// first or last of a stretch included, gives the output, taps and lines that
+// a 0 there gives (and the wide loops give what the narrow ones give).
+TEST(SplitBlocks, EveryVariantTakesNonFiniteInputAsSilence) {
+  using Limits = std::numeric_limits<float>;
+  const float poison[] = {Limits::quiet_NaN(), -Limits::infinity(), Limits::infinity(),
+                          std::bit_cast<float>(0xFFC00001u)};
+  for (const std::uint32_t channels : {1u, 2u}) {
+    for (const bool tone : {false, true}) {
+      for (const bool taps : {false, true}) {
+        SCOPED_TRACE(::testing::Message() << channels << " ch, tone " << tone << ", taps " << taps);
+        Block block = kDefaultProgram;
+        block[kLeftTime] = 20;  // 29 samples at 44.1 kHz: a wrap within every block
+        block[kRightTime] = 27;
+        block[kLeftSpin] = block[kRightSpin] = 90;
+        block[kLeftTone] = tone ? 40 : 100;
+        block[kRightTone] = tone ? 70 : 100;
+        DelayEngine clean, poisoned;
+        clean.UseWideLoops(false);
+        ASSERT_EQ(clean.Prepare(block.data(), kProcessFirst, 44100), S_OK);
+        ASSERT_EQ(poisoned.Prepare(block.data(), kProcessFirst, 44100), S_OK);
+        std::mt19937 rng(channels * 4 + tone * 2 + taps);
+        for (const std::uint32_t frames : {1u, 2u, 3u, 5u, 8u, 31u, 64u}) {
+          std::vector<float> in = RandomSignal(rng, std::size_t{frames} * channels);
+          for (float& v : in) v = std::isfinite(v) ? v : 0.5f;
+          std::vector<float> bad = in;
+          for (std::size_t i = 0; i < bad.size(); i += 1 + i % 3) {
+            bad[i] = poison[i % std::size(poison)];
+            in[i] = 0.0f;
+          }
+          const Output expected = Process(clean, in, channels, taps);
+          const Output got = Process(poisoned, bad, channels, taps);
+          ASSERT_TRUE(SameBits(got.out, expected.out)) << frames << " frames";
+          ASSERT_TRUE(SameBits(got.taps, expected.taps)) << frames << " frames";
+        }
+        const std::pair<const DelayLine*, const DelayLine*> lines[] = {
+            {&clean.LeftLine(), &poisoned.LeftLine()}, {&clean.RightLine(), &poisoned.RightLine()}};
+        for (const auto& [a, b] : lines) {
+          ASSERT_EQ(a->position, b->position);
+          for (std::uint32_t i = 0; i < a->length; ++i) {
+            ASSERT_EQ(std::bit_cast<std::uint64_t>(a->buffer[i]),
+                      std::bit_cast<std::uint64_t>(b->buffer[i]))
+                << "line value " << i;
+          }
+        }
+      }
+    }
+  }
+}
 
 }  // namespace
 }  // namespace velmora::echorin
