@@ -63,9 +63,10 @@ std::atomic<bool> fourLanes{ProcessorHasFourLanes()};
 }  // namespace
 
 constinit const ConstantsOf<VectorsOf<2>::Doubles> kConstants2 = MakeConstants<Pairs>();
-constinit const ConstantsOf<VectorsOf<4>::Doubles> kConstants4 = MakeConstants<Quads>();
 
 #if VELMORA_FOUR_LANES
+constinit const ConstantsOf<VectorsOf<4>::Doubles> kConstants4 = MakeConstants<Quads>();
+
 bool FourLanes() { return fourLanes.load(std::memory_order_relaxed); }
 void AllowFourLanes(bool allow) {
   fourLanes.store(allow && ProcessorHasFourLanes(), std::memory_order_relaxed);

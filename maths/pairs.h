@@ -98,7 +98,9 @@ struct VectorsOf {
 };
 
 extern const ConstantsOf<VectorsOf<2>::Doubles> kConstants2;
+#if VELMORA_FOUR_LANES
 extern const ConstantsOf<VectorsOf<4>::Doubles> kConstants4;
+#endif
 
 template <int N, bool kFused>
 struct Lanes {
@@ -140,11 +142,16 @@ struct Lanes {
   [[gnu::always_inline]] static Doubles AsDoubles(Words v) { return std::bit_cast<Doubles>(v); }
 
   [[gnu::always_inline]] static const ConstantsOf<Doubles>& C() {
-    if constexpr (N == 2) {
-      return kConstants2;
-    } else {
+#if VELMORA_FOUR_LANES
+    if constexpr (N == 4) {
       return kConstants4;
+    } else {
+      return kConstants2;
     }
+#else
+    static_assert(N == 2, "four lanes only where the build has them");
+    return kConstants2;
+#endif
   }
 
   [[gnu::always_inline]] static Sum FastTwoSum(Doubles a, Doubles b) {
