@@ -17,11 +17,15 @@
 // FMA (kFourLanesTarget), called only where FourLanes() says the processor
 // has them.
 //
+// Every function the lanes call on vectors is inlined or a builtin, in
+// every build type: an out-of-line function would take and return the
+// four-lane vectors in the caller's registers only where both are
+// compiled for AVX.
+//
 // Like maths.h, this must be compiled without contraction into fused
 // multiply-add (-ffp-contract=off).
 #pragma once
 
-#include <bit>
 #include <cstdint>
 #include <cstring>
 
@@ -114,7 +118,7 @@ struct Lanes {
     Doubles lo;
   };
 
-  static constexpr Doubles Both(double v) {
+  [[gnu::always_inline]] static constexpr Doubles Both(double v) {
     if constexpr (N == 2) {
       return Doubles{v, v};
     } else {
@@ -138,8 +142,8 @@ struct Lanes {
     return any;
   }
 
-  [[gnu::always_inline]] static Words AsWords(Doubles v) { return std::bit_cast<Words>(v); }
-  [[gnu::always_inline]] static Doubles AsDoubles(Words v) { return std::bit_cast<Doubles>(v); }
+  [[gnu::always_inline]] static Words AsWords(Doubles v) { return __builtin_bit_cast(Words, v); }
+  [[gnu::always_inline]] static Doubles AsDoubles(Words v) { return __builtin_bit_cast(Doubles, v); }
 
   [[gnu::always_inline]] static const ConstantsOf<Doubles>& C() {
 #if VELMORA_FOUR_LANES
@@ -223,7 +227,7 @@ struct Lanes {
     // passes 1 + kLogUpperStart / 256.
     const Doubles field = AsDoubles((u >> 52) | Bits(0x1p52)) - C().twoTo52;
     const Integers upperHalf = m >= C().upperStart;
-    const Doubles ed = (field - C().bias) + AsDoubles(std::bit_cast<Words>(upperHalf) & Bits(1.0));
+    const Doubles ed = (field - C().bias) + AsDoubles(__builtin_bit_cast(Words, upperHalf) & Bits(1.0));
     const Doubles upper = AsDoubles(mantissa & ~0xfffffULL);
     const Doubles lower = m - upper;
     const Sum z = TwoSum(upper * r - C().one, lower * r);
@@ -250,7 +254,7 @@ struct Lanes {
     const Doubles shifted = xh * C().invLn2Over256 + C().round;
     const Doubles kd = shifted - C().round;
     // kd is an integer far below 2^51, so the shifted value's low bits hold it.
-    const Integers k = std::bit_cast<Integers>(AsWords(shifted) - Bits(kRound));
+    const Integers k = __builtin_bit_cast(Integers, AsWords(shifted) - Bits(kRound));
     const Integers e = k >> 8;
     const Doubles t = xh - kd * C().ln2Over256Hi;
     const Sum r = TwoSum(t, -(kd * C().ln2Over256Mid33));
@@ -275,7 +279,7 @@ struct Lanes {
     // e >= -1021, told from kd as doubles compare (SSE2 has no 64-bit one).
     sure = (above == below) & (kd >= C().lowestScale);
     // Lanes that are not sure may hold any exponent; their scale is unused.
-    const Words scale = std::bit_cast<Words>(e + 1023) << 52;
+    const Words scale = __builtin_bit_cast(Words, e + 1023) << 52;
     return above * AsDoubles(scale);
   }
 
