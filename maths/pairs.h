@@ -17,10 +17,11 @@
 // FMA (kFourLanesTarget), called only where FourLanes() says the processor
 // has them.
 //
-// Every function the lanes call on vectors is inlined or a builtin, in
-// every build type: an out-of-line function would take and return the
-// four-lane vectors in the caller's registers only where both are
-// compiled for AVX.
+// The loops over lanes are unrolled, so that each lane stays in its
+// register. Every function the lanes call on vectors is inlined or a
+// builtin, in every build type: an out-of-line function would take and
+// return the four-lane vectors in the caller's registers only where both
+// are compiled for AVX.
 //
 // Like maths.h, this must be compiled without contraction into fused
 // multiply-add (-ffp-contract=off).
@@ -133,11 +134,13 @@ struct Lanes {
   [[gnu::always_inline]] static void Store(double* p, Doubles v) { std::memcpy(p, &v, sizeof v); }
   [[gnu::always_inline]] static bool All(Integers m) {
     bool all = true;
+    #pragma GCC unroll 4
     for (int k = 0; k < N; ++k) all = all && m[k] != 0;
     return all;
   }
   [[gnu::always_inline]] static bool Any(Integers m) {
     bool any = false;
+    #pragma GCC unroll 4
     for (int k = 0; k < N; ++k) any = any || m[k] != 0;
     return any;
   }
@@ -181,6 +184,7 @@ struct Lanes {
   [[gnu::always_inline]] static Doubles ProductError(Doubles a, Doubles b, Doubles p) {
     if constexpr (kFused) {
       Doubles e;
+      #pragma GCC unroll 4
       for (int k = 0; k < N; ++k) e[k] = __builtin_fma(a[k], b[k], -p[k]);
       return e;
     } else {
@@ -214,6 +218,7 @@ struct Lanes {
     Doubles r;
     Doubles minusLogHi;
     Doubles minusLogLo;
+    #pragma GCC unroll 4
     for (int k = 0; k < N; ++k) {
       const LogEntry& entry = kLogTable[index[k]];
       r[k] = entry.r;
@@ -266,6 +271,7 @@ struct Lanes {
     const Doubles w = rl + (rh * rl + r2 * series);
     Doubles th;
     Doubles tl;
+    #pragma GCC unroll 4
     for (int lane = 0; lane < N; ++lane) {
       const DoubleDouble& entry = kExp2Table[k[lane] & (kExpTableSize - 1)];
       th[lane] = entry.hi;
@@ -299,6 +305,7 @@ struct Lanes {
     Integers sure;
     Doubles result = ExpFast(t.hi, t.lo, magnitude * C().logError, sure);
     sure &= inRange;
+    #pragma GCC unroll 4
     for (int k = 0; k < N; ++k) {
       if (sure[k] == 0) result[k] = maths::pow(x[k], y[k]);
     }
@@ -311,6 +318,7 @@ struct Lanes {
     const Integers common = (x >= C().smallestNormal) & (x <= C().largest) & CommonExponents(y);
     if (!All(common)) {
       Doubles result;
+      #pragma GCC unroll 4
       for (int k = 0; k < N; ++k) result[k] = maths::pow(x[k], y[k]);
       return result;
     }
@@ -322,11 +330,13 @@ struct Lanes {
     const Doubles magnitude = AsDoubles(AsWords(x) & detail::kAbsMask);
     if (!All(magnitude < C().expLimit)) {
       Doubles result;
+      #pragma GCC unroll 4
       for (int k = 0; k < N; ++k) result[k] = maths::exp(x[k]);
       return result;
     }
     Integers sure;
     Doubles result = ExpFast(x, C().zero, C().zero, sure);
+    #pragma GCC unroll 4
     for (int k = 0; k < N; ++k) {
       if (sure[k] == 0) result[k] = maths::exp(x[k]);
     }
@@ -349,6 +359,7 @@ struct Lanes {
     [[gnu::always_inline]] Doubles Raise(Doubles y) const {
       if (!common_ || !All(CommonExponents(y))) {
         Doubles result;
+        #pragma GCC unroll 4
         for (int k = 0; k < N; ++k) result[k] = maths::pow(base_, y[k]);
         return result;
       }
