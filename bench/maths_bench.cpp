@@ -65,6 +65,30 @@ void PowPairs(benchmark::State& state) {
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * kCount));
 }
 
+// A compressor's gains over an array of envelopes, all above the
+// threshold: RaiseAbove in two lanes, and in four where the processor has
+// them (the same case skipped where it has not).
+void RaiseAboveLanes(benchmark::State& state, bool four) {
+  if (four && !velmora::maths::lanes::FourLanes()) {
+    state.SkipWithError("this processor has no AVX2 with FMA");
+    return;
+  }
+  const bool had = velmora::maths::lanes::FourLanes();
+  velmora::maths::lanes::AllowFourLanes(four);
+  const std::vector<double> xs = Arguments(0.2, 4.0);
+  std::vector<double> out(kCount);
+  for (auto _ : state) {
+    velmora::maths::RaiseAbove(xs.data(), out.data(), static_cast<std::int32_t>(kCount), 0.1,
+                               -0.75, 0.5);
+    benchmark::DoNotOptimize(out.data());
+    benchmark::ClobberMemory();
+  }
+  velmora::maths::lanes::AllowFourLanes(had);
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * kCount));
+}
+void RaiseAboveTwoLanes(benchmark::State& s) { RaiseAboveLanes(s, false); }
+void RaiseAboveFourLanes(benchmark::State& s) { RaiseAboveLanes(s, true); }
+
 void ExpPairs(benchmark::State& state) {
   const std::vector<double> xs = Arguments(-60.0, 5.0);
   double sum = 0.0;
@@ -117,6 +141,8 @@ BENCHMARK(PowOurs);
 BENCHMARK(PowRuntime);
 BENCHMARK(PowPairs);
 BENCHMARK(ExpPairs);
+BENCHMARK(RaiseAboveTwoLanes);
+BENCHMARK(RaiseAboveFourLanes);
 BENCHMARK(SinOurs);
 BENCHMARK(SinRuntime);
 BENCHMARK(CosOurs);

@@ -1,8 +1,13 @@
 # Flags shared by every target of both trees: warnings are errors, and the
 # arithmetic keeps the written order of operations (no contraction into fused
 # multiply-add, no fast-math), so native and cross builds give the same bits.
+# -Wno-psabi (native trees, which alone build four lanes): the four-lane
+# maths (maths/pairs.h) is always inlined into functions compiled for AVX2,
+# so the note on passing 32-byte vectors out of line without AVX concerns no
+# call that is made.
 add_compile_options(
   -Wall -Wextra -Wpedantic -Wshadow -Wconversion -Wno-sign-conversion
+  $<$<NOT:$<BOOL:${CMAKE_CROSSCOMPILING}>>:-Wno-psabi>
   -Werror -ffp-contract=off -fno-fast-math)
 
 if(VELMORA_SANITIZE)

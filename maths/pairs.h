@@ -1,186 +1,414 @@
-// exp and pow two arguments at a time, for loops whose arguments do not
+// exp and pow several arguments at a time, for loops whose arguments do not
 // depend on each other's results. Each lane goes through exactly the
 // operations of the one-at-a-time functions in maths.h, in the same order,
-// on a pair of doubles the compiler keeps in one SSE2 register; IEEE-754
+// on a vector of doubles the compiler keeps in one register; IEEE-754
 // rounds every lane as it would round the lone operation, so each result
 // has the same bits as maths::exp or maths::pow of that lane. A lane whose
 // argument is outside the common range, or whose cheap pass leaves the
 // rounding in doubt, is handed to the one-at-a-time function.
 //
+// Lanes<2, false> is two lanes in an SSE2 register, for every x86 build.
+// Lanes<4, true> is four lanes in an AVX2 register whose exact products'
+// rounding errors come from one fused multiply-add each: that error is a
+// double exactly (none of the products it is taken of comes near the
+// subnormals), so the fused operation returns the very number the split
+// products sum to, and every other operation stays separately rounded. Its
+// functions are meant to be inlined into functions compiled for AVX2 and
+// FMA (kFourLanesTarget), called only where FourLanes() says the processor
+// has them.
+//
+// The loops over lanes are unrolled, so that each lane stays in its
+// register. Every function the lanes call on vectors is inlined or a
+// builtin, in every build type: an out-of-line function would take and
+// return the four-lane vectors in the caller's registers only where both
+// are compiled for AVX.
+//
 // Like maths.h, this must be compiled without contraction into fused
 // multiply-add (-ffp-contract=off).
 #pragma once
 
-#include <bit>
 #include <cstdint>
+#include <cstring>
 
 #include "maths/maths.h"
 
+// Four lanes where the processor may have AVX2 and FMA and the compiler
+// keeps the stack aligned for them: 64-bit x86 outside Windows.
+#if defined(__x86_64__) && !defined(_WIN32) && defined(__GNUC__)
+#define VELMORA_FOUR_LANES 1
+#define VELMORA_FOUR_LANES_TARGET [[gnu::target("avx2,fma")]]
+#else
+#define VELMORA_FOUR_LANES 0
+#endif
+
 namespace velmora::maths {
 
-namespace pairs {
+namespace lanes {
+
+// Whether this build and processor run four lanes; a test may turn them
+// off (and on again where the processor has them).
+bool FourLanes();
+void AllowFourLanes(bool allow);
+
+// The constants of the lanes' arithmetic, each in every lane. Kept in
+// memory, out of the compiler's sight, each is one whole load; built from
+// one double it would cost a load and a shuffle every time.
+template <typename D>
+struct ConstantsOf {
+  D splitter;
+  D twoTo52;
+  D upperStart;
+  D bias;
+  D one;
+  D two;
+  D minusHalf;
+  D log3;
+  D log4;
+  D log5;
+  D log6;
+  D log7;
+  D log8;
+  D log9;
+  D log10;
+  D half;
+  D ln2Hi;
+  D ln2Lo;
+  D invLn2Over256;
+  D round;
+  D ln2Over256Hi;
+  D ln2Over256Mid33;
+  D ln2Over256Lo33;
+  D exp3;
+  D exp4;
+  D exp5;
+  D exp6;
+  D exp7;
+  D expError;
+  D lowestScale;
+  D zero;
+  D exponentLimit;
+  D expLimit;
+  D logError;
+  D smallestNormal;
+  D largest;
+};
 
 // GCC's and Clang's generic vectors: element-wise IEEE arithmetic, the
 // same in the native and the mingw-w64 builds.
-typedef double Doubles __attribute__((vector_size(16)));
-typedef std::uint64_t Words __attribute__((vector_size(16)));
-typedef std::int64_t Integers __attribute__((vector_size(16)));
-
-struct Sum {
-  Doubles hi;
-  Doubles lo;
+template <int N>
+struct VectorsOf {
+  typedef double Doubles __attribute__((vector_size(8 * N)));
+  typedef std::uint64_t Words __attribute__((vector_size(8 * N)));
+  typedef std::int64_t Integers __attribute__((vector_size(8 * N)));
 };
 
-constexpr Doubles Both(double v) { return Doubles{v, v}; }
-inline Words AsWords(Doubles v) { return std::bit_cast<Words>(v); }
-inline Doubles AsDoubles(Words v) { return std::bit_cast<Doubles>(v); }
+extern const ConstantsOf<VectorsOf<2>::Doubles> kConstants2;
+#if VELMORA_FOUR_LANES
+extern const ConstantsOf<VectorsOf<4>::Doubles> kConstants4;
+#endif
 
-// The constants of the lanes' arithmetic, each in both lanes. Kept in
-// memory, out of the compiler's sight, each is one whole load; built from
-// one double it would cost a load and a shuffle every time.
-struct Constants {
-  Doubles splitter;
-  Doubles twoTo52;
-  Doubles upperStart;
-  Doubles bias;
-  Doubles one;
-  Doubles two;
-  Doubles minusHalf;
-  Doubles log3;
-  Doubles log4;
-  Doubles log5;
-  Doubles log6;
-  Doubles log7;
-  Doubles log8;
-  Doubles log9;
-  Doubles log10;
-  Doubles half;
-  Doubles ln2Hi;
-  Doubles ln2Lo;
-  Doubles invLn2Over256;
-  Doubles round;
-  Doubles ln2Over256Hi;
-  Doubles ln2Over256Mid33;
-  Doubles ln2Over256Lo33;
-  Doubles exp3;
-  Doubles exp4;
-  Doubles exp5;
-  Doubles exp6;
-  Doubles exp7;
-  Doubles expError;
-  Doubles lowestScale;
-  Doubles zero;
-  Doubles exponentLimit;
-  Doubles expLimit;
-  Doubles logError;
-  Doubles smallestNormal;
-  Doubles largest;
+template <int N, bool kFused>
+struct Lanes {
+  static constexpr int kCount = N;
+  using Doubles = typename VectorsOf<N>::Doubles;
+  using Words = typename VectorsOf<N>::Words;
+  using Integers = typename VectorsOf<N>::Integers;
+
+  struct Sum {
+    Doubles hi;
+    Doubles lo;
+  };
+
+  [[gnu::always_inline]] static constexpr Doubles Both(double v) {
+    if constexpr (N == 2) {
+      return Doubles{v, v};
+    } else {
+      return Doubles{v, v, v, v};
+    }
+  }
+  [[gnu::always_inline]] static Doubles Load(const double* p) {
+    Doubles v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+  }
+  [[gnu::always_inline]] static void Store(double* p, Doubles v) { std::memcpy(p, &v, sizeof v); }
+  [[gnu::always_inline]] static bool All(Integers m) {
+    bool all = true;
+    #pragma GCC unroll 4
+    for (int k = 0; k < N; ++k) all = all && m[k] != 0;
+    return all;
+  }
+  [[gnu::always_inline]] static bool Any(Integers m) {
+    bool any = false;
+    #pragma GCC unroll 4
+    for (int k = 0; k < N; ++k) any = any || m[k] != 0;
+    return any;
+  }
+
+  [[gnu::always_inline]] static Words AsWords(Doubles v) { return __builtin_bit_cast(Words, v); }
+  [[gnu::always_inline]] static Doubles AsDoubles(Words v) { return __builtin_bit_cast(Doubles, v); }
+
+  [[gnu::always_inline]] static const ConstantsOf<Doubles>& C() {
+#if VELMORA_FOUR_LANES
+    if constexpr (N == 4) {
+      return kConstants4;
+    } else {
+      return kConstants2;
+    }
+#else
+    static_assert(N == 2, "four lanes only where the build has them");
+    return kConstants2;
+#endif
+  }
+
+  [[gnu::always_inline]] static Sum FastTwoSum(Doubles a, Doubles b) {
+    const Doubles s = a + b;
+    const Doubles z = s - a;
+    return {s, b - z};
+  }
+
+  [[gnu::always_inline]] static Sum TwoSum(Doubles a, Doubles b) {
+    const Doubles s = a + b;
+    const Doubles bb = s - a;
+    const Doubles e = (a - (s - bb)) + (b - bb);
+    return {s, e};
+  }
+
+  [[gnu::always_inline]] static Sum Split(Doubles a) {
+    const Doubles t = C().splitter * a;
+    const Doubles hi = t - (t - a);
+    return {hi, a - hi};
+  }
+
+  // a * b - p, exactly, for p = a * b rounded.
+  [[gnu::always_inline]] static Doubles ProductError(Doubles a, Doubles b, Doubles p) {
+    if constexpr (kFused) {
+      Doubles e;
+      #pragma GCC unroll 4
+      for (int k = 0; k < N; ++k) e[k] = __builtin_fma(a[k], b[k], -p[k]);
+      return e;
+    } else {
+      const Sum as = Split(a);
+      const Sum bs = Split(b);
+      return ((as.hi * bs.hi - p) + as.hi * bs.lo + as.lo * bs.hi) + as.lo * bs.lo;
+    }
+  }
+
+  // a * a - square, exactly, for square = a * a rounded.
+  [[gnu::always_inline]] static Doubles SquareError(Doubles a, Doubles square) {
+    if constexpr (kFused) {
+      return ProductError(a, a, square);
+    } else {
+      const Sum halves = Split(a);
+      return ((halves.hi * halves.hi - square) + C().two * halves.hi * halves.lo) +
+             halves.lo * halves.lo;
+    }
+  }
+
+  [[gnu::always_inline]] static Sum TwoProduct(Doubles a, Doubles b) {
+    const Doubles p = a * b;
+    return {p, ProductError(a, b, p)};
+  }
+
+  // detail::LogFast, lane by lane; every lane positive and normal.
+  [[gnu::always_inline]] static Sum LogFast(Doubles x) {
+    using namespace detail;
+    const Words u = AsWords(x);
+    const Words index = (u >> 44) & static_cast<std::uint64_t>(kLogTableSize - 1);
+    Doubles r;
+    Doubles minusLogHi;
+    Doubles minusLogLo;
+    #pragma GCC unroll 4
+    for (int k = 0; k < N; ++k) {
+      const LogEntry& entry = kLogTable[index[k]];
+      r[k] = entry.r;
+      minusLogHi[k] = entry.minusLog.hi;
+      minusLogLo[k] = entry.minusLog.lo;
+    }
+    const Words mantissa = (u & 0x000fffffffffffffULL) | 0x3ff0000000000000ULL;
+    const Doubles m = AsDoubles(mantissa);
+    // The exponent as a double, exactly: its field placed under 2^52's bits.
+    // The table counts it one higher from entry kLogUpperStart, where m
+    // passes 1 + kLogUpperStart / 256.
+    const Doubles field = AsDoubles((u >> 52) | Bits(0x1p52)) - C().twoTo52;
+    const Integers upperHalf = m >= C().upperStart;
+    const Doubles ed = (field - C().bias) + AsDoubles(__builtin_bit_cast(Words, upperHalf) & Bits(1.0));
+    const Doubles upper = AsDoubles(mantissa & ~0xfffffULL);
+    const Doubles lower = m - upper;
+    const Sum z = TwoSum(upper * r - C().one, lower * r);
+    const Doubles zh = z.hi;
+
+    const Doubles square = zh * zh;
+    const Doubles squareError = SquareError(zh, square);
+    const Sum c = FastTwoSum(zh, C().minusHalf * square);
+    const Doubles fourth = square * square;
+    const Doubles series = ((C().log3 + zh * C().log4) + square * (C().log5 + zh * C().log6)) +
+                           fourth * ((C().log7 + zh * C().log8) + square * (C().log9 + zh * C().log10));
+    const Doubles small = c.lo + (z.lo - zh * z.lo - C().half * squareError + square * zh * series);
+
+    const Sum a = TwoSum(ed * C().ln2Hi, minusLogHi);
+    const Sum b = TwoSum(a.hi, c.hi);
+    return FastTwoSum(b.hi, b.lo + (a.lo + (minusLogLo + (ed * C().ln2Lo + small))));
+  }
+
+  // detail::ExpFast, lane by lane, for |xh| < 708: the results, with `sure`
+  // all ones in each lane whose rounding the cheap pass settles.
+  [[gnu::always_inline]] static Doubles ExpFast(Doubles xh, Doubles xl, Doubles slack, Integers& sure) {
+    using namespace detail;
+    constexpr double kRound = 0x1.8p52;
+    const Doubles shifted = xh * C().invLn2Over256 + C().round;
+    const Doubles kd = shifted - C().round;
+    // kd is an integer far below 2^51, so the shifted value's low bits hold it.
+    const Integers k = __builtin_bit_cast(Integers, AsWords(shifted) - Bits(kRound));
+    const Integers e = k >> 8;
+    const Doubles t = xh - kd * C().ln2Over256Hi;
+    const Sum r = TwoSum(t, -(kd * C().ln2Over256Mid33));
+    const Doubles rh = r.hi;
+    const Doubles rl = (r.lo - kd * C().ln2Over256Lo33) + xl;
+    const Doubles r2 = rh * rh;
+    const Doubles series = (C().half + rh * C().exp3) +
+                           r2 * ((C().exp4 + rh * C().exp5) + r2 * (C().exp6 + rh * C().exp7));
+    const Doubles w = rl + (rh * rl + r2 * series);
+    Doubles th;
+    Doubles tl;
+    #pragma GCC unroll 4
+    for (int lane = 0; lane < N; ++lane) {
+      const DoubleDouble& entry = kExp2Table[k[lane] & (kExpTableSize - 1)];
+      th[lane] = entry.hi;
+      tl[lane] = entry.lo;
+    }
+    const Doubles tail = th * rh + (tl + (th * w + tl * rh));
+    const Sum v = FastTwoSum(th, tail);
+    const Doubles bound = C().expError + slack;
+    const Doubles above = v.hi + (v.lo + bound);
+    const Doubles below = v.hi + (v.lo - bound);
+    // e >= -1021, told from kd as doubles compare (SSE2 has no 64-bit one).
+    sure = (above == below) & (kd >= C().lowestScale);
+    // Lanes that are not sure may hold any exponent; their scale is unused.
+    const Words scale = __builtin_bit_cast(Words, e + 1023) << 52;
+    return above * AsDoubles(scale);
+  }
+
+  // Whether every lane of y is nonzero, below 2^63 in magnitude and not 2,
+  // in comparisons of doubles (a NaN fails them).
+  [[gnu::always_inline]] static Integers CommonExponents(Doubles y) {
+    const Doubles ay = AsDoubles(AsWords(y) & detail::kAbsMask);
+    return (ay > C().zero) & (ay < C().exponentLimit) & (y != C().two);
+  }
+
+  // pow's common path from log x (in l) on: y times it, and exp of that.
+  [[gnu::always_inline]] static Doubles PowFromLog(Doubles x, Doubles y, Sum l) {
+    Sum t = TwoProduct(y, l.hi);
+    t.lo += y * l.lo;
+    const Doubles magnitude = AsDoubles(AsWords(t.hi) & detail::kAbsMask);
+    const Integers inRange = magnitude < C().expLimit;
+    Integers sure;
+    Doubles result = ExpFast(t.hi, t.lo, magnitude * C().logError, sure);
+    sure &= inRange;
+    #pragma GCC unroll 4
+    for (int k = 0; k < N; ++k) {
+      if (sure[k] == 0) result[k] = maths::pow(x[k], y[k]);
+    }
+    return result;
+  }
+
+  // maths::pow of each lane.
+  [[gnu::always_inline]] static Doubles Pow(Doubles x, Doubles y) {
+    // PowCommon in every lane, in comparisons of doubles (any NaN fails them).
+    const Integers common = (x >= C().smallestNormal) & (x <= C().largest) & CommonExponents(y);
+    if (!All(common)) {
+      Doubles result;
+      #pragma GCC unroll 4
+      for (int k = 0; k < N; ++k) result[k] = maths::pow(x[k], y[k]);
+      return result;
+    }
+    return PowFromLog(x, y, LogFast(x));
+  }
+
+  // maths::exp of each lane.
+  [[gnu::always_inline]] static Doubles Exp(Doubles x) {
+    const Doubles magnitude = AsDoubles(AsWords(x) & detail::kAbsMask);
+    if (!All(magnitude < C().expLimit)) {
+      Doubles result;
+      #pragma GCC unroll 4
+      for (int k = 0; k < N; ++k) result[k] = maths::exp(x[k]);
+      return result;
+    }
+    Integers sure;
+    Doubles result = ExpFast(x, C().zero, C().zero, sure);
+    #pragma GCC unroll 4
+    for (int k = 0; k < N; ++k) {
+      if (sure[k] == 0) result[k] = maths::exp(x[k]);
+    }
+    return result;
+  }
+
+  // Powers of one base, its logarithm taken once: Raise gives
+  // maths::pow(base, y[k]) in each lane k.
+  class PowersOf {
+   public:
+    explicit PowersOf(double base)
+        : base_(base),
+          common_(detail::Bits(base) - detail::kMinNormal < detail::kInfinity - detail::kMinNormal) {
+      if (common_) {
+        const detail::DoubleDouble l = detail::LogFast(base);
+        log_ = {Both(l.hi), Both(l.lo)};
+      }
+    }
+
+    [[gnu::always_inline]] Doubles Raise(Doubles y) const {
+      if (!common_ || !All(CommonExponents(y))) {
+        Doubles result;
+        #pragma GCC unroll 4
+        for (int k = 0; k < N; ++k) result[k] = maths::pow(base_, y[k]);
+        return result;
+      }
+      return PowFromLog(Both(base_), y, log_);
+    }
+
+   private:
+    double base_;
+    bool common_;
+    Sum log_{};
+  };
+
+  // out[i] = pow(x[i], y) * factor for each x[i] above the threshold and 1
+  // for the others, as a compressor's gain follows its envelope; lanes
+  // with a value above the threshold are raised together, a lane at or
+  // under it raising 1 instead and keeping 1.
+  [[gnu::always_inline]] static void RaiseAbove(const double* x, double* out, std::int32_t n,
+                                                double threshold, double y, double factor) {
+    std::int32_t i = 0;
+    for (; i + N <= n; i += N) {
+      const Doubles v = Load(x + i);
+      const Integers above = v > Both(threshold);
+      if (!Any(above)) {
+        Store(out + i, Both(1.0));
+        continue;
+      }
+      const Doubles raised = Pow(above ? v : Both(1.0), Both(y));
+      Store(out + i, above ? raised * Both(factor) : Both(1.0));
+    }
+    for (; i < n; ++i) out[i] = x[i] > threshold ? maths::pow(x[i], y) * factor : 1.0;
+  }
 };
-extern const Constants kConstants;
 
-inline Sum FastTwoSum(Doubles a, Doubles b) {
-  const Doubles s = a + b;
-  const Doubles z = s - a;
-  return {s, b - z};
-}
+using Pairs = Lanes<2, false>;
+using Quads = Lanes<4, true>;
 
-inline Sum TwoSum(Doubles a, Doubles b) {
-  const Doubles s = a + b;
-  const Doubles bb = s - a;
-  const Doubles e = (a - (s - bb)) + (b - bb);
-  return {s, e};
-}
+void RaiseAboveFour(const double* x, double* out, std::int32_t n, double threshold, double y,
+                    double factor);
 
-inline Sum Split(Doubles a) {
-  const Doubles t = kConstants.splitter * a;
-  const Doubles hi = t - (t - a);
-  return {hi, a - hi};
-}
+}  // namespace lanes
 
-inline Sum TwoProduct(Doubles a, Doubles b) {
-  const Doubles p = a * b;
-  const Sum as = Split(a);
-  const Sum bs = Split(b);
-  const Doubles e = ((as.hi * bs.hi - p) + as.hi * bs.lo + as.lo * bs.hi) + as.lo * bs.lo;
-  return {p, e};
-}
+// The two-lane names the engines and tests use.
+namespace pairs {
 
-// detail::LogFast, lane by lane; both lanes positive and normal.
-inline Sum LogFast(Doubles x) {
-  using namespace detail;
-  const Words u = AsWords(x);
-  const Words index = (u >> 44) & static_cast<std::uint64_t>(kLogTableSize - 1);
-  const LogEntry& first = kLogTable[index[0]];
-  const LogEntry& second = kLogTable[index[1]];
-  const Doubles r{first.r, second.r};
-  const Doubles minusLogHi{first.minusLog.hi, second.minusLog.hi};
-  const Doubles minusLogLo{first.minusLog.lo, second.minusLog.lo};
-  const Words mantissa = (u & 0x000fffffffffffffULL) | 0x3ff0000000000000ULL;
-  const Doubles m = AsDoubles(mantissa);
-  // The exponent as a double, exactly: its field placed under 2^52's bits.
-  // The table counts it one higher from entry kLogUpperStart, where m
-  // passes 1 + kLogUpperStart / 256.
-  const Doubles field = AsDoubles((u >> 52) | Bits(0x1p52)) - kConstants.twoTo52;
-  const Integers upperHalf = m >= kConstants.upperStart;
-  const Doubles ed = (field - kConstants.bias) + AsDoubles(std::bit_cast<Words>(upperHalf) & Bits(1.0));
-  const Doubles upper = AsDoubles(mantissa & ~0xfffffULL);
-  const Doubles lower = m - upper;
-  const Sum z = TwoSum(upper * r - kConstants.one, lower * r);
-  const Doubles zh = z.hi;
+using Doubles = lanes::Pairs::Doubles;
+using Words = lanes::Pairs::Words;
+using Integers = lanes::Pairs::Integers;
 
-  const Sum halves = Split(zh);
-  const Doubles square = zh * zh;
-  const Doubles squareError =
-      ((halves.hi * halves.hi - square) + kConstants.two * halves.hi * halves.lo) + halves.lo * halves.lo;
-  const Sum c = FastTwoSum(zh, kConstants.minusHalf * square);
-  const Doubles fourth = square * square;
-  const Doubles series =
-      ((kConstants.log3 + zh * kConstants.log4) +
-       square * (kConstants.log5 + zh * kConstants.log6)) +
-      fourth * ((kConstants.log7 + zh * kConstants.log8) +
-                square * (kConstants.log9 + zh * kConstants.log10));
-  const Doubles small = c.lo + (z.lo - zh * z.lo - kConstants.half * squareError + square * zh * series);
-
-  const Sum a = TwoSum(ed * kConstants.ln2Hi, minusLogHi);
-  const Sum b = TwoSum(a.hi, c.hi);
-  return FastTwoSum(b.hi, b.lo + (a.lo + (minusLogLo + (ed * kConstants.ln2Lo + small))));
-}
-
-// detail::ExpFast, lane by lane, for |xh| < 708: the results, with `sure`
-// all ones in each lane whose rounding the cheap pass settles.
-[[gnu::always_inline]] inline Doubles ExpFast(Doubles xh, Doubles xl, Doubles slack, Integers& sure) {
-  using namespace detail;
-  constexpr double kRound = 0x1.8p52;
-  const Doubles shifted = xh * kConstants.invLn2Over256 + kConstants.round;
-  const Doubles kd = shifted - kConstants.round;
-  // kd is an integer far below 2^51, so the shifted value's low bits hold it.
-  const Integers k = std::bit_cast<Integers>(AsWords(shifted) - Bits(kRound));
-  const Integers e = k >> 8;
-  const Doubles t = xh - kd * kConstants.ln2Over256Hi;
-  const Sum r = TwoSum(t, -(kd * kConstants.ln2Over256Mid33));
-  const Doubles rh = r.hi;
-  const Doubles rl = (r.lo - kd * kConstants.ln2Over256Lo33) + xl;
-  const Doubles r2 = rh * rh;
-  const Doubles series =
-      (kConstants.half + rh * kConstants.exp3) +
-      r2 * ((kConstants.exp4 + rh * kConstants.exp5) +
-            r2 * (kConstants.exp6 + rh * kConstants.exp7));
-  const Doubles w = rl + (rh * rl + r2 * series);
-  const DoubleDouble& first = kExp2Table[k[0] & (kExpTableSize - 1)];
-  const DoubleDouble& second = kExp2Table[k[1] & (kExpTableSize - 1)];
-  const Doubles th{first.hi, second.hi};
-  const Doubles tl{first.lo, second.lo};
-  const Doubles tail = th * rh + (tl + (th * w + tl * rh));
-  const Sum v = FastTwoSum(th, tail);
-  const Doubles bound = kConstants.expError + slack;
-  const Doubles above = v.hi + (v.lo + bound);
-  const Doubles below = v.hi + (v.lo - bound);
-  // e >= -1021, told from kd as doubles compare (SSE2 has no 64-bit one).
-  sure = (above == below) & (kd >= kConstants.lowestScale);
-  // Lanes that are not sure may hold any exponent; their scale is unused.
-  const Words scale = std::bit_cast<Words>(e + 1023) << 52;
-  return above * AsDoubles(scale);
-}
+constexpr Doubles Both(double v) { return lanes::Pairs::Both(v); }
 
 // Whether pow(x, y) takes the common path: x positive and normal, y nonzero,
 // below 2^63 in magnitude and not 2.
@@ -192,106 +420,24 @@ inline bool PowCommon(double x, double y) {
 
 }  // namespace pairs
 
-namespace pairs {
-
-// Whether both lanes of y are nonzero, below 2^63 in magnitude and not 2,
-// in comparisons of doubles (a NaN fails them).
-inline Integers CommonExponents(Doubles y) {
-  const Doubles ay = AsDoubles(AsWords(y) & detail::kAbsMask);
-  return (ay > kConstants.zero) & (ay < kConstants.exponentLimit) & (y != kConstants.two);
-}
-
-// pow's common path from log x (in l) on: y times it, and exp of that.
-inline Doubles PowFromLog(Doubles x, Doubles y, Sum l) {
-  Sum t = TwoProduct(y, l.hi);
-  t.lo += y * l.lo;
-  const Doubles magnitude = AsDoubles(AsWords(t.hi) & detail::kAbsMask);
-  const Integers inRange = magnitude < kConstants.expLimit;
-  Integers sure;
-  Doubles result = ExpFast(t.hi, t.lo, magnitude * kConstants.logError, sure);
-  sure &= inRange;
-  if (sure[0] == 0) result[0] = maths::pow(x[0], y[0]);
-  if (sure[1] == 0) result[1] = maths::pow(x[1], y[1]);
-  return result;
-}
-
-}  // namespace pairs
-
 // {maths::pow(x[0], y[0]), maths::pow(x[1], y[1])}.
-inline pairs::Doubles PowPair(pairs::Doubles x, pairs::Doubles y) {
-  using namespace pairs;
-  // PowCommon in both lanes, in comparisons of doubles (any NaN fails them).
-  const Integers common =
-      (x >= kConstants.smallestNormal) & (x <= kConstants.largest) & CommonExponents(y);
-  if ((common[0] & common[1]) == 0) {
-    return Doubles{maths::pow(x[0], y[0]), maths::pow(x[1], y[1])};
-  }
-  return PowFromLog(x, y, LogFast(x));
-}
-
-// Powers of one base, its logarithm taken once: Raise gives
-// {maths::pow(base, y[0]), maths::pow(base, y[1])}.
-class PowersOf {
- public:
-  explicit PowersOf(double base)
-      : base_(base),
-        common_(detail::Bits(base) - detail::kMinNormal < detail::kInfinity - detail::kMinNormal) {
-    if (common_) {
-      const detail::DoubleDouble l = detail::LogFast(base);
-      log_ = {pairs::Both(l.hi), pairs::Both(l.lo)};
-    }
-  }
-
-  pairs::Doubles Raise(pairs::Doubles y) const {
-    using namespace pairs;
-    const Integers common = CommonExponents(y);
-    if (!common_ || (common[0] & common[1]) == 0) {
-      return Doubles{maths::pow(base_, y[0]), maths::pow(base_, y[1])};
-    }
-    return PowFromLog(Both(base_), y, log_);
-  }
-
- private:
-  double base_;
-  bool common_;
-  pairs::Sum log_{};
-};
+inline pairs::Doubles PowPair(pairs::Doubles x, pairs::Doubles y) { return lanes::Pairs::Pow(x, y); }
 
 // {maths::exp(x[0]), maths::exp(x[1])}.
-inline pairs::Doubles ExpPair(pairs::Doubles x) {
-  using namespace pairs;
-  const Words magnitude = AsWords(x) & detail::kAbsMask;
-  if (!(magnitude[0] < detail::Bits(708.0)) || !(magnitude[1] < detail::Bits(708.0))) {
-    return Doubles{maths::exp(x[0]), maths::exp(x[1])};
-  }
-  Integers sure;
-  Doubles result = ExpFast(x, kConstants.zero, kConstants.zero, sure);
-  if (sure[0] == 0) result[0] = maths::exp(x[0]);
-  if (sure[1] == 0) result[1] = maths::exp(x[1]);
-  return result;
-}
+inline pairs::Doubles ExpPair(pairs::Doubles x) { return lanes::Pairs::Exp(x); }
 
-// out[i] = pow(x[i], y) * factor for each x[i] above the threshold and 1
-// for the others, as a compressor's gain follows its envelope; pairs with a
-// value above the threshold are raised together, a lane at or under it
-// raising 1 instead and keeping 1.
+using PowersOf = lanes::Pairs::PowersOf;
+
+// lanes::Lanes::RaiseAbove, four lanes at a time where the processor can.
 inline void RaiseAbove(const double* x, double* out, std::int32_t n, double threshold, double y,
                        double factor) {
-  std::int32_t i = 0;
-  for (; i + 1 < n; i += 2) {
-    const bool first = x[i] > threshold;
-    const bool second = x[i + 1] > threshold;
-    if (!first && !second) {
-      out[i] = 1.0;
-      out[i + 1] = 1.0;
-      continue;
-    }
-    const pairs::Doubles raised =
-        PowPair(pairs::Doubles{first ? x[i] : 1.0, second ? x[i + 1] : 1.0}, pairs::Both(y));
-    out[i] = first ? raised[0] * factor : 1.0;
-    out[i + 1] = second ? raised[1] * factor : 1.0;
+#if VELMORA_FOUR_LANES
+  if (lanes::FourLanes()) {
+    lanes::RaiseAboveFour(x, out, n, threshold, y, factor);
+    return;
   }
-  if (i < n) out[i] = x[i] > threshold ? maths::pow(x[i], y) * factor : 1.0;
+#endif
+  lanes::Pairs::RaiseAbove(x, out, n, threshold, y, factor);
 }
 
 }  // namespace velmora::maths

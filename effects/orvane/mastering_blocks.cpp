@@ -104,48 +104,47 @@ struct Knee {
   double constant;
 };
 
+// The knee's gain of envelopes that all lie within it, a lane at a time.
+template <typename L>
+[[gnu::always_inline]] inline typename L::Doubles WithinKnee(typename L::Doubles e, const Knee& k,
+                                                            const typename L::PowersOf& ofTen,
+                                                            const typename L::PowersOf& fromCentre) {
+  using D = typename L::Doubles;
+  const D q = ofTen.Raise((e - L::Both(k.low)) / (L::Both(k.high) - L::Both(k.low)));
+  const D d = q * (L::Both(k.ratio) - L::Both(1.0)) / L::Both(9.0) +
+              (L::Both(10.0) - L::Both(k.ratio)) / L::Both(9.0);
+  return fromCentre.Raise((d - L::Both(1.0)) / d) * L::Pow(e, L::Both(1.0) / d - L::Both(1.0));
+}
+
 // The soft knee's gain for each envelope: 1 up to the knee's start, within
 // it a ratio that rises from 1 to the full ratio, the full ratio from its
-// end on. Pairs whose envelopes both lie in the knee, or both past it, are
-// worked out together; a lane that has no part in a pair's form works it
-// out on a stand-in value and keeps its own result.
-void KneeGains(const double* envelopes, double* gains, std::int32_t n, const Knee& k) {
-  using maths::pairs::Both;
-  using maths::pairs::Doubles;
-  const maths::PowersOf ofTen(10.0);
-  const maths::PowersOf fromCentre(k.centre);
-  const auto knee = [&](Doubles e) {
-    const Doubles q = ofTen.Raise((e - Both(k.low)) / (Both(k.high) - Both(k.low)));
-    const Doubles d = q * (Both(k.ratio) - Both(1.0)) / Both(9.0) + (Both(10.0) - Both(k.ratio)) / Both(9.0);
-    return fromCentre.Raise((d - Both(1.0)) / d) * maths::PowPair(e, Both(1.0) / d - Both(1.0));
-  };
+// end on. Lanes whose envelopes lie in the knee, or past it, are worked out
+// together; a lane that has no part in a form works it out on a stand-in
+// value and keeps its own result.
+template <typename L>
+[[gnu::always_inline]] inline void KneeGainsIn(const double* envelopes, double* gains,
+                                               std::int32_t n, const Knee& k) {
+  using D = typename L::Doubles;
+  const typename L::PowersOf ofTen(10.0);
+  const typename L::PowersOf fromCentre(k.centre);
   std::int32_t i = 0;
-  for (; i + 1 < n; i += 2) {
-    const double e[2] = {envelopes[i], envelopes[i + 1]};
-    bool within[2];
-    bool past[2];
-    for (int lane = 0; lane < 2; ++lane) {
-      past[lane] = e[lane] > k.low && e[lane] >= k.high;
-      within[lane] = e[lane] > k.low && !past[lane];
+  for (; i + L::kCount <= n; i += L::kCount) {
+    const D e = L::Load(envelopes + i);
+    const auto beyond = e > L::Both(k.low);
+    const auto past = beyond & (e >= L::Both(k.high));
+    const auto within = beyond & ~past;
+    D g = L::Both(1.0);
+    if (L::Any(within)) {
+      const D w = WithinKnee<L>(within ? e : L::Both(k.high), k, ofTen, fromCentre);
+      g = within ? w : g;
     }
-    Doubles g{1.0, 1.0};
-    if (within[0] || within[1]) {
-      const Doubles w = knee(Doubles{within[0] ? e[0] : k.high, within[1] ? e[1] : k.high});
-      for (int lane = 0; lane < 2; ++lane) {
-        if (within[lane]) g[lane] = w[lane];
-      }
+    if (L::Any(past)) {
+      const D raised = L::Pow(past ? e : L::Both(1.0), L::Both(k.exponent));
+      g = past ? raised * L::Both(k.constant) : g;
     }
-    if (past[0] || past[1]) {
-      const Doubles raised =
-          maths::PowPair(Doubles{past[0] ? e[0] : 1.0, past[1] ? e[1] : 1.0}, Both(k.exponent));
-      for (int lane = 0; lane < 2; ++lane) {
-        if (past[lane]) g[lane] = raised[lane] * k.constant;
-      }
-    }
-    gains[i] = g[0];
-    gains[i + 1] = g[1];
+    L::Store(gains + i, g);
   }
-  if (i < n) {
+  for (; i < n; ++i) {
     const double e = envelopes[i];
     double g = 1.0;
     if (e > k.low) {
@@ -159,6 +158,23 @@ void KneeGains(const double* envelopes, double* gains, std::int32_t n, const Kne
     }
     gains[i] = g;
   }
+}
+
+#if VELMORA_FOUR_LANES
+VELMORA_FOUR_LANES_TARGET void KneeGainsFour(const double* envelopes, double* gains,
+                                             std::int32_t n, const Knee& k) {
+  KneeGainsIn<maths::lanes::Quads>(envelopes, gains, n, k);
+}
+#endif
+
+void KneeGains(const double* envelopes, double* gains, std::int32_t n, const Knee& k) {
+#if VELMORA_FOUR_LANES
+  if (maths::lanes::FourLanes()) {
+    KneeGainsFour(envelopes, gains, n, k);
+    return;
+  }
+#endif
+  KneeGainsIn<maths::lanes::Pairs>(envelopes, gains, n, k);
 }
 
 }  // namespace

@@ -11,6 +11,11 @@
 #endif
 
 #include "maths/maths.h"
+#include "maths/pairs.h"
+
+#if VELMORA_FOUR_LANES
+#include <immintrin.h>
+#endif
 
 namespace velmora::orvane {
 
@@ -117,6 +122,100 @@ inline void DownBatch(const double* const* split, std::int32_t half, std::ptrdif
   for (int c = 0; c < C; ++c) {
 #pragma GCC unroll 8
     for (int p = 0; p < P; ++p) _mm_storeu_pd(result[c][p], acc[c][p]);
+  }
+}
+
+#endif
+
+// The same sums four outputs to a vector where the processor has AVX2 and
+// FMA. A stored sample and a tap are floats, so their product is exact in
+// double, and the fused multiply-add rounds the sum once, as the separate
+// addition of that exact product does: every output keeps Dot's bits.
+#if VELMORA_FOUR_LANES
+
+// Both phases of 4Q consecutive inputs in each of C channels; the window of
+// input k starts at start + k, table holds phase 0's taps then phase 1's.
+// result[c][q][j][lane] is phase j of input 4q + lane.
+template <int C, int Q>
+VELMORA_FOUR_LANES_TARGET void UpBatchWide(const double* const* history, std::ptrdiff_t start,
+                                           const double* table, std::int32_t taps,
+                                           double (*result)[Q][2][4]) {
+  __m256d acc[C][Q][2];
+#pragma GCC unroll 8
+  for (int c = 0; c < C; ++c) {
+#pragma GCC unroll 8
+    for (int q = 0; q < Q; ++q) acc[c][q][0] = acc[c][q][1] = _mm256_setzero_pd();
+  }
+  const double* phase1 = table + taps;
+  for (std::int32_t i = 0; i < taps; ++i) {
+    const __m256d t0 = _mm256_broadcast_sd(table + i);
+    const __m256d t1 = _mm256_broadcast_sd(phase1 + i);
+#pragma GCC unroll 8
+    for (int c = 0; c < C; ++c) {
+#pragma GCC unroll 8
+      for (int q = 0; q < Q; ++q) {
+        const __m256d x = _mm256_loadu_pd(history[c] + start + 4 * q + i);
+        acc[c][q][0] = _mm256_fmadd_pd(x, t0, acc[c][q][0]);
+        acc[c][q][1] = _mm256_fmadd_pd(x, t1, acc[c][q][1]);
+      }
+    }
+  }
+#pragma GCC unroll 8
+  for (int c = 0; c < C; ++c) {
+#pragma GCC unroll 8
+    for (int q = 0; q < Q; ++q) {
+      _mm256_storeu_pd(result[c][q][0], acc[c][q][0]);
+      _mm256_storeu_pd(result[c][q][1], acc[c][q][1]);
+    }
+  }
+}
+
+// 4Q consecutive outputs of a one-phase table that takes two inputs per
+// output, in each of C channels, from the history split by parity.
+template <int C, int Q>
+VELMORA_FOUR_LANES_TARGET void DownBatchWide(const double* const* split, std::int32_t half,
+                                             std::ptrdiff_t start, const double* table,
+                                             std::int32_t taps, double (*result)[Q][4]) {
+  const bool odd = (start & 1) != 0;
+  const std::ptrdiff_t evenTaps = odd ? half + (start - 1) / 2 : start / 2;
+  const std::ptrdiff_t oddTaps = odd ? (start + 1) / 2 : half + start / 2;
+  __m256d acc[C][Q];
+#pragma GCC unroll 8
+  for (int c = 0; c < C; ++c) {
+#pragma GCC unroll 8
+    for (int q = 0; q < Q; ++q) acc[c][q] = _mm256_setzero_pd();
+  }
+  std::int32_t i = 0;
+  for (std::ptrdiff_t m = 0; i + 1 < taps; i += 2, ++m) {
+    const __m256d t0 = _mm256_broadcast_sd(table + i);
+    const __m256d t1 = _mm256_broadcast_sd(table + i + 1);
+#pragma GCC unroll 8
+    for (int c = 0; c < C; ++c) {
+#pragma GCC unroll 8
+      for (int q = 0; q < Q; ++q) {
+        const __m256d a = _mm256_loadu_pd(split[c] + evenTaps + 4 * q + m);
+        acc[c][q] = _mm256_fmadd_pd(a, t0, acc[c][q]);
+        const __m256d b = _mm256_loadu_pd(split[c] + oddTaps + 4 * q + m);
+        acc[c][q] = _mm256_fmadd_pd(b, t1, acc[c][q]);
+      }
+    }
+  }
+  if (i < taps) {
+    const __m256d t0 = _mm256_broadcast_sd(table + i);
+    const std::ptrdiff_t m = i / 2;
+#pragma GCC unroll 8
+    for (int c = 0; c < C; ++c) {
+#pragma GCC unroll 8
+      for (int q = 0; q < Q; ++q) {
+        const __m256d a = _mm256_loadu_pd(split[c] + evenTaps + 4 * q + m);
+        acc[c][q] = _mm256_fmadd_pd(a, t0, acc[c][q]);
+      }
+    }
+  }
+#pragma GCC unroll 8
+  for (int c = 0; c < C; ++c) {
+#pragma GCC unroll 8
+    for (int q = 0; q < Q; ++q) _mm256_storeu_pd(result[c][q], acc[c][q]);
   }
 }
 
@@ -279,6 +378,56 @@ std::int32_t PolyphaseResampler::RunLanes(PolyphaseResampler* const* lanes, int 
     const auto start = [&](std::int64_t o2) {
       return static_cast<std::ptrdiff_t>(write - (taken - 1 - newest(o2)) - (taps - 1));
     };
+    // A batch's outputs, G groups of W lanes in each channel: at twice the
+    // rate, phase j of input W g + lane; at half the rate, output W g + lane.
+    const auto putUp = [&]<int G, int W>(const double (&result)[kMaxLanes][G][2][W]) {
+      for (int c = 0; c < laneCount; ++c) {
+        for (int g = 0; g < G; ++g) {
+          for (int lane = 0; lane < W; ++lane) {
+            const std::int64_t input = o + 2 * (W * g + lane);
+            put(c, input, result[c][g][0][lane]);
+            put(c, input + 1, result[c][g][1][lane]);
+          }
+        }
+      }
+      o += 2 * W * G;
+    };
+    const auto putDown = [&]<int G, int W>(const double (&result)[kMaxLanes][G][W]) {
+      for (int c = 0; c < laneCount; ++c) {
+        for (int g = 0; g < G; ++g) {
+          for (int lane = 0; lane < W; ++lane) put(c, o + W * g + lane, result[c][g][lane]);
+        }
+      }
+      o += W * G;
+    };
+    (void)putUp;
+    (void)putDown;
+#if VELMORA_FOUR_LANES
+    if (maths::lanes::FourLanes() && up == 2 && down == 1) {
+      // Two outputs per input; 4Q inputs per batch.
+      constexpr int kQuads = 2;
+      while (newest(o + 8 * kQuads - 1) < taken) {
+        double result[kMaxLanes][kQuads][2][4];
+        if (laneCount == 2) {
+          UpBatchWide<2, kQuads>(history, start(o), table, taps, result);
+        } else {
+          UpBatchWide<1, kQuads>(history, start(o), table, taps, result);
+        }
+        putUp(result);
+      }
+    } else if (maths::lanes::FourLanes() && up == 1 && down == 2 && split[0] != nullptr) {
+      constexpr int kQuads = 3;
+      while (newest(o + 4 * kQuads - 1) < taken) {
+        double result[kMaxLanes][kQuads][4];
+        if (laneCount == 2) {
+          DownBatchWide<2, kQuads>(split, size / 2, start(o), table, taps, result);
+        } else {
+          DownBatchWide<1, kQuads>(split, size / 2, start(o), table, taps, result);
+        }
+        putDown(result);
+      }
+    }
+#endif
 #if defined(__SSE2__)
     if (up == 2 && down == 1) {
       // Two outputs per input; 2P inputs per batch.
@@ -290,16 +439,7 @@ std::int32_t PolyphaseResampler::RunLanes(PolyphaseResampler* const* lanes, int 
         } else {
           UpBatch<1, kPairs>(history, start(o), doubled, taps, result);
         }
-        for (int c = 0; c < laneCount; ++c) {
-          for (int p = 0; p < kPairs; ++p) {
-            for (int lane = 0; lane < 2; ++lane) {
-              const std::int64_t input = o + 4 * p + 2 * lane;
-              put(c, input, result[c][p][0][lane]);
-              put(c, input + 1, result[c][p][1][lane]);
-            }
-          }
-        }
-        o += 4 * kPairs;
+        putUp(result);
       }
     } else if (up == 1 && down == 2 && split[0] != nullptr) {
       constexpr int kPairs = 3;
@@ -310,13 +450,7 @@ std::int32_t PolyphaseResampler::RunLanes(PolyphaseResampler* const* lanes, int 
         } else {
           DownBatch<1, kPairs>(split, size / 2, start(o), doubled, taps, result);
         }
-        for (int c = 0; c < laneCount; ++c) {
-          for (int p = 0; p < kPairs; ++p) {
-            put(c, o + 2 * p, result[c][p][0]);
-            put(c, o + 2 * p + 1, result[c][p][1]);
-          }
-        }
-        o += 2 * kPairs;
+        putDown(result);
       }
     }
 #else

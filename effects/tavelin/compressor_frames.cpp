@@ -41,6 +41,45 @@ inline void RaiseMeter(float& meter, float value) {
   if (a > meter && a <= FLT_MAX) meter = a;
 }
 
+// The soft knee's gain of an envelope above where the gain sets in.
+inline double SoftGain(double e, double kneeStart, double ratio) {
+  const double slope = 1.0 + (ratio - 1.0) * (1.0 - maths::exp(-1.5 * (e - kneeStart)));
+  return maths::pow(kneeStart, (slope - 1.0) / slope) * maths::pow(e, 1.0 / slope - 1.0);
+}
+
+// The soft knee's gain of each envelope above its start, 1 for the others:
+// lanes with an envelope above it are worked out together, a lane under it
+// working on a stand-in and keeping 1.
+template <typename L>
+[[gnu::always_inline]] inline void SoftGains(const double* envelopes, double* gains,
+                                             std::int32_t n, double kneeStart, double ratio) {
+  using D = typename L::Doubles;
+  const typename L::PowersOf fromStart(kneeStart);
+  std::int32_t i = 0;
+  for (; i + L::kCount <= n; i += L::kCount) {
+    const D v = L::Load(envelopes + i);
+    const auto above = v > L::Both(kneeStart);
+    if (!L::Any(above)) {
+      L::Store(gains + i, L::Both(1.0));
+      continue;
+    }
+    const D e = above ? v : L::Both(1.0);
+    const D slope = L::Both(1.0) + (L::Both(ratio) - L::Both(1.0)) *
+                                       (L::Both(1.0) - L::Exp(L::Both(-1.5) * (e - L::Both(kneeStart))));
+    const D g = fromStart.Raise((slope - L::Both(1.0)) / slope) *
+                L::Pow(e, L::Both(1.0) / slope - L::Both(1.0));
+    L::Store(gains + i, above ? g : L::Both(1.0));
+  }
+  for (; i < n; ++i) gains[i] = envelopes[i] > kneeStart ? SoftGain(envelopes[i], kneeStart, ratio) : 1.0;
+}
+
+#if VELMORA_FOUR_LANES
+VELMORA_FOUR_LANES_TARGET void SoftGainsFour(const double* envelopes, double* gains,
+                                             std::int32_t n, double kneeStart, double ratio) {
+  SoftGains<maths::lanes::Quads>(envelopes, gains, n, kneeStart, ratio);
+}
+#endif
+
 }  // namespace
 
 // --- per frame -----------------------------------------------------------------------
@@ -104,48 +143,27 @@ struct CompressorEngine::Follower {
     return e;
   }
 
-  // The gain of an envelope above where the gain sets in.
-  double SoftGain(double e) const {
-    const double slope = 1.0 + (ratio - 1.0) * (1.0 - maths::exp(-1.5 * (e - kneeStart)));
-    return maths::pow(kneeStart, (slope - 1.0) / slope) * maths::pow(e, 1.0 / slope - 1.0);
-  }
 
   // The gain for the envelope after one more frame of detected level d.
   double Gain(double d) {
     const double e = Follow(d);
     if (hardKnee) return e > threshold ? maths::pow(e, exponent) * kneeConstant : 1.0;
-    return e > kneeStart ? SoftGain(e) : 1.0;
+    return e > kneeStart ? SoftGain(e, kneeStart, ratio) : 1.0;
   }
 
-  // Gain() of each envelope a span followed, two at a time.
+  // Gain() of each envelope a span followed, several at a time.
   void Gains(const double* envelopes, double* gains, std::int32_t n) const {
     if (hardKnee) {
       maths::RaiseAbove(envelopes, gains, n, threshold, exponent, kneeConstant);
       return;
     }
-    using maths::pairs::Both;
-    using maths::pairs::Doubles;
-    const maths::PowersOf fromStart(kneeStart);
-    std::int32_t i = 0;
-    for (; i + 1 < n; i += 2) {
-      const bool first = envelopes[i] > kneeStart;
-      const bool second = envelopes[i + 1] > kneeStart;
-      if (!first && !second) {
-        gains[i] = 1.0;
-        gains[i + 1] = 1.0;
-        continue;
-      }
-      // A lane under the knee works on a stand-in and keeps 1.
-      const Doubles e{first ? envelopes[i] : 1.0, second ? envelopes[i + 1] : 1.0};
-      const Doubles slope =
-          Both(1.0) + (Both(ratio) - Both(1.0)) *
-                          (Both(1.0) - maths::ExpPair(Both(-1.5) * (e - Both(kneeStart))));
-      const Doubles g = fromStart.Raise((slope - Both(1.0)) / slope) *
-                        maths::PowPair(e, Both(1.0) / slope - Both(1.0));
-      gains[i] = first ? g[0] : 1.0;
-      gains[i + 1] = second ? g[1] : 1.0;
+#if VELMORA_FOUR_LANES
+    if (maths::lanes::FourLanes()) {
+      SoftGainsFour(envelopes, gains, n, kneeStart, ratio);
+      return;
     }
-    if (i < n) gains[i] = envelopes[i] > kneeStart ? SoftGain(envelopes[i]) : 1.0;
+#endif
+    SoftGains<maths::lanes::Pairs>(envelopes, gains, n, kneeStart, ratio);
   }
 
   // The RMS of the last N frames with this one (left and right already

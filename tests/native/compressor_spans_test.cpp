@@ -1,8 +1,9 @@
 // The compressors work a block through in spans, stage by stage, and raise
-// their gains two at a time. Whatever the block size, the output is the
-// same to the bit: one frame per call (every power raised alone), odd sizes
-// (spans and pairs cut anywhere) and whole blocks agree, on dense noise
-// driven 12 to 18 dB into the threshold, where every frame computes a gain.
+// their gains several at a time. Whatever the block size, and whether the
+// gains go two or four lanes at a time, the output is the same to the bit:
+// one frame per call (every power raised alone), odd sizes (spans and lanes
+// cut anywhere) and whole blocks agree, on dense noise driven 12 to 18 dB
+// into the threshold, where every frame computes a gain.
 #include <gtest/gtest.h>
 
 #include <bit>
@@ -10,11 +11,13 @@
 #include <cstdint>
 #include <functional>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "compressor_test_support.h"
 #include "effects/orvane/mastering_engine.h"
 #include "effects/tavelin/compressor_engine.h"
+#include "maths/pairs.h"
 
 namespace velmora {
 namespace {
@@ -53,27 +56,37 @@ template <typename Engine>
 void SameForEveryBlock(int channels, const std::function<void(Engine&)>& set,
                        const std::function<bool(Engine&)>& reduced) {
   std::vector<std::vector<float>> outputs;
-  for (const std::size_t block : kBlocks) {
-    Engine engine;
-    set(engine);
-    engine.Restart();
-    ASSERT_TRUE(engine.Start());
-    std::vector<float> data = Dense(channels);
-    InBlocks(data, channels, block, [&](float* b, std::int32_t n, bool first) {
-      if (channels == 2) {
-        ASSERT_EQ(engine.ProcessStereo(b, b + 1, n, 2, first, false), n);
-      } else {
-        ASSERT_EQ(engine.ProcessMono(b, n, first, false), n);
-      }
-    });
-    EXPECT_TRUE(reduced(engine)) << "block " << block;
-    outputs.push_back(std::move(data));
+  std::vector<std::string> labels;
+  // Two lanes everywhere, then four where the processor has them; the
+  // last output (whole blocks, the widest lanes) is the reference.
+  const bool four = maths::lanes::FourLanes();
+  for (int pass = 0; pass < (four ? 2 : 1); ++pass) {
+    maths::lanes::AllowFourLanes(pass == 1);
+    for (const std::size_t block : kBlocks) {
+      Engine engine;
+      set(engine);
+      engine.Restart();
+      ASSERT_TRUE(engine.Start());
+      std::vector<float> data = Dense(channels);
+      InBlocks(data, channels, block, [&](float* b, std::int32_t n, bool first) {
+        if (channels == 2) {
+          ASSERT_EQ(engine.ProcessStereo(b, b + 1, n, 2, first, false), n);
+        } else {
+          ASSERT_EQ(engine.ProcessMono(b, n, first, false), n);
+        }
+      });
+      EXPECT_TRUE(reduced(engine)) << "block " << block;
+      outputs.push_back(std::move(data));
+      labels.push_back("block " + std::to_string(block) +
+                       (pass == 1 ? ", four lanes" : ", two lanes"));
+    }
   }
+  maths::lanes::AllowFourLanes(four);
   const std::vector<float>& whole = outputs.back();
   for (std::size_t k = 0; k + 1 < outputs.size(); ++k) {
     for (std::size_t i = 0; i < whole.size(); ++i) {
       ASSERT_EQ(std::bit_cast<std::uint32_t>(outputs[k][i]), std::bit_cast<std::uint32_t>(whole[i]))
-          << "block " << kBlocks[k] << ", sample " << i;
+          << labels[k] << ", sample " << i;
     }
   }
 }
