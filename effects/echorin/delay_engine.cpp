@@ -129,7 +129,10 @@ constexpr int kWidth = 2;
 #include "effects/echorin/delay_engine_frames.h"
 }  // namespace narrow
 
-// Four frames of a side to a vector, for processors with AVX2.
+// Four frames of a side to a vector, for processors with AVX2, where the
+// compiler keeps the stack aligned for its registers: 64-bit x86 outside
+// Windows. Elsewhere the two-frame loops serve every processor.
+#if defined(__x86_64__) && !defined(_WIN32)
 #pragma GCC push_options
 #pragma GCC target("avx2")
 namespace wide {
@@ -145,6 +148,10 @@ bool ProcessorHasAvx2() {
   }();
   return has;
 }
+#else
+namespace wide = narrow;
+bool ProcessorHasAvx2() { return false; }
+#endif
 
 }  // namespace
 
