@@ -132,7 +132,7 @@ constexpr int kWidth = 2;
 // Four frames of a side to a vector, for processors with AVX2, where the
 // compiler keeps the stack aligned for its registers: 64-bit x86 outside
 // Windows. Elsewhere the two-frame loops serve every processor.
-#if defined(__x86_64__) && !defined(_WIN32)
+#if defined(__x86_64__) && !defined(_WIN32) && defined(__GNUC__) && !defined(__clang__)
 #pragma GCC push_options
 #pragma GCC target("avx2")
 namespace wide {
