@@ -375,19 +375,53 @@ struct Lanes {
   // out[i] = pow(x[i], y) * factor for each x[i] above the threshold and 1
   // for the others, as a compressor's gain follows its envelope; lanes
   // with a value above the threshold are raised together, a lane at or
-  // under it raising 1 instead and keeping 1.
+  // under it raising 1 instead and keeping 1. The logarithms of a stretch
+  // come first and their exponentials after: each loop is short enough for
+  // the processor to overlap several of its turns.
   [[gnu::always_inline]] static void RaiseAbove(const double* x, double* out, std::int32_t n,
                                                 double threshold, double y, double factor) {
+    constexpr std::int32_t kStretch = 64 * N;
+    enum : unsigned char { kNone, kCommon, kAlone };
+    alignas(8 * N) double logHi[kStretch];
+    alignas(8 * N) double logLo[kStretch];
+    unsigned char kind[kStretch / N];
+    const bool commonExponent = All(CommonExponents(Both(y)));
     std::int32_t i = 0;
-    for (; i + N <= n; i += N) {
-      const Doubles v = Load(x + i);
-      const Integers above = v > Both(threshold);
-      if (!Any(above)) {
-        Store(out + i, Both(1.0));
-        continue;
+    while (i + N <= n) {
+      const std::int32_t stretch = (n - i) / N * N < kStretch ? (n - i) / N * N : kStretch;
+      for (std::int32_t j = 0; j < stretch; j += N) {
+        const Doubles v = Load(x + i + j);
+        const Integers above = v > Both(threshold);
+        unsigned char& k = kind[j / N];
+        if (!Any(above)) {
+          k = kNone;
+          continue;
+        }
+        const Doubles b = above ? v : Both(1.0);
+        if (!commonExponent || !All((b >= C().smallestNormal) & (b <= C().largest))) {
+          k = kAlone;
+          continue;
+        }
+        k = kCommon;
+        const Sum l = LogFast(b);
+        Store(logHi + j, l.hi);
+        Store(logLo + j, l.lo);
       }
-      const Doubles raised = Pow(above ? v : Both(1.0), Both(y));
-      Store(out + i, above ? raised * Both(factor) : Both(1.0));
+      for (std::int32_t j = 0; j < stretch; j += N) {
+        const unsigned char k = kind[j / N];
+        if (k == kNone) {
+          Store(out + i + j, Both(1.0));
+          continue;
+        }
+        const Doubles v = Load(x + i + j);
+        const Integers above = v > Both(threshold);
+        const Doubles b = above ? v : Both(1.0);
+        const Doubles raised = k == kCommon
+                                   ? PowFromLog(b, Both(y), Sum{Load(logHi + j), Load(logLo + j)})
+                                   : Pow(b, Both(y));
+        Store(out + i + j, above ? raised * Both(factor) : Both(1.0));
+      }
+      i += stretch;
     }
     for (; i < n; ++i) out[i] = x[i] > threshold ? maths::pow(x[i], y) * factor : 1.0;
   }

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "mastering_engine.h"
+#include "maths/frame_lanes.h"
 #include "maths/maths.h"
 #include "maths/pairs.h"
 
@@ -177,6 +178,173 @@ void KneeGains(const double* envelopes, double* gains, std::int32_t n, const Kne
   KneeGainsIn<maths::lanes::Pairs>(envelopes, gains, n, k);
 }
 
+using maths::frames::Channels;
+
+// HARD mode's input levels, make-up gain and ceiling.
+struct HardOutput {
+  double gl;
+  double gr;
+  double m;
+  float c;
+  float nc;
+};
+
+// The meters a HARD block gathers over its spans.
+struct HardMeters {
+  float inLeft = 0.0f;
+  float inRight = 0.0f;
+  float outLeft = 0.0f;
+  float outRight = 0.0f;
+  float gainLeft = 1.0f;
+  float gainRight = 1.0f;
+};
+
+// The input meters and each frame's detected level.
+template <bool kStereo>
+void DetectPlain(const Channels& io, const HardOutput& s, double* levels, HardMeters& meters) {
+  for (std::int32_t i = 0; i < io.frames; ++i) {
+    const float l = io.left[i * io.stride];
+    const float r = kStereo ? io.right[i * io.stride] : 0.0f;
+    RaisePeak(meters.inLeft, l);
+    if (kStereo) RaisePeak(meters.inRight, r);
+    const double xl = l * s.gl;
+    const double xr = r * s.gr;
+    levels[i] = kStereo ? Detected(std::fabs(xl), std::fabs(xr)) : Detected(std::fabs(xl), 0.0);
+  }
+}
+
+// The limiter at the input levels; the make-up gain applies to what it
+// writes and then once more. Then the ceiling, the dither and the meters.
+template <bool kStereo, bool kDither>
+void OutputPlain(const Channels& io, const HardOutput& s, const double* gains,
+                 const double* values, HardMeters& meters) {
+  for (std::int32_t i = 0; i < io.frames; ++i) {
+    float* const l = io.left + i * io.stride;
+    float* const r = io.right + i * io.stride;
+    const double xl = *l * s.gl;
+    const double xr = kStereo ? *r * s.gr : 0.0;
+    const double g = gains[i];
+    const auto member = static_cast<float>(1.0f * g);
+
+    float yl = static_cast<float>(static_cast<float>(xl * g * s.m) * s.m);
+    float ml = member;
+    Clip(yl, ml, s.c, s.nc);
+    float yr = 0.0f;
+    float mr = member;
+    if (kStereo) {
+      yr = static_cast<float>(static_cast<float>(xr * g * s.m) * s.m);
+      Clip(yr, mr, s.c, s.nc);
+    }
+    if (kDither) {
+      yl = static_cast<float>(yl * kDitherHeadroom + values[i]);
+      if (kStereo) yr = static_cast<float>(yr * kDitherHeadroom + values[i]);
+    }
+
+    *l = yl;
+    meters.outLeft = std::fabs(yl) > meters.outLeft ? std::fabs(yl) : meters.outLeft;
+    meters.gainLeft = ml < meters.gainLeft ? ml : meters.gainLeft;
+    if (kStereo) {
+      *r = yr;
+      meters.outRight = std::fabs(yr) > meters.outRight ? std::fabs(yr) : meters.outRight;
+      meters.gainRight = mr < meters.gainRight ? mr : meters.gainRight;
+    }
+  }
+}
+
+#if VELMORA_FOUR_LANES
+// The same four frames at a time; the lanes past the span's end hold
+// silence, unit gain and no noise, which change no meter.
+
+template <bool kStereo>
+VELMORA_FOUR_LANES_TARGET void DetectWide(const Channels& io, const HardOutput& s, double* levels,
+                                          HardMeters& meters) {
+  using namespace maths::frames;
+  Floats inLeft = Every(meters.inLeft);
+  Floats inRight = Every(meters.inRight);
+  const Doubles limit = Every(kDetectorLimit);
+  for (std::int32_t i = 0; i < io.frames; i += kWidth) {
+    const auto [l, r] = LoadFrames<kStereo>(io, i);
+    inLeft = RaisedPeak(inLeft, l);
+    if (kStereo) inRight = RaisedPeak(inRight, r);
+    const Doubles a = Abs(Widen(l) * s.gl);
+    const Doubles b = Abs(Widen(r) * s.gr);
+    // Detected() of each frame.
+    const Doubles p = a > b ? a : b;
+    Store(levels + i, p <= limit ? p : (p > limit ? limit : Doubles{}));
+  }
+  meters.inLeft = Largest(inLeft);
+  if (kStereo) meters.inRight = Largest(inRight);
+}
+
+// OutputPlain() of four frames of one channel.
+template <bool kDither>
+VELMORA_FRAME_LANE maths::frames::Floats OutputLanes(
+    maths::frames::Floats sample, const HardOutput& s, double gain, maths::frames::Doubles g,
+    maths::frames::Floats member, const double* values, maths::frames::Floats& peak,
+    maths::frames::Floats& least) {
+  using namespace maths::frames;
+  const Floats c = Every(s.c);
+  const Doubles x = Widen(sample) * gain;
+  Floats y = Narrow(Widen(Narrow(x * g * s.m)) * s.m);
+  // Clip() of each frame.
+  const Floats a = Abs(y);
+  const FloatMasks over = a > c;
+  const Floats kept = over ? member * (c / a) : member;
+  y = a <= c ? y : (over ? (y >= Floats{} ? c : Every(s.nc)) : Floats{});
+  if (kDither) y = Narrow(Widen(y) * kDitherHeadroom + LoadDoubles(values));
+  peak = Abs(y) > peak ? Abs(y) : peak;
+  least = kept < least ? kept : least;
+  return y;
+}
+
+// gains and values hold the span's frames padded with 1 and 0.
+template <bool kStereo, bool kDither>
+VELMORA_FOUR_LANES_TARGET void OutputWide(const Channels& io, const HardOutput& s,
+                                          const double* gains, const double* values,
+                                          HardMeters& meters) {
+  using namespace maths::frames;
+  Floats outLeft = Every(meters.outLeft);
+  Floats outRight = Every(meters.outRight);
+  Floats gainLeft = Every(meters.gainLeft);
+  Floats gainRight = Every(meters.gainRight);
+  for (std::int32_t i = 0; i < io.frames; i += kWidth) {
+    const Doubles g = LoadDoubles(gains + i);
+    const Floats member = Narrow(g);
+    FramePair v = LoadFrames<kStereo>(io, i);
+    v.left = OutputLanes<kDither>(v.left, s, s.gl, g, member, values + i, outLeft, gainLeft);
+    if (kStereo) {
+      v.right = OutputLanes<kDither>(v.right, s, s.gr, g, member, values + i, outRight, gainRight);
+    }
+    StoreFrames<kStereo>(io, i, v);
+  }
+  meters.outLeft = Largest(outLeft);
+  meters.gainLeft = Smallest(gainLeft);
+  if (kStereo) {
+    meters.outRight = Largest(outRight);
+    meters.gainRight = Smallest(gainRight);
+  }
+}
+#endif
+
+// DetectPlain() and OutputPlain(), four frames at a time where the
+// processor can.
+template <bool kStereo>
+void Detect(const Channels& io, const HardOutput& s, double* levels, HardMeters& meters) {
+#if VELMORA_FOUR_LANES
+  if (maths::lanes::FourLanes()) return DetectWide<kStereo>(io, s, levels, meters);
+#endif
+  DetectPlain<kStereo>(io, s, levels, meters);
+}
+
+template <bool kStereo, bool kDither>
+void Output(const Channels& io, const HardOutput& s, const double* gains, const double* values,
+            HardMeters& meters) {
+#if VELMORA_FOUR_LANES
+  if (maths::lanes::FourLanes()) return OutputWide<kStereo, kDither>(io, s, gains, values, meters);
+#endif
+  OutputPlain<kStereo, kDither>(io, s, gains, values, meters);
+}
+
 }  // namespace
 
 std::int32_t MasteringEngine::ProcessStereo(float* left, float* right, std::int32_t frames,
@@ -288,92 +456,57 @@ std::int32_t MasteringEngine::ChunkLocked(float* left, float* right, std::int32_
 template <bool kStereo, bool kDither>
 void MasteringEngine::HardBlock(float* left, float* right, std::int32_t n,
                                 std::ptrdiff_t stride) {
-  const double gl = gainLeft_;
-  const double gr = gainRight_;
+  const HardOutput out{gainLeft_, gainRight_, makeup_, ceiling_, negativeCeiling_};
   const double rise = riseLimiter_;
   const double keep = 1.0 - fall_;
   const double threshold = limiterThreshold_;
   const double constant = limiterConstant_;
   const double exponent = 1.0 / ratio_ - 1.0;
-  const double m = makeup_;
-  const float c = ceiling_;
-  const float nc = negativeCeiling_;
   const float* noise = work_.noise.get();
   Shaper shaper(dither_);
   double e = envelope2_;
-  float inLeft = 0.0f, inRight = 0.0f, outLeft = 0.0f, outRight = 0.0f;
-  float gainLeft = 1.0f, gainRight = 1.0f;
-  // The envelope follows the input alone, so a span's envelopes come first
-  // and their gains after, two at a time: the powers do not wait on each
-  // other.
-  double envelopes[kSpanFrames];
-  double gains[kSpanFrames];
+  HardMeters meters;
+  // A span goes stage by stage: the detected levels, the envelope (which
+  // follows them alone) frame by frame with the dither's noise beside it,
+  // the gains several at a time, then the output. Detection and output
+  // take four frames at a time where the processor can.
+  constexpr std::int32_t kPadded = maths::frames::Padded(kSpanFrames);
+  alignas(32) double envelopes[kPadded];
+  alignas(32) double gains[kPadded];
+  alignas(32) double values[kPadded] = {};
 
   for (std::int32_t begin = 0; begin < n; begin += kSpanFrames) {
     const std::int32_t span = std::min(n - begin, kSpanFrames);
     float* const spanLeft = left + begin * stride;
     float* const spanRight = right + begin * stride;
+    const Channels io{spanLeft, spanRight, stride, span};
+    Detect<kStereo>(io, out, envelopes, meters);
     for (std::int32_t i = 0; i < span; ++i) {
-      const float l = spanLeft[i * stride];
-      const float r = kStereo ? spanRight[i * stride] : 0.0f;
-      RaisePeak(inLeft, l);
-      if (kStereo) RaisePeak(inRight, r);
-      const double xl = l * gl;
-      const double xr = r * gr;
-      const double p =
-          kStereo ? Detected(std::fabs(xl), std::fabs(xr)) : Detected(std::fabs(xl), 0.0);
-      // Both ways are worked out and one is taken: the choice follows the
-      // signal and would defeat a branch predictor.
+      const double p = envelopes[i];
+      // Both ways are worked out and one is taken.
       const double rising = e + (p - e) * rise;
       const double falling = e * keep;
       e = p > e ? rising : falling;
       envelopes[i] = e;
+      if (kDither) values[i] = shaper.Next(noise[begin + i]);
     }
     maths::RaiseAbove(envelopes, gains, span, threshold, exponent, constant);
-
-    for (std::int32_t i = 0; i < span; ++i) {
-      // The limiter at the input levels; the make-up gain applies to what
-      // it writes and then once more.
-      const double xl = spanLeft[i * stride] * gl;
-      const double xr = kStereo ? spanRight[i * stride] * gr : 0.0;
-      const double g = gains[i];
-      const auto member = static_cast<float>(1.0f * g);
-
-      float yl = static_cast<float>(static_cast<float>(xl * g * m) * m);
-      float ml = member;
-      Clip(yl, ml, c, nc);
-      float yr = 0.0f;
-      float mr = member;
-      if (kStereo) {
-        yr = static_cast<float>(static_cast<float>(xr * g * m) * m);
-        Clip(yr, mr, c, nc);
-      }
-      if (kDither) {
-        const double value = shaper.Next(noise[begin + i]);
-        yl = static_cast<float>(yl * kDitherHeadroom + value);
-        if (kStereo) yr = static_cast<float>(yr * kDitherHeadroom + value);
-      }
-
-      spanLeft[i * stride] = yl;
-      outLeft = std::fabs(yl) > outLeft ? std::fabs(yl) : outLeft;
-      gainLeft = ml < gainLeft ? ml : gainLeft;
-      if (kStereo) {
-        spanRight[i * stride] = yr;
-        outRight = std::fabs(yr) > outRight ? std::fabs(yr) : outRight;
-        gainRight = mr < gainRight ? mr : gainRight;
-      }
+    for (std::int32_t i = span; i < maths::frames::Padded(span); ++i) {
+      gains[i] = 1.0;
+      values[i] = 0.0;
     }
+    Output<kStereo, kDither>(io, out, gains, values, meters);
   }
   envelope2_ = e;
   if (kDither) shaper.SaveTo(dither_);
 
-  meters_.Update(kMeterInputLeft, static_cast<float>(inLeft * gl));
-  meters_.Update(kMeterOutputLeft, outLeft);
-  meters_.Update(kMeterGainLeft, gainLeft);
+  meters_.Update(kMeterInputLeft, static_cast<float>(meters.inLeft * out.gl));
+  meters_.Update(kMeterOutputLeft, meters.outLeft);
+  meters_.Update(kMeterGainLeft, meters.gainLeft);
   if (kStereo) {
-    meters_.Update(kMeterInputRight, static_cast<float>(inRight * gr));
-    meters_.Update(kMeterOutputRight, outRight);
-    meters_.Update(kMeterGainRight, gainRight);
+    meters_.Update(kMeterInputRight, static_cast<float>(meters.inRight * out.gr));
+    meters_.Update(kMeterOutputRight, meters.outRight);
+    meters_.Update(kMeterGainRight, meters.gainRight);
   }
 }
 

@@ -1,11 +1,14 @@
 // The compressors work a block through in spans, stage by stage, and raise
-// their gains several at a time. Whatever the block size, and whether the
-// gains go two or four lanes at a time, the output is the same to the bit:
+// their gains several at a time. Whatever the block size, however the
+// channels lie in memory, and whether the gains and frames go two or four
+// lanes at a time, the output and the meters are the same to the bit:
 // one frame per call (every power raised alone), odd sizes (spans and lanes
 // cut anywhere) and whole blocks agree, on dense noise driven 12 to 18 dB
-// into the threshold, where every frame computes a gain.
+// into the threshold, where every frame computes a gain, with a few damaged
+// samples among it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -49,44 +52,114 @@ std::vector<float> Dense(int channels) {
   return out;
 }
 
-// Runs a fresh engine (set up by `set`) over the noise in blocks of each
-// size; every size must give the bits of whole blocks. `reduced` tells
-// whether the engine ended with its gain computed.
+// A few samples a damaged stream might hold, where spans and lanes fall
+// differently: no number, infinities, a level beyond the detectors' limit
+// and a subnormal.
+void Damage(std::vector<float>& data, int channels) {
+  const std::size_t c = static_cast<std::size_t>(channels);
+  data[1001 * c] = std::nanf("");
+  data[5003 * c + c - 1] = INFINITY;
+  data[9001 * c] = -INFINITY;
+  data[20002 * c + c - 1] = 3000.0f;
+  data[30001 * c] = 1e-40f;
+}
+
+// How the engine is handed the buffer: interleaved (mono in place), the
+// two channels in buffers of their own, or interleaved among a third
+// channel the engine does not touch.
+enum class Layout { kInterleaved, kPlanar, kStrideThree };
+
+// Runs `engine` over the interleaved buffer `data` in blocks of `block`
+// frames, handed over as `layout` says.
+template <typename Engine>
+void Run(Engine& engine, std::vector<float>& data, int channels, std::size_t block, Layout layout) {
+  if (channels == 1 || layout == Layout::kInterleaved) {
+    InBlocks(data, channels, block, [&](float* b, std::int32_t n, bool first) {
+      if (channels == 2) {
+        ASSERT_EQ(engine.ProcessStereo(b, b + 1, n, 2, first, false), n);
+      } else {
+        ASSERT_EQ(engine.ProcessMono(b, n, first, false), n);
+      }
+    });
+    return;
+  }
+  const std::size_t frames = data.size() / 2;
+  const std::size_t stride = layout == Layout::kPlanar ? 1 : 3;
+  std::vector<float> l(frames * stride, 7.0f), r(frames * stride, 7.0f);
+  float* right = layout == Layout::kPlanar ? r.data() : l.data() + 1;
+  for (std::size_t i = 0; i < frames; ++i) {
+    l[i * stride] = data[2 * i];
+    right[i * stride] = data[2 * i + 1];
+  }
+  for (std::size_t at = 0; at < frames; at += block) {
+    const auto n = static_cast<std::int32_t>(std::min(block, frames - at));
+    ASSERT_EQ(engine.ProcessStereo(l.data() + at * stride, right + at * stride, n,
+                                   static_cast<std::int32_t>(stride), at == 0, false),
+              n);
+  }
+  for (std::size_t i = 0; i < frames; ++i) {
+    data[2 * i] = l[i * stride];
+    data[2 * i + 1] = right[i * stride];
+    // The third channel is left as it was.
+    if (stride == 3) {
+      ASSERT_EQ(l[i * stride + 2], 7.0f) << "frame " << i;
+    }
+  }
+}
+
+// Runs a fresh engine (set up by `set`) over damaged noise in blocks of
+// each size and in each layout; every run must give the bits and the
+// meters (`meters`) of whole interleaved blocks. `reduced` tells whether
+// the engine ended with its gain computed.
 template <typename Engine>
 void SameForEveryBlock(int channels, const std::function<void(Engine&)>& set,
-                       const std::function<bool(Engine&)>& reduced) {
-  std::vector<std::vector<float>> outputs;
-  std::vector<std::string> labels;
+                       const std::function<bool(Engine&)>& reduced,
+                       const std::function<std::vector<float>(Engine&)>& meters) {
+  struct Result {
+    std::vector<float> samples;
+    std::vector<float> meters;
+    std::size_t block;
+    std::string label;
+  };
+  std::vector<Result> results;
   // Two lanes everywhere, then four where the processor has them; the
-  // last output (whole blocks, the widest lanes) is the reference.
+  // last output (whole interleaved blocks, the widest lanes) is the
+  // reference.
   const bool four = maths::lanes::FourLanes();
   for (int pass = 0; pass < (four ? 2 : 1); ++pass) {
     maths::lanes::AllowFourLanes(pass == 1);
-    for (const std::size_t block : kBlocks) {
-      Engine engine;
-      set(engine);
-      engine.Restart();
-      ASSERT_TRUE(engine.Start());
-      std::vector<float> data = Dense(channels);
-      InBlocks(data, channels, block, [&](float* b, std::int32_t n, bool first) {
-        if (channels == 2) {
-          ASSERT_EQ(engine.ProcessStereo(b, b + 1, n, 2, first, false), n);
-        } else {
-          ASSERT_EQ(engine.ProcessMono(b, n, first, false), n);
-        }
-      });
-      EXPECT_TRUE(reduced(engine)) << "block " << block;
-      outputs.push_back(std::move(data));
-      labels.push_back("block " + std::to_string(block) +
-                       (pass == 1 ? ", four lanes" : ", two lanes"));
+    for (const Layout layout : {Layout::kPlanar, Layout::kStrideThree, Layout::kInterleaved}) {
+      if (channels == 1 && layout != Layout::kInterleaved) continue;
+      for (const std::size_t block : kBlocks) {
+        if (layout != Layout::kInterleaved && block == 1) continue;
+        Engine engine;
+        set(engine);
+        engine.Restart();
+        ASSERT_TRUE(engine.Start());
+        std::vector<float> data = Dense(channels);
+        Damage(data, channels);
+        Run(engine, data, channels, block, layout);
+        EXPECT_TRUE(reduced(engine)) << "block " << block;
+        results.push_back({std::move(data), meters(engine), block,
+                           "block " + std::to_string(block) + ", layout " +
+                               std::to_string(static_cast<int>(layout)) +
+                               (pass == 1 ? ", four lanes" : ", two lanes")});
+      }
     }
   }
   maths::lanes::AllowFourLanes(four);
-  const std::vector<float>& whole = outputs.back();
-  for (std::size_t k = 0; k + 1 < outputs.size(); ++k) {
-    for (std::size_t i = 0; i < whole.size(); ++i) {
-      ASSERT_EQ(std::bit_cast<std::uint32_t>(outputs[k][i]), std::bit_cast<std::uint32_t>(whole[i]))
-          << labels[k] << ", sample " << i;
+  const Result& whole = results.back();
+  for (const Result& r : results) {
+    for (std::size_t i = 0; i < whole.samples.size(); ++i) {
+      ASSERT_EQ(std::bit_cast<std::uint32_t>(r.samples[i]), std::bit_cast<std::uint32_t>(whole.samples[i]))
+          << r.label << ", sample " << i;
+    }
+    // A meter may show the last block alone, so runs compare with the
+    // last run in blocks of the same size.
+    const auto same = std::find_if(results.rbegin(), results.rend(),
+                                   [&](const Result& o) { return o.block == r.block; });
+    for (std::size_t m = 0; m < r.meters.size(); ++m) {
+      EXPECT_EQ(r.meters[m], same->meters[m]) << r.label << ", meter " << m;
     }
   }
 }
@@ -109,6 +182,11 @@ TEST(CompressorSpans, OrvaneGivesTheSameBitsInBlocksOfAnySize) {
             [](MasteringEngine& e) {
               const MasteringEngine::State s = e.Inspect();
               return s.envelope2 > s.limiterThreshold;
+            },
+            [](MasteringEngine& e) {
+              std::vector<float> m;
+              for (std::int32_t slot = 0; slot < 6; ++slot) m.push_back(e.PeekMeter(slot));
+              return m;
             });
       }
     }
@@ -143,7 +221,8 @@ TEST(CompressorSpans, TavelinGivesTheSameBitsInBlocksOfAnySize) {
             e.SetValue(kThreshold, s.threshold);
             e.SetSampleRate(kRate);
           },
-          [](CompressorEngine& e) { return e.Inspect().aboveCount > 0; });
+          [](CompressorEngine& e) { return e.Inspect().aboveCount > 0; },
+          [](CompressorEngine& e) { return std::vector<float>{e.Inspect().meter}; });
     }
   }
 }
