@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "effects/orvane/mastering_engine.h"
+#include "dsp/nsp.h"
 #include "effects/tavelin/compressor_engine.h"
 
 namespace {
@@ -222,3 +223,19 @@ BENCHMARK(BM_TavelinRmsLoaded);
 BENCHMARK(BM_TavelinPeakLoaded);
 
 }  // namespace
+
+// Orvane's dither noise alone: one block's uniform values.
+void BM_DitherNoise(benchmark::State& state) {
+  velmora::NspRandUniState noise{};
+  velmora::nspsRandUniInit(1.0f, -1.0f, 1.0f, &noise);
+  std::vector<float> values(kBlockFrames);
+  for (auto _ : state) {
+    velmora::nspsbRandUni(&noise, values.data(), kBlockFrames);
+    benchmark::DoNotOptimize(values.data());
+    benchmark::ClobberMemory();
+  }
+  const double frames = static_cast<double>(state.iterations()) * kBlockFrames;
+  state.counters["ns_per_frame"] = benchmark::Counter(
+      frames * 1e-9, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_DitherNoise);

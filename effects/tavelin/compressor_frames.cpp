@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "compressor_engine.h"
+#include "maths/frame_lanes.h"
 #include "maths/maths.h"
 #include "maths/pairs.h"
 
@@ -29,6 +30,10 @@ inline double Bounded(double v) {
 }
 
 inline double Larger(double a, double b) { return a > b ? a : b; }
+
+// The root of a mean square; rounding in the running sums may leave them a
+// hair below zero.
+inline double RootOf(double level) { return level > 0.0 ? std::sqrt(level) : 0.0; }
 
 // A level a limiter envelope follows, bounded as the detectors' levels are.
 inline double LimiterLevel(double p) { return Bounded(p); }
@@ -79,6 +84,295 @@ VELMORA_FOUR_LANES_TARGET void SoftGainsFour(const double* envelopes, double* ga
   SoftGains<maths::lanes::Quads>(envelopes, gains, n, kneeStart, ratio);
 }
 #endif
+
+// --- the stages of a span ------------------------------------------------------------
+
+using maths::frames::Channels;
+
+// What the output stage needs.
+struct OutputStage {
+  double mk;
+  float c;
+  float nc;
+  bool wall;
+  std::int32_t mode;
+  double clipShare;  // of the gain meter, per clipped channel
+};
+
+template <bool kStereo>
+void RaiseInputMeterPlain(const Channels& io, float& meter) {
+  for (std::int32_t i = 0; i < io.frames; ++i) {
+    RaiseMeter(meter, io.left[i * io.stride]);
+    if (kStereo) RaiseMeter(meter, io.right[i * io.stride]);
+  }
+}
+
+// Each frame's share of the RMS window, left and right.
+template <bool kStereo>
+void SharesPlain(const Channels& io, double gi, double ringFrames, double* left, double* right) {
+  for (std::int32_t i = 0; i < io.frames; ++i) {
+    const double l = Bounded(io.left[i * io.stride] * gi);
+    left[i] = l * l / ringFrames;
+    if (kStereo) {
+      const double r = Bounded(io.right[i * io.stride] * gi);
+      right[i] = r * r / ringFrames;
+    }
+  }
+}
+
+void RootsPlain(double* levels, std::int32_t n) {
+  for (std::int32_t i = 0; i < n; ++i) levels[i] = RootOf(levels[i]);
+}
+
+// The peak detector's level of each frame.
+template <bool kStereo>
+void PeaksPlain(const Channels& io, double gi, double* levels) {
+  for (std::int32_t i = 0; i < io.frames; ++i) {
+    const double a = std::fabs(io.left[i * io.stride]);
+    const double b = kStereo ? std::fabs(io.right[i * io.stride]) : 0.0;
+    levels[i] = Bounded((kStereo ? Larger(a, b) : a) * gi);
+  }
+}
+
+// The limiter's level of each frame: the compressed output's.
+template <bool kStereo>
+void LimiterLevelsPlain(const Channels& io, const double* gains, double mk, double* levels) {
+  for (std::int32_t i = 0; i < io.frames; ++i) {
+    const double g = gains[i];
+    const double yl = io.left[i * io.stride] * g * mk;
+    const double yr = kStereo ? io.right[i * io.stride] * g * mk : 0.0;
+    levels[i] = LimiterLevel(kStereo ? Larger(std::fabs(yl), std::fabs(yr)) : std::fabs(yl));
+  }
+}
+
+// The gains, the limiter and the ceiling applied, and the output and gain
+// meters.
+template <bool kStereo>
+void OutputPlain(const Channels& io, const OutputStage& s, const double* gains,
+                 const double* limits, float& meter) {
+  for (std::int32_t i = 0; i < io.frames; ++i) {
+    float* const l = io.left + i * io.stride;
+    float* const r = io.right + i * io.stride;
+    const double g = gains[i];
+    double yl = *l * g * s.mk;
+    double yr = kStereo ? *r * g * s.mk : 0.0;
+
+    double lambda = 1.0;
+    if (s.wall) {
+      lambda = limits[i];
+      yl = yl * lambda;
+      yr = yr * lambda;
+      // The ceiling; a sample that is no number at all becomes silence.
+      const auto clip = [&](double& y) {
+        const double a = std::fabs(y);
+        if (a <= s.c) return;
+        if (a > s.c) {
+          if (s.mode == kMeterGain) lambda = lambda * (s.c / a * s.clipShare);
+          y = y >= 0.0 ? s.c : s.nc;
+        } else {
+          y = 0.0;
+        }
+      };
+      clip(yl);
+      if (kStereo) clip(yr);
+    }
+
+    const auto outl = static_cast<float>(yl);
+    *l = outl;
+    if (s.mode == kMeterOutput) RaiseMeter(meter, outl);
+    if (kStereo) {
+      const auto outr = static_cast<float>(yr);
+      *r = outr;
+      if (s.mode == kMeterOutput) RaiseMeter(meter, outr);
+    }
+    if (s.mode == kMeterGain) {
+      const double v = lambda * g;
+      if (v < meter) meter = static_cast<float>(v);
+    }
+  }
+}
+
+#if VELMORA_FOUR_LANES
+// The same four frames at a time. gains and limits hold the span's frames
+// padded with 1; the lanes past its end hold silence, which changes no
+// meter.
+
+template <bool kStereo>
+VELMORA_FOUR_LANES_TARGET void RaiseInputMeterWide(const Channels& io, float& meter) {
+  using namespace maths::frames;
+  Floats m = Every(meter);
+  for (std::int32_t i = 0; i < io.frames; i += kWidth) {
+    const auto [l, r] = LoadFrames<kStereo>(io, i);
+    m = RaisedPeak(m, l);
+    if (kStereo) m = RaisedPeak(m, r);
+  }
+  meter = Largest(m);
+}
+
+// Bounded() of each lane.
+VELMORA_FRAME_LANE maths::frames::Doubles BoundedLanes(maths::frames::Doubles v) {
+  using namespace maths::frames;
+  const Doubles limit = Every(kDetectorLimit);
+  const Doubles inside = (v <= limit) & (v >= -limit) ? v : Doubles{};
+  return v > limit ? limit : (v < -limit ? -limit : inside);
+}
+
+template <bool kStereo>
+VELMORA_FOUR_LANES_TARGET void SharesWide(const Channels& io, double gi, double ringFrames,
+                                          double* left, double* right) {
+  using namespace maths::frames;
+  for (std::int32_t i = 0; i < io.frames; i += kWidth) {
+    const auto [l, r] = LoadFrames<kStereo>(io, i);
+    const Doubles bl = BoundedLanes(Widen(l) * gi);
+    Store(left + i, bl * bl / ringFrames);
+    if (kStereo) {
+      const Doubles br = BoundedLanes(Widen(r) * gi);
+      Store(right + i, br * br / ringFrames);
+    }
+  }
+}
+
+VELMORA_FOUR_LANES_TARGET void RootsWide(double* levels, std::int32_t n) {
+  using namespace maths::frames;
+  std::int32_t i = 0;
+  for (; i + kWidth <= n; i += kWidth) {
+    const Doubles v = LoadDoubles(levels + i);
+    Store(levels + i, v > Doubles{} ? _mm256_sqrt_pd(v) : Doubles{});
+  }
+  for (; i < n; ++i) levels[i] = RootOf(levels[i]);
+}
+
+template <bool kStereo>
+VELMORA_FOUR_LANES_TARGET void PeaksWide(const Channels& io, double gi, double* levels) {
+  using namespace maths::frames;
+  for (std::int32_t i = 0; i < io.frames; i += kWidth) {
+    const auto [l, r] = LoadFrames<kStereo>(io, i);
+    const Doubles a = Abs(Widen(l));
+    const Doubles b = Abs(Widen(r));
+    Store(levels + i, BoundedLanes((kStereo ? (a > b ? a : b) : a) * gi));
+  }
+}
+
+template <bool kStereo>
+VELMORA_FOUR_LANES_TARGET void LimiterLevelsWide(const Channels& io, const double* gains,
+                                                 double mk, double* levels) {
+  using namespace maths::frames;
+  for (std::int32_t i = 0; i < io.frames; i += kWidth) {
+    const auto [l, r] = LoadFrames<kStereo>(io, i);
+    const Doubles g = LoadDoubles(gains + i);
+    const Doubles yl = Abs(Widen(l) * g * mk);
+    const Doubles yr = Abs(Widen(r) * g * mk);
+    Store(levels + i, BoundedLanes(kStereo ? (yl > yr ? yl : yr) : yl));
+  }
+}
+
+// The ceiling on each lane; a clipped lane's cut goes into the gain meter's
+// lambda when it shows.
+VELMORA_FRAME_LANE maths::frames::Doubles ClipLanes(maths::frames::Doubles y,
+                                                    maths::frames::Doubles c,
+                                                    maths::frames::Doubles nc, bool gainMeter,
+                                                    double share, maths::frames::Doubles& lambda) {
+  using namespace maths::frames;
+  const Doubles a = Abs(y);
+  const Masks over = a > c;
+  if (gainMeter) lambda = over ? lambda * (c / a * share) : lambda;
+  return a <= c ? y : (over ? (y >= Doubles{} ? c : nc) : Doubles{});
+}
+
+template <bool kStereo>
+VELMORA_FOUR_LANES_TARGET void OutputWide(const Channels& io, const OutputStage& s,
+                                          const double* gains, const double* limits,
+                                          float& meter) {
+  using namespace maths::frames;
+  const Doubles c = Every(static_cast<double>(s.c));
+  const Doubles nc = Every(static_cast<double>(s.nc));
+  const bool gainMeter = s.mode == kMeterGain;
+  Floats peak = Every(meter);
+  // The gain meter's lanes, each a float held as a double.
+  Doubles least = Every(static_cast<double>(meter));
+  for (std::int32_t i = 0; i < io.frames; i += kWidth) {
+    FramePair v = LoadFrames<kStereo>(io, i);
+    const Doubles g = LoadDoubles(gains + i);
+    Doubles yl = Widen(v.left) * g * s.mk;
+    Doubles yr = Widen(v.right) * g * s.mk;
+    Doubles lambda = Every(1.0);
+    if (s.wall) {
+      lambda = LoadDoubles(limits + i);
+      yl = yl * lambda;
+      yr = yr * lambda;
+      // The ceiling of OutputPlain(), left then right.
+      yl = ClipLanes(yl, c, nc, gainMeter, s.clipShare, lambda);
+      if (kStereo) yr = ClipLanes(yr, c, nc, gainMeter, s.clipShare, lambda);
+    }
+    v.left = Narrow(yl);
+    v.right = Narrow(yr);
+    StoreFrames<kStereo>(io, i, v);
+    if (s.mode == kMeterOutput) {
+      peak = RaisedPeak(peak, v.left);
+      if (kStereo) peak = RaisedPeak(peak, v.right);
+    }
+    if (gainMeter) {
+      const Doubles gain = lambda * g;
+      least = gain < least ? Widen(Narrow(gain)) : least;
+    }
+  }
+  if (s.mode == kMeterOutput) meter = Largest(peak);
+  if (gainMeter) {
+    for (int k = 0; k < kWidth; ++k) {
+      if (least[k] < meter) meter = static_cast<float>(least[k]);
+    }
+  }
+}
+#endif
+
+// Each stage four frames at a time where the processor can.
+template <bool kStereo>
+void RaiseInputMeter(const Channels& io, float& meter) {
+#if VELMORA_FOUR_LANES
+  if (maths::lanes::FourLanes()) return RaiseInputMeterWide<kStereo>(io, meter);
+#endif
+  RaiseInputMeterPlain<kStereo>(io, meter);
+}
+
+template <bool kStereo>
+void Shares(const Channels& io, double gi, double ringFrames, double* left, double* right) {
+#if VELMORA_FOUR_LANES
+  if (maths::lanes::FourLanes()) return SharesWide<kStereo>(io, gi, ringFrames, left, right);
+#endif
+  SharesPlain<kStereo>(io, gi, ringFrames, left, right);
+}
+
+void Roots(double* levels, std::int32_t n) {
+#if VELMORA_FOUR_LANES
+  if (maths::lanes::FourLanes()) return RootsWide(levels, n);
+#endif
+  RootsPlain(levels, n);
+}
+
+template <bool kStereo>
+void Peaks(const Channels& io, double gi, double* levels) {
+#if VELMORA_FOUR_LANES
+  if (maths::lanes::FourLanes()) return PeaksWide<kStereo>(io, gi, levels);
+#endif
+  PeaksPlain<kStereo>(io, gi, levels);
+}
+
+template <bool kStereo>
+void LimiterLevels(const Channels& io, const double* gains, double mk, double* levels) {
+#if VELMORA_FOUR_LANES
+  if (maths::lanes::FourLanes()) return LimiterLevelsWide<kStereo>(io, gains, mk, levels);
+#endif
+  LimiterLevelsPlain<kStereo>(io, gains, mk, levels);
+}
+
+template <bool kStereo>
+void Output(const Channels& io, const OutputStage& s, const double* gains, const double* limits,
+            float& meter) {
+#if VELMORA_FOUR_LANES
+  if (maths::lanes::FourLanes()) return OutputWide<kStereo>(io, s, gains, limits, meter);
+#endif
+  OutputPlain<kStereo>(io, s, gains, limits, meter);
+}
 
 }  // namespace
 
@@ -166,24 +460,33 @@ struct CompressorEngine::Follower {
     SoftGains<maths::lanes::Pairs>(envelopes, gains, n, kneeStart, ratio);
   }
 
-  // The RMS of the last N frames with this one (left and right already
-  // scaled by the input gain).
+  // One frame's share of the RMS window (a level already scaled by the
+  // input gain and bounded).
+  double Share(double level) const { return level * level / ringFrames; }
+
+  // The window's sums after one more frame's shares, the ring stepping on:
+  // the mean square of the last N frames with this one (the larger
+  // channel's).
   template <bool kStereo>
-  double Rms(double left, double right) {
+  double MeanSquare(double ql, double qr) {
     RmsEntry& entry = ring[position];
-    const double ql = left * left / ringFrames;
     sumLeft = sumLeft - entry.left + ql;
     entry.left = ql;
     double level = sumLeft;
     if (kStereo) {
-      const double qr = right * right / ringFrames;
       sumRight = sumRight - entry.right + qr;
       entry.right = qr;
       level = Larger(sumLeft, sumRight);
     }
     if (--position < 0) position = ringSize - 1;
-    // Rounding in the running sums may leave them a hair below zero.
-    return level > 0.0 ? std::sqrt(level) : 0.0;
+    return level;
+  }
+
+  // The RMS of the last N frames with this one (left and right already
+  // scaled by the input gain).
+  template <bool kStereo>
+  double Rms(double left, double right) {
+    return RootOf(MeanSquare<kStereo>(Share(left), kStereo ? Share(right) : 0.0));
   }
 };
 
@@ -269,50 +572,43 @@ void CompressorEngine::Frames(float* left, float* right, std::int32_t frames,
   const double mk = makeup_;
   const double lt = limiterThreshold_;
   const double kl = limiterConstant_;
-  const float c = ceiling_;
-  const float nc = negativeCeiling_;
-  const bool wall = limiter_ != 0;
-  const std::int32_t mode = meterMode_;
-  const double clipShare = kStereo ? 0.5 : 1.0;
+  const OutputStage out{mk, ceiling_, negativeCeiling_, limiter_ != 0, meterMode_,
+                        kStereo ? 0.5 : 1.0};
   float meter = meter_;
   double el = limiterEnvelope_;
-  // The envelopes follow the input alone and the limiter's follows the
-  // compressed signal alone, so a span goes stage by stage: the envelopes,
-  // their gains two at a time, the limiter's envelopes, their gains two at
-  // a time, and last the output.
-  double envelopes[kSpanFrames];
-  double gains[kSpanFrames];
-  double limits[kSpanFrames];
+  // A span goes stage by stage, the frames of a stage that do not depend on
+  // each other several at a time: the detected levels (for RMS, each
+  // frame's share, the window's sums frame by frame, then their roots), the
+  // envelopes frame by frame, their gains, the limiter's levels, its
+  // envelopes frame by frame and their gains, and last the output.
+  constexpr std::int32_t kPadded = maths::frames::Padded(kSpanFrames);
+  alignas(32) double levels[kPadded];
+  alignas(32) double shares[kPadded];
+  alignas(32) double envelopes[kPadded];
+  alignas(32) double gains[kPadded];
+  alignas(32) double limits[kPadded];
 
   for (std::int32_t begin = 0; begin < frames; begin += kSpanFrames) {
     const std::int32_t span = std::min(frames - begin, kSpanFrames);
-    float* const spanLeft = left + begin * stride;
-    float* const spanRight = right + begin * stride;
-    for (std::int32_t i = 0; i < span; ++i) {
-      const float xl = spanLeft[i * stride];
-      const float xr = kStereo ? spanRight[i * stride] : 0.0f;
-      if (mode == kMeterInput) {
-        RaiseMeter(meter, xl);
-        if (kStereo) RaiseMeter(meter, xr);
-      }
-      double d;
-      if (kRms) {
-        d = f.Rms<kStereo>(Bounded(xl * gi), Bounded(xr * gi));
-      } else {
-        const double a = std::fabs(xl);
-        const double b = std::fabs(xr);
-        d = Bounded((kStereo ? Larger(a, b) : a) * gi);
-      }
-      envelopes[i] = f.Follow(d);
-    }
-    f.Gains(envelopes, gains, span);
-
-    if (wall) {
+    const Channels io{left + begin * stride, right + begin * stride, stride, span};
+    if (out.mode == kMeterInput) RaiseInputMeter<kStereo>(io, meter);
+    if (kRms) {
+      Shares<kStereo>(io, gi, f.ringFrames, levels, shares);
       for (std::int32_t i = 0; i < span; ++i) {
-        const double g = gains[i];
-        const double yl = spanLeft[i * stride] * g * mk;
-        const double yr = kStereo ? spanRight[i * stride] * g * mk : 0.0;
-        const double p = LimiterLevel(kStereo ? Larger(std::fabs(yl), std::fabs(yr)) : std::fabs(yl));
+        levels[i] = f.MeanSquare<kStereo>(levels[i], kStereo ? shares[i] : 0.0);
+      }
+      Roots(levels, span);
+    } else {
+      Peaks<kStereo>(io, gi, levels);
+    }
+    for (std::int32_t i = 0; i < span; ++i) envelopes[i] = f.Follow(levels[i]);
+    f.Gains(envelopes, gains, span);
+    for (std::int32_t i = span; i < maths::frames::Padded(span); ++i) gains[i] = limits[i] = 1.0;
+
+    if (out.wall) {
+      LimiterLevels<kStereo>(io, gains, mk, levels);
+      for (std::int32_t i = 0; i < span; ++i) {
+        const double p = levels[i];
         if (p > el) {
           el = el + (p - el) * kLimiterAttack;
         } else {
@@ -322,47 +618,7 @@ void CompressorEngine::Frames(float* left, float* right, std::int32_t frames,
       }
       maths::RaiseAbove(envelopes, limits, span, lt, -0.98, kl);
     }
-
-    for (std::int32_t i = 0; i < span; ++i) {
-      const float xl = spanLeft[i * stride];
-      const float xr = kStereo ? spanRight[i * stride] : 0.0f;
-      const double g = gains[i];
-      double yl = xl * g * mk;
-      double yr = xr * g * mk;
-
-      double lambda = 1.0;
-      if (wall) {
-        lambda = limits[i];
-        yl = yl * lambda;
-        yr = yr * lambda;
-        // The ceiling; a sample that is no number at all becomes silence.
-        const auto clip = [&](double& y) {
-          const double a = std::fabs(y);
-          if (a <= c) return;
-          if (a > c) {
-            if (mode == kMeterGain) lambda = lambda * (c / a * clipShare);
-            y = y >= 0.0 ? c : nc;
-          } else {
-            y = 0.0;
-          }
-        };
-        clip(yl);
-        if (kStereo) clip(yr);
-      }
-
-      const auto outl = static_cast<float>(yl);
-      spanLeft[i * stride] = outl;
-      if (mode == kMeterOutput) RaiseMeter(meter, outl);
-      if (kStereo) {
-        const auto outr = static_cast<float>(yr);
-        spanRight[i * stride] = outr;
-        if (mode == kMeterOutput) RaiseMeter(meter, outr);
-      }
-      if (mode == kMeterGain) {
-        const double v = lambda * g;
-        if (v < meter) meter = static_cast<float>(v);
-      }
-    }
+    Output<kStereo>(io, out, gains, limits, meter);
   }
   End(f);
   meter_ = meter;
