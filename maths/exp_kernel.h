@@ -56,11 +56,20 @@ inline Scaled ExpKernel(double xh, double xl) {
 // The value rounded once to the nearest double, however large or small.
 double ScaleRare(Scaled v);
 
+// The first, cheap pass's error, against 2^(j/256) in [1, 2): the
+// roundings of w's terms (about 2^-70.4, doubled by the table's value) and
+// of the four sums after the exact product (2^-72 each), and the terms left
+// out (tl w, 2^-73; r^8/8!, 2^-91), with room to spare. The term rl rh^2/2
+// is left out too; it stays under 2^-20 |xl|, which callers' slack covers
+// (for pow, |xl| is within 2^-50 of |xh| and the slack 2^-66 |xh|).
+inline constexpr double kExpFastError = 0x1p-67;
+
 // The first, cheap pass (Ziv's strategy): exp(xh + xl) to within
-// (2^-59 + slack) of the result's own size, with |xh| < 708. When that
-// interval holds a single rounding, `out` gets it and the pass succeeds;
-// otherwise (about one call in sixty) the caller goes on to ExpKernel.
-// slack covers the caller's own error in the argument.
+// (kExpFastError + slack) of the result's own size, with |xh| < 708. When
+// that interval holds a single rounding, `out` gets it and the pass
+// succeeds; otherwise (about one call in ten thousand, where slack adds
+// nothing) the caller goes on to ExpKernel. slack covers the caller's own
+// error in the argument.
 inline bool ExpFast(double xh, double xl, double slack, double& out) {
   constexpr double kRound = 0x1.8p52;
   const double kd = (xh * kInvLn2Over256 + kRound) - kRound;
@@ -79,12 +88,15 @@ inline bool ExpFast(double xh, double xl, double slack, double& out) {
                         r2 * ((0x1.5555555555555p-5 + rh * 0x1.1111111111111p-7) +
                               r2 * (0x1.6c16c16c16c17p-10 + rh * 0x1.a01a01a01a01ap-13));
   const double w = rl + (rh * rl + r2 * series);
+  // 2^(j/256) (1 + rh + w): the product with rh exactly, so that only the
+  // small terms' roundings remain.
   const DoubleDouble table = kExp2Table[k & (kExpTableSize - 1)];
-  const double tail = table.hi * rh + (table.lo + (table.hi * w + table.lo * rh));
-  const DoubleDouble v = FastTwoSum(table.hi, tail);
-  const double bound = 0x1p-59 + slack;
-  const double above = v.hi + (v.lo + bound);
-  const double below = v.hi + (v.lo - bound);
+  const DoubleDouble p = TwoProduct(table.hi, rh);
+  const DoubleDouble v = FastTwoSum(table.hi, p.hi);
+  const double lo = v.lo + (p.lo + (table.lo + (table.hi * w + table.lo * rh)));
+  const double bound = kExpFastError + slack;
+  const double above = v.hi + (lo + bound);
+  const double below = v.hi + (lo - bound);
   if (above != below) return false;
   out = above * Power2(e);
   return true;

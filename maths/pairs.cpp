@@ -41,7 +41,7 @@ constexpr ConstantsOf<typename L::Doubles> MakeConstants() {
       L::Both(0x1.1111111111111p-7),  // exp5
       L::Both(0x1.6c16c16c16c17p-10),  // exp6
       L::Both(0x1.a01a01a01a01ap-13),  // exp7
-      L::Both(0x1p-59),  // expError
+      L::Both(kExpFastError),  // expError
       L::Both(-1021.0 * 256.0),  // lowestScale
       L::Both(0.0),  // zero
       L::Both(0x1p63),  // exponentLimit

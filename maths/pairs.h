@@ -277,11 +277,12 @@ struct Lanes {
       th[lane] = entry.hi;
       tl[lane] = entry.lo;
     }
-    const Doubles tail = th * rh + (tl + (th * w + tl * rh));
-    const Sum v = FastTwoSum(th, tail);
+    const Sum p = TwoProduct(th, rh);
+    const Sum v = FastTwoSum(th, p.hi);
+    const Doubles lo = v.lo + (p.lo + (tl + (th * w + tl * rh)));
     const Doubles bound = C().expError + slack;
-    const Doubles above = v.hi + (v.lo + bound);
-    const Doubles below = v.hi + (v.lo - bound);
+    const Doubles above = v.hi + (lo + bound);
+    const Doubles below = v.hi + (lo - bound);
     // e >= -1021, told from kd as doubles compare (SSE2 has no 64-bit one).
     sure = (above == below) & (kd >= C().lowestScale);
     // Lanes that are not sure may hold any exponent; their scale is unused.
