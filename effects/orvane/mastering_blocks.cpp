@@ -189,8 +189,8 @@ struct HardOutput {
   float nc;
 };
 
-// The meters a HARD block gathers over its spans.
-struct HardMeters {
+// The meters a block gathers over its spans.
+struct BlockMeters {
   float inLeft = 0.0f;
   float inRight = 0.0f;
   float outLeft = 0.0f;
@@ -201,7 +201,7 @@ struct HardMeters {
 
 // The input meters and each frame's detected level.
 template <bool kStereo>
-void DetectPlain(const Channels& io, const HardOutput& s, double* levels, HardMeters& meters) {
+void DetectPlain(const Channels& io, const HardOutput& s, double* levels, BlockMeters& meters) {
   for (std::int32_t i = 0; i < io.frames; ++i) {
     const float l = io.left[i * io.stride];
     const float r = kStereo ? io.right[i * io.stride] : 0.0f;
@@ -217,7 +217,7 @@ void DetectPlain(const Channels& io, const HardOutput& s, double* levels, HardMe
 // writes and then once more. Then the ceiling, the dither and the meters.
 template <bool kStereo, bool kDither>
 void OutputPlain(const Channels& io, const HardOutput& s, const double* gains,
-                 const double* values, HardMeters& meters) {
+                 const double* values, BlockMeters& meters) {
   for (std::int32_t i = 0; i < io.frames; ++i) {
     float* const l = io.left + i * io.stride;
     float* const r = io.right + i * io.stride;
@@ -255,22 +255,70 @@ void OutputPlain(const Channels& io, const HardOutput& s, const double* gains,
 // The same four frames at a time; the lanes past the span's end hold
 // silence, unit gain and no noise, which change no meter.
 
+// The output and gain meters, a lane each.
+struct MeterLanes {
+  maths::frames::Floats outLeft;
+  maths::frames::Floats outRight;
+  maths::frames::Floats gainLeft;
+  maths::frames::Floats gainRight;
+};
+
+VELMORA_FRAME_LANE MeterLanes MetersInLanes(const BlockMeters& m) {
+  using maths::frames::Every;
+  return {Every(m.outLeft), Every(m.outRight), Every(m.gainLeft), Every(m.gainRight)};
+}
+
+template <bool kStereo>
+VELMORA_FRAME_LANE void MetersFromLanes(const MeterLanes& lanes, BlockMeters& m) {
+  using namespace maths::frames;
+  m.outLeft = Largest(lanes.outLeft);
+  m.gainLeft = Smallest(lanes.gainLeft);
+  if (kStereo) {
+    m.outRight = Largest(lanes.outRight);
+    m.gainRight = Smallest(lanes.gainRight);
+  }
+}
+
+// Detected() of each lane.
+VELMORA_FRAME_LANE maths::frames::Doubles DetectedLanes(maths::frames::Doubles a,
+                                                        maths::frames::Doubles b) {
+  using namespace maths::frames;
+  const Doubles limit = Every(kDetectorLimit);
+  const Doubles p = a > b ? a : b;
+  return p <= limit ? p : (p > limit ? limit : Doubles{});
+}
+
+// Clip() of each lane, then the dither's noise (values) where it is on,
+// and the output and gain meters.
+template <bool kDither>
+VELMORA_FRAME_LANE maths::frames::Floats CeilingLanes(maths::frames::Floats y,
+                                                      maths::frames::Floats member, float ceiling,
+                                                      float negativeCeiling, const double* values,
+                                                      maths::frames::Floats& peak,
+                                                      maths::frames::Floats& least) {
+  using namespace maths::frames;
+  const Floats c = Every(ceiling);
+  const Floats a = Abs(y);
+  const FloatMasks over = a > c;
+  const Floats kept = over ? member * (c / a) : member;
+  y = a <= c ? y : (over ? (y >= Floats{} ? c : Every(negativeCeiling)) : Floats{});
+  if (kDither) y = Narrow(Widen(y) * kDitherHeadroom + LoadDoubles(values));
+  peak = Abs(y) > peak ? Abs(y) : peak;
+  least = kept < least ? kept : least;
+  return y;
+}
+
 template <bool kStereo>
 VELMORA_FOUR_LANES_TARGET void DetectWide(const Channels& io, const HardOutput& s, double* levels,
-                                          HardMeters& meters) {
+                                          BlockMeters& meters) {
   using namespace maths::frames;
   Floats inLeft = Every(meters.inLeft);
   Floats inRight = Every(meters.inRight);
-  const Doubles limit = Every(kDetectorLimit);
   for (std::int32_t i = 0; i < io.frames; i += kWidth) {
     const auto [l, r] = LoadFrames<kStereo>(io, i);
     inLeft = RaisedPeak(inLeft, l);
     if (kStereo) inRight = RaisedPeak(inRight, r);
-    const Doubles a = Abs(Widen(l) * s.gl);
-    const Doubles b = Abs(Widen(r) * s.gr);
-    // Detected() of each frame.
-    const Doubles p = a > b ? a : b;
-    Store(levels + i, p <= limit ? p : (p > limit ? limit : Doubles{}));
+    Store(levels + i, DetectedLanes(Abs(Widen(l) * s.gl), Abs(Widen(r) * s.gr)));
   }
   meters.inLeft = Largest(inLeft);
   if (kStereo) meters.inRight = Largest(inRight);
@@ -283,53 +331,251 @@ VELMORA_FRAME_LANE maths::frames::Floats OutputLanes(
     maths::frames::Floats member, const double* values, maths::frames::Floats& peak,
     maths::frames::Floats& least) {
   using namespace maths::frames;
-  const Floats c = Every(s.c);
   const Doubles x = Widen(sample) * gain;
-  Floats y = Narrow(Widen(Narrow(x * g * s.m)) * s.m);
-  // Clip() of each frame.
-  const Floats a = Abs(y);
-  const FloatMasks over = a > c;
-  const Floats kept = over ? member * (c / a) : member;
-  y = a <= c ? y : (over ? (y >= Floats{} ? c : Every(s.nc)) : Floats{});
-  if (kDither) y = Narrow(Widen(y) * kDitherHeadroom + LoadDoubles(values));
-  peak = Abs(y) > peak ? Abs(y) : peak;
-  least = kept < least ? kept : least;
-  return y;
+  const Floats y = Narrow(Widen(Narrow(x * g * s.m)) * s.m);
+  return CeilingLanes<kDither>(y, member, s.c, s.nc, values, peak, least);
 }
 
 // gains and values hold the span's frames padded with 1 and 0.
 template <bool kStereo, bool kDither>
 VELMORA_FOUR_LANES_TARGET void OutputWide(const Channels& io, const HardOutput& s,
                                           const double* gains, const double* values,
-                                          HardMeters& meters) {
+                                          BlockMeters& meters) {
   using namespace maths::frames;
-  Floats outLeft = Every(meters.outLeft);
-  Floats outRight = Every(meters.outRight);
-  Floats gainLeft = Every(meters.gainLeft);
-  Floats gainRight = Every(meters.gainRight);
+  MeterLanes lanes = MetersInLanes(meters);
   for (std::int32_t i = 0; i < io.frames; i += kWidth) {
     const Doubles g = LoadDoubles(gains + i);
     const Floats member = Narrow(g);
     FramePair v = LoadFrames<kStereo>(io, i);
-    v.left = OutputLanes<kDither>(v.left, s, s.gl, g, member, values + i, outLeft, gainLeft);
+    v.left = OutputLanes<kDither>(v.left, s, s.gl, g, member, values + i, lanes.outLeft,
+                                  lanes.gainLeft);
     if (kStereo) {
-      v.right = OutputLanes<kDither>(v.right, s, s.gr, g, member, values + i, outRight, gainRight);
+      v.right = OutputLanes<kDither>(v.right, s, s.gr, g, member, values + i, lanes.outRight,
+                                     lanes.gainRight);
     }
     StoreFrames<kStereo>(io, i, v);
   }
-  meters.outLeft = Largest(outLeft);
-  meters.gainLeft = Smallest(gainLeft);
-  if (kStereo) {
-    meters.outRight = Largest(outRight);
-    meters.gainRight = Smallest(gainRight);
-  }
+  MetersFromLanes<kStereo>(lanes, meters);
 }
 #endif
+
+// SOFT mode's stages at twice the rate, on the resamplers' buffers
+// (stride 1). What the limiter stage needs.
+struct SoftStage {
+  double gl;
+  double gr;
+  double m;
+};
+
+// The pre-stage's detected levels.
+template <bool kStereo>
+void SoftLevelsPlain(const Channels& io, const SoftStage& s, double* levels) {
+  for (std::int32_t i = 0; i < io.frames; ++i) {
+    const double xl = io.left[i] * s.gl;
+    const double xr = kStereo ? io.right[i] * s.gr : 0.0;
+    levels[i] = Detected(std::fabs(xl), std::fabs(xr));
+  }
+}
+
+// The pre-stage's output (its gains and the make-up gain applied) and the
+// limiter's detected levels of it.
+template <bool kStereo>
+void LimiterInputPlain(const Channels& io, const SoftStage& s, const double* gains,
+                       float (*stage)[kSpanFrames], double* levels) {
+  for (std::int32_t i = 0; i < io.frames; ++i) {
+    const double xl = io.left[i] * s.gl;
+    const double xr = kStereo ? io.right[i] * s.gr : 0.0;
+    const double g1 = gains[i];
+    const auto yl = static_cast<float>(xl * g1 * s.m);
+    const auto yr = static_cast<float>(xr * g1 * s.m);
+    stage[0][i] = yl;
+    stage[1][i] = yr;
+    const double zl = yl * 1.0;
+    const double zr = yr * 1.0;
+    levels[i] = Detected(std::fabs(zl), std::fabs(zr));
+  }
+}
+
+// The limiter's gains and the make-up gain applied; the trace gets the two
+// stages' gain, one pair per frame.
+template <bool kStereo>
+void SoftOutputPlain(const Channels& io, const SoftStage& s, const double* gains,
+                     const double* limits, float (*stage)[kSpanFrames], float* trace) {
+  for (std::int32_t i = 0; i < io.frames; ++i) {
+    const auto member = static_cast<float>(gains[i]);
+    const double g2 = limits[i];
+    const double zl = stage[0][i] * 1.0;
+    const double zr = stage[1][i] * 1.0;
+    const auto traced = static_cast<float>(member * g2);
+    io.left[i] = static_cast<float>(zl * g2 * s.m);
+    trace[2 * i] = traced;
+    if (kStereo) {
+      io.right[i] = static_cast<float>(zr * g2 * s.m);
+      trace[2 * i + 1] = traced;
+    }
+  }
+}
+
+// The ceiling, the dither (values) and the meters after the down
+// resamplers; trace holds one pair per frame at twice the rate, so frame i
+// of the block takes pair 2i.
+template <bool kStereo, bool kDither>
+void CeilingPlain(const Channels& io, float c, float nc, const float* trace,
+                  const double* values, BlockMeters& meters) {
+  for (std::int32_t i = 0; i < io.frames; ++i) {
+    float* const l = io.left + i * io.stride;
+    float* const r = io.right + i * io.stride;
+    float ml = trace[4 * static_cast<std::ptrdiff_t>(i)];
+    float yl = *l;
+    Clip(yl, ml, c, nc);
+    float mr = 1.0f;
+    float yr = 0.0f;
+    if (kStereo) {
+      mr = trace[4 * static_cast<std::ptrdiff_t>(i) + 1];
+      yr = *r;
+      Clip(yr, mr, c, nc);
+    }
+    if (kDither) {
+      yl = static_cast<float>(yl * kDitherHeadroom + values[i]);
+      if (kStereo) yr = static_cast<float>(yr * kDitherHeadroom + values[i]);
+    }
+    *l = yl;
+    if (std::fabs(yl) > meters.outLeft) meters.outLeft = std::fabs(yl);
+    if (ml < meters.gainLeft) meters.gainLeft = ml;
+    if (kStereo) {
+      *r = yr;
+      if (std::fabs(yr) > meters.outRight) meters.outRight = std::fabs(yr);
+      if (mr < meters.gainRight) meters.gainRight = mr;
+    }
+  }
+}
+
+#if VELMORA_FOUR_LANES
+template <bool kStereo>
+VELMORA_FOUR_LANES_TARGET void SoftLevelsWide(const Channels& io, const SoftStage& s,
+                                              double* levels) {
+  using namespace maths::frames;
+  for (std::int32_t i = 0; i < io.frames; i += kWidth) {
+    const auto [l, r] = LoadFrames<kStereo>(io, i);
+    Store(levels + i, DetectedLanes(Abs(Widen(l) * s.gl), Abs(Widen(r) * s.gr)));
+  }
+}
+
+// stage holds the span padded to the width.
+template <bool kStereo>
+VELMORA_FOUR_LANES_TARGET void LimiterInputWide(const Channels& io, const SoftStage& s,
+                                                const double* gains,
+                                                float (*stage)[kSpanFrames], double* levels) {
+  using namespace maths::frames;
+  for (std::int32_t i = 0; i < io.frames; i += kWidth) {
+    const auto [l, r] = LoadFrames<kStereo>(io, i);
+    const Doubles g1 = LoadDoubles(gains + i);
+    const Floats yl = Narrow(Widen(l) * s.gl * g1 * s.m);
+    const Floats yr = Narrow(Widen(r) * s.gr * g1 * s.m);
+    Store(stage[0] + i, yl);
+    Store(stage[1] + i, yr);
+    Store(levels + i, DetectedLanes(Abs(Widen(yl)), Abs(Widen(yr))));
+  }
+}
+
+template <bool kStereo>
+VELMORA_FOUR_LANES_TARGET void SoftOutputWide(const Channels& io, const SoftStage& s,
+                                              const double* gains, const double* limits,
+                                              float (*stage)[kSpanFrames], float* trace) {
+  using namespace maths::frames;
+  std::int32_t i = 0;
+  for (; i + kWidth <= io.frames; i += kWidth) {
+    const Floats member = Narrow(LoadDoubles(gains + i));
+    const Doubles g2 = LoadDoubles(limits + i);
+    const Floats traced = Narrow(Widen(member) * g2);
+    Store(io.left + i, Narrow(Widen(LoadFloats(stage[0] + i)) * g2 * s.m));
+    if (kStereo) Store(io.right + i, Narrow(Widen(LoadFloats(stage[1] + i)) * g2 * s.m));
+    // One pair per frame; for mono the second member is not read.
+    Store(trace + 2 * i, __builtin_shufflevector(traced, traced, 0, 0, 1, 1));
+    Store(trace + 2 * i + 4, __builtin_shufflevector(traced, traced, 2, 2, 3, 3));
+  }
+  // The span's last frames one at a time, where a vector would pass its end.
+  for (; i < io.frames; ++i) {
+    const auto member = static_cast<float>(gains[i]);
+    const double g2 = limits[i];
+    const auto traced = static_cast<float>(member * g2);
+    io.left[i] = static_cast<float>(stage[0][i] * 1.0 * g2 * s.m);
+    trace[2 * i] = traced;
+    if (kStereo) {
+      io.right[i] = static_cast<float>(stage[1][i] * 1.0 * g2 * s.m);
+      trace[2 * i + 1] = traced;
+    }
+  }
+}
+
+// values holds the span padded with no noise.
+template <bool kStereo, bool kDither>
+VELMORA_FOUR_LANES_TARGET void CeilingWide(const Channels& io, float c, float nc,
+                                           const float* trace, const double* values,
+                                           BlockMeters& meters) {
+  using namespace maths::frames;
+  MeterLanes lanes = MetersInLanes(meters);
+  for (std::int32_t i = 0; i < io.frames; i += kWidth) {
+    // The pairs of frames i..i+3 (lanes past the span's end keep unit gain).
+    Floats ml = Every(1.0f);
+    Floats mr = Every(1.0f);
+    for (std::int32_t k = 0; k < kWidth && i + k < io.frames; ++k) {
+      ml[k] = trace[4 * static_cast<std::ptrdiff_t>(i + k)];
+      mr[k] = trace[4 * static_cast<std::ptrdiff_t>(i + k) + 1];
+    }
+    FramePair v = LoadFrames<kStereo>(io, i);
+    v.left = CeilingLanes<kDither>(v.left, ml, c, nc, values + i, lanes.outLeft, lanes.gainLeft);
+    if (kStereo) {
+      v.right =
+          CeilingLanes<kDither>(v.right, mr, c, nc, values + i, lanes.outRight, lanes.gainRight);
+    }
+    StoreFrames<kStereo>(io, i, v);
+  }
+  MetersFromLanes<kStereo>(lanes, meters);
+}
+#endif
+
+template <bool kStereo>
+void SoftLevels(const Channels& io, const SoftStage& s, double* levels) {
+#if VELMORA_FOUR_LANES
+  if (maths::lanes::FourLanes()) return SoftLevelsWide<kStereo>(io, s, levels);
+#endif
+  SoftLevelsPlain<kStereo>(io, s, levels);
+}
+
+template <bool kStereo>
+void LimiterInput(const Channels& io, const SoftStage& s, const double* gains,
+                  float (*stage)[kSpanFrames], double* levels) {
+#if VELMORA_FOUR_LANES
+  if (maths::lanes::FourLanes()) return LimiterInputWide<kStereo>(io, s, gains, stage, levels);
+#endif
+  LimiterInputPlain<kStereo>(io, s, gains, stage, levels);
+}
+
+template <bool kStereo>
+void SoftOutput(const Channels& io, const SoftStage& s, const double* gains, const double* limits,
+                float (*stage)[kSpanFrames], float* trace) {
+#if VELMORA_FOUR_LANES
+  if (maths::lanes::FourLanes()) return SoftOutputWide<kStereo>(io, s, gains, limits, stage, trace);
+#endif
+  SoftOutputPlain<kStereo>(io, s, gains, limits, stage, trace);
+}
+
+template <bool kStereo, bool kDither>
+void Ceiling(const Channels& io, float c, float nc, const float* trace, const double* values,
+             BlockMeters& meters) {
+#if VELMORA_FOUR_LANES
+  if (maths::lanes::FourLanes()) {
+    return CeilingWide<kStereo, kDither>(io, c, nc, trace, values, meters);
+  }
+#endif
+  CeilingPlain<kStereo, kDither>(io, c, nc, trace, values, meters);
+}
 
 // DetectPlain() and OutputPlain(), four frames at a time where the
 // processor can.
 template <bool kStereo>
-void Detect(const Channels& io, const HardOutput& s, double* levels, HardMeters& meters) {
+void Detect(const Channels& io, const HardOutput& s, double* levels, BlockMeters& meters) {
 #if VELMORA_FOUR_LANES
   if (maths::lanes::FourLanes()) return DetectWide<kStereo>(io, s, levels, meters);
 #endif
@@ -338,7 +584,7 @@ void Detect(const Channels& io, const HardOutput& s, double* levels, HardMeters&
 
 template <bool kStereo, bool kDither>
 void Output(const Channels& io, const HardOutput& s, const double* gains, const double* values,
-            HardMeters& meters) {
+            BlockMeters& meters) {
 #if VELMORA_FOUR_LANES
   if (maths::lanes::FourLanes()) return OutputWide<kStereo, kDither>(io, s, gains, values, meters);
 #endif
@@ -465,7 +711,7 @@ void MasteringEngine::HardBlock(float* left, float* right, std::int32_t n,
   const float* noise = work_.noise.get();
   Shaper shaper(dither_);
   double e = envelope2_;
-  HardMeters meters;
+  BlockMeters meters;
   // A span goes stage by stage: the detected levels, the envelope (which
   // follows them alone) frame by frame with the dither's noise beside it,
   // the gains several at a time, then the output. Detection and output
@@ -512,80 +758,54 @@ void MasteringEngine::HardBlock(float* left, float* right, std::int32_t n,
 
 template <bool kStereo>
 void MasteringEngine::StagesSoft(float* left, float* right, std::int32_t n) {
-  const double gl = gainLeft_;
-  const double gr = gainRight_;
+  const SoftStage s{gainLeft_, gainRight_, makeup_};
   const double r = ratio_;
   const double exponent = 1.0 / r - 1.0;
   const double keep = 1.0 - fall_;
   const double rise1 = riseKnee_;
   const double rise2 = riseLimiter_;
-  const double low = kneeLow_;
-  const double high = kneeHigh_;
-  const double centre = kneeCentre_;
+  const Knee knee{kneeLow_, kneeHigh_, kneeCentre_, r, exponent, limiterConstant_};
   const double threshold = limiterThreshold_;
   const double constant = limiterConstant_;
-  const double m = makeup_;
   double e1 = envelope1_;
   double e2 = envelope2_;
   float* trace = work_.trace.get();
   // Each stage's envelope follows what comes into that stage alone, so a
-  // span runs stage by stage: the pre-stage's envelopes, their gains two at
-  // a time, then the limiter's envelopes and their gains.
-  double envelopes[kSpanFrames];
-  double gains[kSpanFrames];
-  double limits[kSpanFrames];
-  float stage[2][kSpanFrames];
+  // span runs stage by stage: the pre-stage's levels, its envelopes frame
+  // by frame, their gains several at a time, the limiter's levels, its
+  // envelopes and their gains, and the output.
+  alignas(32) double envelopes[kSpanFrames];
+  alignas(32) double gains[kSpanFrames];
+  alignas(32) double limits[kSpanFrames];
+  alignas(32) float stage[2][kSpanFrames];
 
   for (std::int32_t begin = 0; begin < n; begin += kSpanFrames) {
     const std::int32_t span = std::min(n - begin, kSpanFrames);
-    float* const spanLeft = left + begin;
-    float* const spanRight = right + begin;
-    float* const spanTrace = trace + 2 * begin;
+    const Channels io{left + begin, right + begin, 1, span};
 
     // Pre-stage: the input levels, the soft knee and the make-up gain.
+    SoftLevels<kStereo>(io, s, envelopes);
     for (std::int32_t i = 0; i < span; ++i) {
-      const double xl = spanLeft[i] * gl;
-      const double xr = kStereo ? spanRight[i] * gr : 0.0;
-      const double p1 = Detected(std::fabs(xl), std::fabs(xr));
+      const double p1 = envelopes[i];
       const double rising1 = e1 + (p1 - e1) * rise1;
       const double falling1 = e1 * keep;
       e1 = p1 > e1 ? rising1 : falling1;
       envelopes[i] = e1;
     }
-    KneeGains(envelopes, gains, span, {low, high, centre, r, exponent, constant});
+    KneeGains(envelopes, gains, span, knee);
+    for (std::int32_t i = span; i < maths::frames::Padded(span); ++i) gains[i] = 1.0;
 
     // Limiter at unit input gain.
+    LimiterInput<kStereo>(io, s, gains, stage, envelopes);
     for (std::int32_t i = 0; i < span; ++i) {
-      const double xl = spanLeft[i] * gl;
-      const double xr = kStereo ? spanRight[i] * gr : 0.0;
-      const double g1 = gains[i];
-      const auto yl = static_cast<float>(xl * g1 * m);
-      const auto yr = static_cast<float>(xr * g1 * m);
-      stage[0][i] = yl;
-      stage[1][i] = yr;
-      const double zl = yl * 1.0;
-      const double zr = yr * 1.0;
-      const double p2 = Detected(std::fabs(zl), std::fabs(zr));
+      const double p2 = envelopes[i];
       const double rising2 = e2 + (p2 - e2) * rise2;
       const double falling2 = e2 * keep;
       e2 = p2 > e2 ? rising2 : falling2;
       envelopes[i] = e2;
     }
     maths::RaiseAbove(envelopes, limits, span, threshold, exponent, constant);
-
-    for (std::int32_t i = 0; i < span; ++i) {
-      const auto member = static_cast<float>(gains[i]);
-      const double g2 = limits[i];
-      const double zl = stage[0][i] * 1.0;
-      const double zr = stage[1][i] * 1.0;
-      const auto traced = static_cast<float>(member * g2);
-      spanLeft[i] = static_cast<float>(zl * g2 * m);
-      spanTrace[2 * i] = traced;
-      if (kStereo) {
-        spanRight[i] = static_cast<float>(zr * g2 * m);
-        spanTrace[2 * i + 1] = traced;
-      }
-    }
+    SoftOutput<kStereo>(io, s, gains, limits, stage, trace + 2 * begin);
   }
   envelope1_ = e1;
   envelope2_ = e2;
@@ -593,51 +813,34 @@ void MasteringEngine::StagesSoft(float* left, float* right, std::int32_t n) {
 
 void MasteringEngine::ClipDitherMeter(float* left, float* right, std::int32_t n,
                                       std::ptrdiff_t stride, bool stereo) {
-  // The gain trace holds one pair per frame at twice the rate; frame i of
-  // the block takes pair 2i.
-  const float c = ceiling_;
-  const float nc = negativeCeiling_;
   const float* trace = work_.trace.get();
-  const bool dither = ditherOn_;
   const float* noise = work_.noise.get();
   Shaper shaper(dither_);
-
-  float outLeft = 0.0f;
-  float outRight = 0.0f;
-  float gainLeft = 1.0f;
-  float gainRight = 1.0f;
-  for (std::int32_t i = 0; i < n; ++i) {
-    float ml = trace[4 * static_cast<std::ptrdiff_t>(i)];
-    float yl = left[i * stride];
-    Clip(yl, ml, c, nc);
-    float mr = 1.0f;
-    float yr = 0.0f;
-    if (stereo) {
-      mr = trace[4 * static_cast<std::ptrdiff_t>(i) + 1];
-      yr = right[i * stride];
-      Clip(yr, mr, c, nc);
+  BlockMeters meters;
+  alignas(32) double values[kSpanFrames] = {};
+  for (std::int32_t begin = 0; begin < n; begin += kSpanFrames) {
+    const std::int32_t span = std::min(n - begin, kSpanFrames);
+    const Channels io{left + begin * stride, right + begin * stride, stride, span};
+    const float* const spanTrace = trace + 4 * static_cast<std::ptrdiff_t>(begin);
+    if (ditherOn_) {
+      for (std::int32_t i = 0; i < span; ++i) values[i] = shaper.Next(noise[begin + i]);
+      for (std::int32_t i = span; i < maths::frames::Padded(span); ++i) values[i] = 0.0;
     }
-    if (dither) {
-      const double value = shaper.Next(noise[i]);
-      yl = static_cast<float>(yl * kDitherHeadroom + value);
-      if (stereo) yr = static_cast<float>(yr * kDitherHeadroom + value);
-    }
-    left[i * stride] = yl;
-    if (std::fabs(yl) > outLeft) outLeft = std::fabs(yl);
-    if (ml < gainLeft) gainLeft = ml;
     if (stereo) {
-      right[i * stride] = yr;
-      if (std::fabs(yr) > outRight) outRight = std::fabs(yr);
-      if (mr < gainRight) gainRight = mr;
+      ditherOn_ ? Ceiling<true, true>(io, ceiling_, negativeCeiling_, spanTrace, values, meters)
+                : Ceiling<true, false>(io, ceiling_, negativeCeiling_, spanTrace, values, meters);
+    } else {
+      ditherOn_ ? Ceiling<false, true>(io, ceiling_, negativeCeiling_, spanTrace, values, meters)
+                : Ceiling<false, false>(io, ceiling_, negativeCeiling_, spanTrace, values, meters);
     }
   }
-  if (dither) shaper.SaveTo(dither_);
+  if (ditherOn_) shaper.SaveTo(dither_);
 
-  meters_.Update(kMeterOutputLeft, outLeft);
-  meters_.Update(kMeterGainLeft, gainLeft);
+  meters_.Update(kMeterOutputLeft, meters.outLeft);
+  meters_.Update(kMeterGainLeft, meters.gainLeft);
   if (stereo) {
-    meters_.Update(kMeterOutputRight, outRight);
-    meters_.Update(kMeterGainRight, gainRight);
+    meters_.Update(kMeterOutputRight, meters.outRight);
+    meters_.Update(kMeterGainRight, meters.gainRight);
   }
 }
 

@@ -213,7 +213,8 @@ VELMORA_FOUR_LANES_TARGET void RaiseInputMeterWide(const Channels& io, float& me
 VELMORA_FRAME_LANE maths::frames::Doubles BoundedLanes(maths::frames::Doubles v) {
   using namespace maths::frames;
   const Doubles limit = Every(kDetectorLimit);
-  const Doubles inside = (v <= limit) & (v >= -limit) ? v : Doubles{};
+  const Masks within = (v <= limit) & (v >= -limit);
+  const Doubles inside = within ? v : Doubles{};
   return v > limit ? limit : (v < -limit ? -limit : inside);
 }
 
