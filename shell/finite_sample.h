@@ -6,9 +6,11 @@
 // bit, -0 included.
 #pragma once
 
+#include <algorithm>
 #include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 namespace velmora {
 
@@ -19,10 +21,46 @@ inline float FiniteOrZero(float sample) {
   return std::bit_cast<float>(bits & keep);
 }
 
+namespace finite {
+typedef std::uint32_t Bits __attribute__((vector_size(16)));
+typedef std::int32_t Counts __attribute__((vector_size(16)));
+constexpr std::uint32_t kExponent = 0x7F800000u;
+}  // namespace finite
+
 // The samples of a block made finite on the way from in to out (which may be
-// the same buffer).
+// the same buffer), four at a time in a vector of their bits.
 inline void CopyFinite(const float* in, float* out, std::size_t count) {
-  for (std::size_t i = 0; i < count; ++i) out[i] = FiniteOrZero(in[i]);
+  std::size_t i = 0;
+  for (; i + 4 <= count; i += 4) {
+    finite::Bits bits;
+    std::memcpy(&bits, in + i, sizeof bits);
+    const auto notFinite = (bits & finite::kExponent) == finite::kExponent;
+    bits &= ~__builtin_bit_cast(finite::Bits, notFinite);
+    std::memcpy(out + i, &bits, sizeof bits);
+  }
+  for (; i < count; ++i) out[i] = FiniteOrZero(in[i]);
+}
+
+// How many of the samples are NaN or infinite.
+inline std::uint64_t CountNonFinite(const float* samples, std::size_t count) {
+  std::uint64_t found = 0;
+  std::size_t i = 0;
+  while (i + 4 <= count) {
+    // Lanes count down by one per sample found; a stretch stays far from
+    // their limit.
+    finite::Counts lanes{};
+    const std::size_t end = std::min(count, i + (std::size_t{1} << 20)) / 4 * 4;
+    for (; i < end; i += 4) {
+      finite::Bits bits;
+      std::memcpy(&bits, samples + i, sizeof bits);
+      lanes += (bits & finite::kExponent) == finite::kExponent;
+    }
+    found += static_cast<std::uint64_t>(-(lanes[0] + lanes[1] + lanes[2] + lanes[3]));
+  }
+  for (; i < count; ++i) {
+    found += (std::bit_cast<std::uint32_t>(samples[i]) & finite::kExponent) == finite::kExponent;
+  }
+  return found;
 }
 
 }  // namespace velmora

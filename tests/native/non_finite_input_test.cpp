@@ -162,6 +162,34 @@ TEST(FiniteOrZero, KeepsEveryFiniteBitPatternAndZeroesTheRest) {
   }
 }
 
+// Blocks of every length up to a few vectors, with the bad samples at
+// every place a vector can hold them, in place and copied: CopyFinite is
+// FiniteOrZero of each sample and CountNonFinite counts exactly the ones it
+// zeroes.
+TEST(FiniteOrZero, BlocksAreCopiedAndCountedSampleBySample) {
+  using Limits = std::numeric_limits<float>;
+  const float bad[] = {Limits::quiet_NaN(), Limits::infinity(), -Limits::infinity()};
+  for (std::size_t count = 0; count <= 13; ++count) {
+    for (std::size_t at = 0; at < count; ++at) {
+      std::vector<float> in(count);
+      for (std::size_t i = 0; i < count; ++i) in[i] = i % 2 ? -0.0f : 0.25f * static_cast<float>(i);
+      in[at] = bad[at % 3];
+      if (at + 3 < count) in[at + 3] = bad[(at + 1) % 3];
+      const std::uint64_t expected = at + 3 < count ? 2 : 1;
+      EXPECT_EQ(CountNonFinite(in.data(), count), expected) << count << " " << at;
+      std::vector<float> out(count, 9.0f);
+      CopyFinite(in.data(), out.data(), count);
+      std::vector<float> inPlace = in;
+      CopyFinite(inPlace.data(), inPlace.data(), count);
+      for (std::size_t i = 0; i < count; ++i) {
+        const std::uint32_t want = std::bit_cast<std::uint32_t>(FiniteOrZero(in[i]));
+        ASSERT_EQ(std::bit_cast<std::uint32_t>(out[i]), want) << count << " " << at << " " << i;
+        ASSERT_EQ(std::bit_cast<std::uint32_t>(inPlace[i]), want) << count << " " << at << " " << i;
+      }
+    }
+  }
+}
+
 // Bypass hands the input on untouched, the non-finite samples as they came.
 TEST(NonFiniteInputBypass, IsAnExactCopy) {
   for (const char* effect : {"echorin", "hallmere", "swirlen", "mirellon"}) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include <sndfile.h>
 
@@ -196,30 +197,35 @@ bool FileSink::WriteFloats(const float* samples, std::uint32_t frames) {
 bool FileSink::Write(const std::uint8_t* data, std::uint32_t frames) {
   const std::size_t channels = format_.channels;
   const std::size_t count = std::size_t{frames} * channels;
-  if (format_.formatTag == kFormatTagPcm) {
-    const auto* samples = reinterpret_cast<const std::int16_t*>(data);
-    // Frame by frame, channel by channel: no division per sample.
-    for (std::size_t i = 0; i < count; i += channels) {
-      for (std::size_t c = 0; c < channels; ++c) {
-        const std::int16_t s = samples[i + c];
-        peaks_[c] = std::max(peaks_[c], std::abs(static_cast<double>(s)) / 32768.0);
-        clipped_[c] += s == 32767 || s == -32768;
+  // Channel by channel, the peak and the count in locals: no division per
+  // sample, and the rule for clipping chosen once per block.
+  for (std::size_t c = 0; c < channels; ++c) {
+    double peak = peaks_[c];
+    std::uint64_t clipped = 0;
+    if (format_.formatTag == kFormatTagPcm) {
+      const auto* samples = reinterpret_cast<const std::int16_t*>(data);
+      int largest = 0;
+      for (std::size_t i = c; i < count; i += channels) {
+        const int s = samples[i];
+        const int a = s < 0 ? -s : s;
+        largest = a > largest ? a : largest;
+        clipped += s == 32767 || s == -32768;
+      }
+      peak = std::max(peak, largest / 32768.0);
+    } else {
+      const auto* samples = reinterpret_cast<const float*>(data);
+      // 16-bit samples saturate from 32767/32768 of full scale, other
+      // integers at full scale; floats keep what lies beyond it.
+      const auto count16 = [&](double v) { return v * 32768.0 >= 32767.0 || v * 32768.0 <= -32768.0; };
+      for (std::size_t i = c; i < count; i += channels) {
+        const double x = samples[i];
+        const double v = std::abs(x);
+        if (v <= std::numeric_limits<double>::max()) peak = v > peak ? v : peak;
+        clipped += toInt16_ ? count16(x) : integerFile_ ? v >= 1.0 : v > 1.0;
       }
     }
-  } else {
-    const auto* samples = reinterpret_cast<const float*>(data);
-    for (std::size_t i = 0; i < count; i += channels) {
-      for (std::size_t c = 0; c < channels; ++c) {
-        const double v = std::abs(static_cast<double>(samples[i + c]));
-        if (std::isfinite(v)) peaks_[c] = std::max(peaks_[c], v);
-        // 16-bit samples saturate from 32767/32768 of full scale, other
-        // integers at full scale; floats keep what lies beyond it.
-        const double scaled = static_cast<double>(samples[i + c]) * 32768.0;
-        clipped_[c] += toInt16_      ? scaled >= 32767.0 || scaled <= -32768.0
-                       : integerFile_ ? v >= 1.0
-                                      : v > 1.0;
-      }
-    }
+    peaks_[c] = peak;
+    clipped_[c] += clipped;
   }
   const auto emit = [this](const std::uint8_t* d, std::uint32_t n) { return Emit(d, n); };
   return inTail_ ? hold_.Take(data, frames, emit) : Emit(data, frames);

@@ -20,6 +20,7 @@
 #include "media_formats.h"
 #include "partial_output.h"
 #include "progress.h"
+#include "shell/finite_sample.h"
 #include "shell/transform_loop.h"
 #include "standard_streams.h"
 #include "shell/window_port.h"
@@ -107,12 +108,6 @@ struct StreamCounts {
   std::uint64_t framesIn = 0;
   std::uint64_t nonFiniteIn = 0;  // NaN and infinite float samples read
 };
-
-std::uint64_t CountNonFinite(const float* samples, std::size_t count) {
-  std::uint64_t found = 0;
-  for (std::size_t i = 0; i < count; ++i) found += !std::isfinite(samples[i]);
-  return found;
-}
 
 // Channels for a mono input where the effect lets the user choose: the
 // option when given, else the effect's own setting.
