@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 #include <sndfile.h>
@@ -181,6 +182,52 @@ FileSink::FileSink(AudioFile& file, const ConnectedFormat& format, int fileSubty
   if (integerFile_ && !toInt16_) file_.SaturateOnWrite();
 }
 
+namespace {
+
+// The peak magnitude (of finite samples) and the count of samples at or
+// beyond [low, high] of each channel of interleaved floats, added to peaks
+// and clipped. Where the channels divide four, a vector of four samples
+// holds each channel in fixed lanes.
+void FloatStatistics(const float* samples, std::size_t count, std::size_t channels, float high,
+                     float low, double* peaks, std::uint64_t* clipped) {
+  typedef float Floats __attribute__((vector_size(16)));
+  typedef std::int32_t Counts __attribute__((vector_size(16)));
+  std::size_t i = 0;
+  if (4 % channels == 0) {
+    Floats peak{};
+    while (i + 4 <= count) {
+      // Lanes count down by one per clipped sample; a stretch stays far
+      // from their limit.
+      Counts lanes{};
+      const std::size_t end = std::min(count, i + (std::size_t{1} << 24)) / 4 * 4;
+      for (; i < end; i += 4) {
+        Floats x;
+        std::memcpy(&x, samples + i, sizeof x);
+        const Floats a = x < Floats{} ? -x : x;
+        const Counts finite = a <= std::numeric_limits<float>::max();
+        const Counts raise = (a > peak) & finite;
+        peak = raise ? a : peak;
+        lanes += (x >= high) | (x <= low);
+      }
+      for (std::size_t k = 0; k < 4; ++k) {
+        clipped[k % channels] += static_cast<std::uint64_t>(-lanes[k]);
+      }
+    }
+    for (std::size_t k = 0; k < 4; ++k) {
+      peaks[k % channels] = std::max<double>(peaks[k % channels], peak[k]);
+    }
+  }
+  for (; i < count; ++i) {
+    const float x = samples[i];
+    const float a = std::abs(x);
+    const std::size_t c = i % channels;
+    if (a <= std::numeric_limits<float>::max()) peaks[c] = std::max<double>(peaks[c], a);
+    clipped[c] += x >= high || x <= low;
+  }
+}
+
+}  // namespace
+
 bool FileSink::WriteFloats(const float* samples, std::uint32_t frames) {
   if (!toInt16_) return file_.WriteFrames(samples, frames);
   const std::size_t channels = format_.channels;
@@ -197,35 +244,31 @@ bool FileSink::WriteFloats(const float* samples, std::uint32_t frames) {
 bool FileSink::Write(const std::uint8_t* data, std::uint32_t frames) {
   const std::size_t channels = format_.channels;
   const std::size_t count = std::size_t{frames} * channels;
-  // Channel by channel, the peak and the count in locals: no division per
-  // sample, and the rule for clipping chosen once per block.
-  for (std::size_t c = 0; c < channels; ++c) {
-    double peak = peaks_[c];
-    std::uint64_t clipped = 0;
-    if (format_.formatTag == kFormatTagPcm) {
-      const auto* samples = reinterpret_cast<const std::int16_t*>(data);
+  if (format_.formatTag == kFormatTagPcm) {
+    // Channel by channel, the peak and the count in locals: no division
+    // per sample.
+    const auto* samples = reinterpret_cast<const std::int16_t*>(data);
+    for (std::size_t c = 0; c < channels; ++c) {
       int largest = 0;
+      std::uint64_t clipped = 0;
       for (std::size_t i = c; i < count; i += channels) {
         const int s = samples[i];
         const int a = s < 0 ? -s : s;
         largest = a > largest ? a : largest;
         clipped += s == 32767 || s == -32768;
       }
-      peak = std::max(peak, largest / 32768.0);
-    } else {
-      const auto* samples = reinterpret_cast<const float*>(data);
-      // 16-bit samples saturate from 32767/32768 of full scale, other
-      // integers at full scale; floats keep what lies beyond it.
-      const auto count16 = [&](double v) { return v * 32768.0 >= 32767.0 || v * 32768.0 <= -32768.0; };
-      for (std::size_t i = c; i < count; i += channels) {
-        const double x = samples[i];
-        const double v = std::abs(x);
-        if (v <= std::numeric_limits<double>::max()) peak = v > peak ? v : peak;
-        clipped += toInt16_ ? count16(x) : integerFile_ ? v >= 1.0 : v > 1.0;
-      }
+      peaks_[c] = std::max(peaks_[c], largest / 32768.0);
+      clipped_[c] += clipped;
     }
-    peaks_[c] = peak;
-    clipped_[c] += clipped;
+  } else {
+    // 16-bit samples saturate from 32767/32768 of full scale, other
+    // integers at full scale; floats keep what lies beyond it. As floats:
+    // a sample clips at or above `high` or at or below `low`.
+    constexpr float kAboveOne = 1.00000011920928955078125f;  // the float after 1
+    const float high = toInt16_ ? 32767.0f / 32768.0f : integerFile_ ? 1.0f : kAboveOne;
+    const float low = toInt16_ || integerFile_ ? -1.0f : -kAboveOne;
+    FloatStatistics(reinterpret_cast<const float*>(data), count, channels, high, low,
+                    peaks_.data(), clipped_.data());
   }
   const auto emit = [this](const std::uint8_t* d, std::uint32_t n) { return Emit(d, n); };
   return inTail_ ? hold_.Take(data, frames, emit) : Emit(data, frames);
