@@ -32,6 +32,22 @@ struct Channels {
   std::int32_t frames;
 };
 
+// A peak envelope, its value in both lanes of a vector: the way the next
+// value is taken is chosen by a mask instead of a branch, for the choice
+// follows the signal and defeats a branch predictor.
+typedef double Envelope __attribute__((vector_size(16)));
+
+[[gnu::always_inline]] inline Envelope EnvelopeOf(double e) { return Envelope{e, e}; }
+
+// The envelope after a level p: e + (p - e) rise where p is above it, else
+// e keep.
+[[gnu::always_inline]] inline Envelope Followed(Envelope e, double p, double rise, double keep) {
+  const Envelope level = {p, p};
+  const Envelope rising = e + (level - e) * rise;
+  const Envelope falling = e * keep;
+  return level > e ? rising : falling;
+}
+
 }  // namespace velmora::maths::frames
 
 #if VELMORA_FOUR_LANES

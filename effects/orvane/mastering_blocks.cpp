@@ -179,6 +179,9 @@ void KneeGains(const double* envelopes, double* gains, std::int32_t n, const Kne
 }
 
 using maths::frames::Channels;
+using maths::frames::Envelope;
+using maths::frames::EnvelopeOf;
+using maths::frames::Followed;
 
 // HARD mode's input levels, make-up gain and ceiling.
 struct HardOutput {
@@ -710,7 +713,7 @@ void MasteringEngine::HardBlock(float* left, float* right, std::int32_t n,
   const double exponent = 1.0 / ratio_ - 1.0;
   const float* noise = work_.noise.get();
   Shaper shaper(dither_);
-  double e = envelope2_;
+  Envelope e = EnvelopeOf(envelope2_);
   BlockMeters meters;
   // A span goes stage by stage: the detected levels, the envelope (which
   // follows them alone) frame by frame with the dither's noise beside it,
@@ -728,12 +731,8 @@ void MasteringEngine::HardBlock(float* left, float* right, std::int32_t n,
     const Channels io{spanLeft, spanRight, stride, span};
     Detect<kStereo>(io, out, envelopes, meters);
     for (std::int32_t i = 0; i < span; ++i) {
-      const double p = envelopes[i];
-      // Both ways are worked out and one is taken.
-      const double rising = e + (p - e) * rise;
-      const double falling = e * keep;
-      e = p > e ? rising : falling;
-      envelopes[i] = e;
+      e = Followed(e, envelopes[i], rise, keep);
+      envelopes[i] = e[0];
       if (kDither) values[i] = shaper.Next(noise[begin + i]);
     }
     maths::RaiseAbove(envelopes, gains, span, threshold, exponent, constant);
@@ -743,7 +742,7 @@ void MasteringEngine::HardBlock(float* left, float* right, std::int32_t n,
     }
     Output<kStereo, kDither>(io, out, gains, values, meters);
   }
-  envelope2_ = e;
+  envelope2_ = e[0];
   if (kDither) shaper.SaveTo(dither_);
 
   meters_.Update(kMeterInputLeft, static_cast<float>(meters.inLeft * out.gl));
@@ -767,8 +766,8 @@ void MasteringEngine::StagesSoft(float* left, float* right, std::int32_t n) {
   const Knee knee{kneeLow_, kneeHigh_, kneeCentre_, r, exponent, limiterConstant_};
   const double threshold = limiterThreshold_;
   const double constant = limiterConstant_;
-  double e1 = envelope1_;
-  double e2 = envelope2_;
+  Envelope e1 = EnvelopeOf(envelope1_);
+  Envelope e2 = EnvelopeOf(envelope2_);
   float* trace = work_.trace.get();
   // Each stage's envelope follows what comes into that stage alone, so a
   // span runs stage by stage: the pre-stage's levels, its envelopes frame
@@ -786,11 +785,8 @@ void MasteringEngine::StagesSoft(float* left, float* right, std::int32_t n) {
     // Pre-stage: the input levels, the soft knee and the make-up gain.
     SoftLevels<kStereo>(io, s, envelopes);
     for (std::int32_t i = 0; i < span; ++i) {
-      const double p1 = envelopes[i];
-      const double rising1 = e1 + (p1 - e1) * rise1;
-      const double falling1 = e1 * keep;
-      e1 = p1 > e1 ? rising1 : falling1;
-      envelopes[i] = e1;
+      e1 = Followed(e1, envelopes[i], rise1, keep);
+      envelopes[i] = e1[0];
     }
     KneeGains(envelopes, gains, span, knee);
     for (std::int32_t i = span; i < maths::frames::Padded(span); ++i) gains[i] = 1.0;
@@ -798,17 +794,14 @@ void MasteringEngine::StagesSoft(float* left, float* right, std::int32_t n) {
     // Limiter at unit input gain.
     LimiterInput<kStereo>(io, s, gains, stage, envelopes);
     for (std::int32_t i = 0; i < span; ++i) {
-      const double p2 = envelopes[i];
-      const double rising2 = e2 + (p2 - e2) * rise2;
-      const double falling2 = e2 * keep;
-      e2 = p2 > e2 ? rising2 : falling2;
-      envelopes[i] = e2;
+      e2 = Followed(e2, envelopes[i], rise2, keep);
+      envelopes[i] = e2[0];
     }
     maths::RaiseAbove(envelopes, limits, span, threshold, exponent, constant);
     SoftOutput<kStereo>(io, s, gains, limits, stage, trace + 2 * begin);
   }
-  envelope1_ = e1;
-  envelope2_ = e2;
+  envelope1_ = e1[0];
+  envelope2_ = e2[0];
 }
 
 void MasteringEngine::ClipDitherMeter(float* left, float* right, std::int32_t n,

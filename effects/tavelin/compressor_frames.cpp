@@ -576,7 +576,7 @@ void CompressorEngine::Frames(float* left, float* right, std::int32_t frames,
   const OutputStage out{mk, ceiling_, negativeCeiling_, limiter_ != 0, meterMode_,
                         kStereo ? 0.5 : 1.0};
   float meter = meter_;
-  double el = limiterEnvelope_;
+  maths::frames::Envelope el = maths::frames::EnvelopeOf(limiterEnvelope_);
   // A span goes stage by stage, the frames of a stage that do not depend on
   // each other several at a time: the detected levels (for RMS, each
   // frame's share, the window's sums frame by frame, then their roots), the
@@ -609,13 +609,8 @@ void CompressorEngine::Frames(float* left, float* right, std::int32_t frames,
     if (out.wall) {
       LimiterLevels<kStereo>(io, gains, mk, levels);
       for (std::int32_t i = 0; i < span; ++i) {
-        const double p = levels[i];
-        if (p > el) {
-          el = el + (p - el) * kLimiterAttack;
-        } else {
-          el = el * (1.0 - kLimiterRelease);
-        }
-        envelopes[i] = el;
+        el = maths::frames::Followed(el, levels[i], kLimiterAttack, 1.0 - kLimiterRelease);
+        envelopes[i] = el[0];
       }
       maths::RaiseAbove(envelopes, limits, span, lt, -0.98, kl);
     }
@@ -623,7 +618,7 @@ void CompressorEngine::Frames(float* left, float* right, std::int32_t frames,
   }
   End(f);
   meter_ = meter;
-  limiterEnvelope_ = el;
+  limiterEnvelope_ = el[0];
 }
 
 std::int32_t CompressorEngine::ProcessStereo(const float* inLeft, const float* inRight,
