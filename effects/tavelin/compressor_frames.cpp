@@ -54,28 +54,49 @@ inline double SoftGain(double e, double kneeStart, double ratio) {
 
 // The soft knee's gain of each envelope above its start, 1 for the others:
 // lanes with an envelope above it are worked out together, a lane under it
-// working on a stand-in and keeping 1.
+// working on a stand-in and keeping 1. The functions go in three passes
+// over the span, each short enough for the processor to overlap its turns:
+// the slopes, then the start's powers, then the envelopes' powers. n is at
+// most kSpanFrames.
 template <typename L>
 [[gnu::always_inline]] inline void SoftGains(const double* envelopes, double* gains,
                                              std::int32_t n, double kneeStart, double ratio) {
   using D = typename L::Doubles;
+  constexpr std::int32_t kN = L::kCount;
   const typename L::PowersOf fromStart(kneeStart);
-  std::int32_t i = 0;
-  for (; i + L::kCount <= n; i += L::kCount) {
+  alignas(32) double factors[kSpanFrames];
+  alignas(32) double exponents[kSpanFrames];
+  bool any[kSpanFrames / kN];
+  const std::int32_t whole = n / kN * kN;
+  for (std::int32_t i = 0; i < whole; i += kN) {
     const D v = L::Load(envelopes + i);
     const auto above = v > L::Both(kneeStart);
-    if (!L::Any(above)) {
+    any[i / kN] = L::Any(above);
+    if (!any[i / kN]) continue;
+    const D e = above ? v : L::Both(1.0);
+    L::Store(exponents + i, L::Both(1.0) + (L::Both(ratio) - L::Both(1.0)) *
+                                             (L::Both(1.0) - L::Exp(L::Both(-1.5) * (e - L::Both(kneeStart)))));
+  }
+  for (std::int32_t i = 0; i < whole; i += kN) {
+    if (!any[i / kN]) continue;
+    const D slope = L::Load(exponents + i);
+    L::Store(factors + i, fromStart.Raise((slope - L::Both(1.0)) / slope));
+    L::Store(exponents + i, L::Both(1.0) / slope - L::Both(1.0));
+  }
+  for (std::int32_t i = 0; i < whole; i += kN) {
+    if (!any[i / kN]) {
       L::Store(gains + i, L::Both(1.0));
       continue;
     }
+    const D v = L::Load(envelopes + i);
+    const auto above = v > L::Both(kneeStart);
     const D e = above ? v : L::Both(1.0);
-    const D slope = L::Both(1.0) + (L::Both(ratio) - L::Both(1.0)) *
-                                       (L::Both(1.0) - L::Exp(L::Both(-1.5) * (e - L::Both(kneeStart))));
-    const D g = fromStart.Raise((slope - L::Both(1.0)) / slope) *
-                L::Pow(e, L::Both(1.0) / slope - L::Both(1.0));
+    const D g = L::Load(factors + i) * L::Pow(e, L::Load(exponents + i));
     L::Store(gains + i, above ? g : L::Both(1.0));
   }
-  for (; i < n; ++i) gains[i] = envelopes[i] > kneeStart ? SoftGain(envelopes[i], kneeStart, ratio) : 1.0;
+  for (std::int32_t i = whole; i < n; ++i) {
+    gains[i] = envelopes[i] > kneeStart ? SoftGain(envelopes[i], kneeStart, ratio) : 1.0;
+  }
 }
 
 #if VELMORA_FOUR_LANES
