@@ -11,6 +11,7 @@
 
 #include "maths/maths.h"
 #include "maths/pairs.h"
+#include "maths/power_table.h"
 
 namespace {
 
@@ -68,7 +69,8 @@ void PowPairs(benchmark::State& state) {
 // A compressor's gains over an array of envelopes, all above the
 // threshold: RaiseAbove in two lanes, and in four where the processor has
 // them (the same case skipped where it has not).
-void RaiseAboveLanes(benchmark::State& state, bool four) {
+// With `table`, from the tables of the one exponent.
+void RaiseAboveLanes(benchmark::State& state, bool four, bool table = false) {
   if (four && !velmora::maths::lanes::FourLanes()) {
     state.SkipWithError("this processor has no AVX2 with FMA");
     return;
@@ -77,9 +79,14 @@ void RaiseAboveLanes(benchmark::State& state, bool four) {
   velmora::maths::lanes::AllowFourLanes(four);
   const std::vector<double> xs = Arguments(0.2, 4.0);
   std::vector<double> out(kCount);
+  velmora::maths::PowerTable powers;
   for (auto _ : state) {
-    velmora::maths::RaiseAbove(xs.data(), out.data(), static_cast<std::int32_t>(kCount), 0.1,
-                               -0.75, 0.5);
+    const auto n = static_cast<std::int32_t>(kCount);
+    if (table) {
+      velmora::maths::RaiseAbove(powers, xs.data(), out.data(), n, 0.1, -0.75, 0.5);
+    } else {
+      velmora::maths::RaiseAbove(xs.data(), out.data(), n, 0.1, -0.75, 0.5);
+    }
     benchmark::DoNotOptimize(out.data());
     benchmark::ClobberMemory();
   }
@@ -88,6 +95,8 @@ void RaiseAboveLanes(benchmark::State& state, bool four) {
 }
 void RaiseAboveTwoLanes(benchmark::State& s) { RaiseAboveLanes(s, false); }
 void RaiseAboveFourLanes(benchmark::State& s) { RaiseAboveLanes(s, true); }
+void RaiseAboveByTableTwoLanes(benchmark::State& s) { RaiseAboveLanes(s, false, true); }
+void RaiseAboveByTableFourLanes(benchmark::State& s) { RaiseAboveLanes(s, true, true); }
 
 void ExpPairs(benchmark::State& state) {
   const std::vector<double> xs = Arguments(-60.0, 5.0);
@@ -143,6 +152,8 @@ BENCHMARK(PowPairs);
 BENCHMARK(ExpPairs);
 BENCHMARK(RaiseAboveTwoLanes);
 BENCHMARK(RaiseAboveFourLanes);
+BENCHMARK(RaiseAboveByTableTwoLanes);
+BENCHMARK(RaiseAboveByTableFourLanes);
 BENCHMARK(SinOurs);
 BENCHMARK(SinRuntime);
 BENCHMARK(CosOurs);

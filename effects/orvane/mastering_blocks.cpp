@@ -9,6 +9,7 @@
 #include "maths/frame_lanes.h"
 #include "maths/maths.h"
 #include "maths/pairs.h"
+#include "maths/power_table.h"
 
 namespace velmora::orvane {
 
@@ -735,7 +736,7 @@ void MasteringEngine::HardBlock(float* left, float* right, std::int32_t n,
       envelopes[i] = e[0];
       if (kDither) values[i] = shaper.Next(noise[begin + i]);
     }
-    maths::RaiseAbove(envelopes, gains, span, threshold, exponent, constant);
+    maths::RaiseAbove(powers_, envelopes, gains, span, threshold, exponent, constant);
     for (std::int32_t i = span; i < maths::frames::Padded(span); ++i) {
       gains[i] = 1.0;
       values[i] = 0.0;
@@ -797,7 +798,7 @@ void MasteringEngine::StagesSoft(float* left, float* right, std::int32_t n) {
       e2 = Followed(e2, envelopes[i], rise2, keep);
       envelopes[i] = e2[0];
     }
-    maths::RaiseAbove(envelopes, limits, span, threshold, exponent, constant);
+    maths::RaiseAbove(powers_, envelopes, limits, span, threshold, exponent, constant);
     SoftOutput<kStereo>(io, s, gains, limits, stage, trace + 2 * begin);
   }
   envelope1_ = e1[0];

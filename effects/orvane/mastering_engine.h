@@ -15,6 +15,7 @@
 #include <memory>
 
 #include "dither_generator.h"
+#include "maths/power_table.h"
 #include "meter_bank.h"
 #include "orvane_fields.h"
 #include "polyphase_resampler.h"
@@ -141,6 +142,8 @@ class MasteringEngine final : public EngineParameters {
   double makeup_ = 1.0;            // M
   double envelope1_ = 0.0;
   double envelope2_ = 0.0;
+  // The tables of the limiter's exponent, kept from block to block.
+  maths::PowerTable powers_;
   float ceiling_ = 1.0f;
   float negativeCeiling_ = -1.0f;
   bool ditherOn_ = false;

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "maths/power_table.h"
 #include "shell/engine_parameters.h"
 #include "shell/platform_types.h"
 #include "tavelin_fields.h"
@@ -122,6 +123,10 @@ class CompressorEngine final : public EngineParameters {
   double limiterRelease_ = 0.0001841764560172;
   float limiterConstant_ = 1.0f;
   double limiterEnvelope_ = 0.0;
+  // The tables of the gains' exponent and of the limiter's, kept from
+  // block to block.
+  maths::PowerTable powers_;
+  maths::PowerTable limiterPowers_;
   float meter_ = 0.0f;
   std::unique_ptr<RmsEntry[]> ring_;
   std::int32_t ringSize_ = 0;

@@ -9,6 +9,7 @@
 #include "maths/frame_lanes.h"
 #include "maths/maths.h"
 #include "maths/pairs.h"
+#include "maths/power_table.h"
 
 namespace velmora::tavelin {
 
@@ -468,9 +469,10 @@ struct CompressorEngine::Follower {
   }
 
   // Gain() of each envelope a span followed, several at a time.
-  void Gains(const double* envelopes, double* gains, std::int32_t n) const {
+  void Gains(const double* envelopes, double* gains, std::int32_t n,
+             maths::PowerTable& powers) const {
     if (hardKnee) {
-      maths::RaiseAbove(envelopes, gains, n, threshold, exponent, kneeConstant);
+      maths::RaiseAbove(powers, envelopes, gains, n, threshold, exponent, kneeConstant);
       return;
     }
 #if VELMORA_FOUR_LANES
@@ -624,7 +626,7 @@ void CompressorEngine::Frames(float* left, float* right, std::int32_t frames,
       Peaks<kStereo>(io, gi, levels);
     }
     for (std::int32_t i = 0; i < span; ++i) envelopes[i] = f.Follow(levels[i]);
-    f.Gains(envelopes, gains, span);
+    f.Gains(envelopes, gains, span, powers_);
     for (std::int32_t i = span; i < maths::frames::Padded(span); ++i) gains[i] = limits[i] = 1.0;
 
     if (out.wall) {
@@ -633,7 +635,7 @@ void CompressorEngine::Frames(float* left, float* right, std::int32_t frames,
         el = maths::frames::Followed(el, levels[i], kLimiterAttack, 1.0 - kLimiterRelease);
         envelopes[i] = el[0];
       }
-      maths::RaiseAbove(envelopes, limits, span, lt, -0.98, kl);
+      maths::RaiseAbove(limiterPowers_, envelopes, limits, span, lt, -0.98, kl);
     }
     Output<kStereo>(io, out, gains, limits, meter);
   }

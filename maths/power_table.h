@@ -1,0 +1,274 @@
+// A compressor's gains, pow(x, y) * factor for every envelope x above a
+// threshold, from tables made for its one exponent y.
+//
+// log's table splits x = 2^o (1 + z) / r_j exactly, with r_j the j-th
+// reciprocal, o the octave it counts and |z| < 2^-8. Then
+//
+//   pow(x, y) = 2^(y o) * r_j^-y * (1 + z)^y,
+//
+// the first two factors from tables of double-doubles made once for y (to
+// within 2^-79 each, by the accurate exp), and (1 + z)^y from its binomial
+// series to z^8. For |y| <= 1 each binomial coefficient is at most 1 in
+// magnitude, so the terms left out stay under 2^-71.9. The pass is cheap:
+// one product of the tables' values, the series, and one exact product
+// with y z, with no logarithm or exponential of its own.
+//
+// Its result goes through the same rounding test as exp's cheap pass
+// (Ziv's strategy): the interval of kPowerTableError about it holds the
+// exact power, and where that interval holds a single rounding it is the
+// correctly rounded pow(x, y), which is what maths::pow returns too
+// (maths::pow misses the correct rounding only where the exact value lies
+// far closer to a midpoint than this interval is wide). About one lane in
+// a thousand is left in doubt and handed to maths::pow, as is any lane whose
+// octave the table does not hold. So the gains are the bits of
+// pow(x, y) * factor, one at a time, in every build.
+//
+// Like maths.h, this must be compiled without contraction into fused
+// multiply-add (-ffp-contract=off).
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+
+#include "maths/pairs.h"
+
+namespace velmora::maths {
+
+// The error of the table's pass, relative to 2^(y o) r_j^-y (which the
+// power is within 2^-7.9 of):
+//   the tables and their product              2^-77.9
+//   the series' terms left out                2^-71.9
+//   the low part of z past y zl (2 c2 zh zl)  2^-68.0
+//   the series' sum in doubles (c2 rounded,   2^-66.4
+//     the coefficients rounded, z^2 rounded)
+//   the two sums of the small terms           2^-68.0
+//   tl times the small terms, left out        2^-68.9
+//   the product with the small terms, and the three sums after the exact
+//     product                                  2^-66.8
+//   the sums with the bound itself            2^-68.0
+// in all under 2^-64.6; the bound is twice that and more.
+inline constexpr double kPowerTableError = 0x1p-63;
+
+class PowerTable {
+ public:
+  static constexpr int kOctaves = 64;
+
+  struct Octave {
+    double hi;  // 2^(y o)
+    double lo;
+    double unused[2];  // a whole 32 bytes an entry
+  };
+
+  struct Reciprocal {
+    double r;   // log's r_j
+    double hi;  // r_j^-y, scaled by 2^-y at the table's upper reciprocals
+    double lo;
+    double unused;  // a whole 32 bytes an entry
+  };
+
+  // Ready for exponent y and bases above `threshold`, the tables rebuilt
+  // if either changed: whether the tables serve them (0 < |y| <= 1, a
+  // normal threshold, and powers of the octaves well inside the normal
+  // doubles).
+  bool Prepare(double y, double threshold);
+
+  double Exponent() const { return y_; }
+  // The octave of the first entry, 1023 added (the exponent field's bias).
+  std::int64_t FirstField() const { return first_ + 1023; }
+  // The least base whose octave is past the last entry.
+  double Limit() const { return limit_; }
+  const Reciprocal* Reciprocals() const { return reciprocals_; }
+  const Octave* Octaves() const { return octaves_; }
+  // The binomial coefficients of (1 + z)^y, from z^2 to z^8.
+  const double* Coefficients() const { return coefficients_; }
+
+ private:
+  double y_ = 0.0;
+  std::int64_t first_ = 0;
+  double limit_ = 0.0;
+  bool built_ = false;
+  alignas(32) Reciprocal reciprocals_[detail::kLogTableSize] = {};
+  alignas(32) Octave octaves_[kOctaves] = {};
+  double coefficients_[7] = {};
+};
+
+namespace lanes {
+
+template <typename V>
+[[gnu::always_inline]] inline V LoadAs(const void* p) {
+  V v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+
+// The tables' values for each lane, an entry of each a whole load, the
+// loads' lanes rearranged into one vector per value.
+template <int N, typename D>
+[[gnu::always_inline]] inline void Gather(const PowerTable::Reciprocal* const* entry,
+                                          const PowerTable::Octave* const* power, D& r, D& rh,
+                                          D& rl, D& eh, D& el) {
+  if constexpr (N == 2) {
+    const D a0 = LoadAs<D>(&entry[0]->r);
+    const D a1 = LoadAs<D>(&entry[1]->r);
+    const D b0 = LoadAs<D>(&entry[0]->lo);
+    const D b1 = LoadAs<D>(&entry[1]->lo);
+    const D p0 = LoadAs<D>(power[0]);
+    const D p1 = LoadAs<D>(power[1]);
+    r = __builtin_shufflevector(a0, a1, 0, 2);
+    rh = __builtin_shufflevector(a0, a1, 1, 3);
+    rl = __builtin_shufflevector(b0, b1, 0, 2);
+    eh = __builtin_shufflevector(p0, p1, 0, 2);
+    el = __builtin_shufflevector(p0, p1, 1, 3);
+  } else {
+    static_assert(N == 4);
+    const D e[4] = {LoadAs<D>(entry[0]), LoadAs<D>(entry[1]), LoadAs<D>(entry[2]),
+                    LoadAs<D>(entry[3])};
+    const D p[4] = {LoadAs<D>(power[0]), LoadAs<D>(power[1]), LoadAs<D>(power[2]),
+                    LoadAs<D>(power[3])};
+    // {r, hi, lo, unused} of four entries to {r0, r1, r2, r3} and so on.
+    const D t0 = __builtin_shufflevector(e[0], e[1], 0, 4, 2, 6);
+    const D t1 = __builtin_shufflevector(e[0], e[1], 1, 5, 3, 7);
+    const D t2 = __builtin_shufflevector(e[2], e[3], 0, 4, 2, 6);
+    const D t3 = __builtin_shufflevector(e[2], e[3], 1, 5, 3, 7);
+    r = __builtin_shufflevector(t0, t2, 0, 1, 4, 5);
+    rl = __builtin_shufflevector(t0, t2, 2, 3, 6, 7);
+    rh = __builtin_shufflevector(t1, t3, 0, 1, 4, 5);
+    // {hi, lo, unused, unused} of four octaves to {hi0..hi3} and {lo0..lo3}.
+    const D u0 = __builtin_shufflevector(p[0], p[1], 0, 4, 1, 5);
+    const D u1 = __builtin_shufflevector(p[2], p[3], 0, 4, 1, 5);
+    eh = __builtin_shufflevector(u0, u1, 0, 1, 4, 5);
+    el = __builtin_shufflevector(u0, u1, 2, 3, 6, 7);
+  }
+}
+
+// out[i] = pow(x[i], y) * factor for each x[i] above the threshold and 1
+// for the others, from a table prepared for y and the threshold.
+template <typename L>
+[[gnu::always_inline]] inline void RaiseAboveByTable(const PowerTable& table, const double* x,
+                                                    double* out, std::int32_t n,
+                                                    double threshold, double factor) {
+  using D = typename L::Doubles;
+  using W = typename L::Words;
+  using Sum = typename L::Sum;
+  constexpr int kN = L::kCount;
+  const double y = table.Exponent();
+  const PowerTable::Reciprocal* reciprocals = table.Reciprocals();
+  const PowerTable::Octave* octaves = table.Octaves();
+  const double* c = table.Coefficients();
+  const D ys = L::Both(y);
+  const D thresholds = L::Both(threshold);
+  const D ones = L::Both(1.0);
+  const D factors = L::Both(factor);
+  const D bound = L::Both(kPowerTableError);
+  const D c2 = L::Both(c[0]);
+  const D c3 = L::Both(c[1]);
+  const D c4 = L::Both(c[2]);
+  const D c5 = L::Both(c[3]);
+  const D c6 = L::Both(c[4]);
+  const D c7 = L::Both(c[5]);
+  const D c8 = L::Both(c[6]);
+  const std::uint64_t firstField = static_cast<std::uint64_t>(table.FirstField());
+  const D limits = L::Both(table.Limit());
+
+  std::int32_t i = 0;
+  for (; i + kN <= n; i += kN) {
+    const D v = L::Load(x + i);
+    const auto above = v > thresholds;
+    if (!L::Any(above)) {
+      L::Store(out + i, ones);
+      continue;
+    }
+    // A lane at or under the threshold works on the threshold itself,
+    // whose octave the table holds, and keeps 1.
+    const D b = above ? v : thresholds;
+    const W u = L::AsWords(b);
+    const W mantissa = (u & 0x000fffffffffffffULL) | 0x3ff0000000000000ULL;
+    const D m = L::AsDoubles(mantissa);
+    // The entries of each lane, chosen from x's own bits: a lane at or
+    // under the threshold may pick any, as its result is not kept.
+    const PowerTable::Reciprocal* entry[kN];
+    const PowerTable::Octave* power[kN];
+    #pragma GCC unroll 4
+    for (int k = 0; k < kN; ++k) {
+      std::uint64_t bits;
+      std::memcpy(&bits, x + i + k, sizeof bits);
+      const std::uint64_t j = (bits >> 44) & (detail::kLogTableSize - 1);
+      // The octave, one higher from the upper reciprocals on: adding
+      // 256 - kLogUpperStart to j carries into the exponent field there.
+      const std::uint64_t o =
+          ((bits + (static_cast<std::uint64_t>(256 - detail::kLogUpperStart) << 44)) >> 52) -
+          firstField;
+      entry[k] = reciprocals + j;
+      power[k] = octaves + (o & (PowerTable::kOctaves - 1));
+    }
+    D r;
+    D rh;
+    D rl;
+    D eh;
+    D el;
+    Gather<kN>(entry, power, r, rh, rl, eh, el);
+#if !defined(__clang__)
+    // The gathered vectors as they are: else GCC takes some of their
+    // products lane by lane from the loads.
+    asm("" : "+x"(rh), "+x"(eh));
+#endif
+    // z = m r - 1 exactly, as log's cheap pass takes it.
+    const D upper = L::AsDoubles(mantissa & ~0xfffffULL);
+    const D lower = m - upper;
+    const Sum z = L::TwoSum(upper * r - ones, lower * r);
+    const D zh = z.hi;
+    // (1 + z)^y = 1 + y zh + small, y zh exactly.
+    const Sum p = L::TwoProduct(ys, zh);
+    const D square = zh * zh;
+    const D series = (c2 + zh * c3) + square * ((c4 + zh * c5) + square * ((c6 + zh * c7) + square * c8));
+    const D small = p.lo + (ys * z.lo + square * series);
+    // The tables' product th + tl, then its product with (1 + y zh + small),
+    // th y zh exactly.
+    const Sum t = L::TwoProduct(eh, rh);
+    const D th = t.hi;
+    const D tl = t.lo + (eh * rl + el * rh);
+    const Sum q = L::TwoProduct(th, p.hi);
+    const Sum s = L::FastTwoSum(th, q.hi);
+    const D lo = s.lo + (q.lo + (th * small + (tl + tl * p.hi)));
+    const D width = th * bound;
+    const D high = s.hi + (lo + width);
+    const D low = s.hi + (lo - width);
+    // A lane past the table's octaves took another's entry: it is in doubt.
+    const auto sure = ((high == low) & (v < limits)) | ~above;
+    D result = above ? high * factors : ones;
+    if (!L::All(sure)) {
+      #pragma GCC unroll 4
+      for (int k = 0; k < kN; ++k) {
+        if (sure[k] == 0) {
+          result[k] = maths::pow(x[i + k], y) * factor;
+        }
+      }
+    }
+    L::Store(out + i, result);
+  }
+  for (; i < n; ++i) out[i] = x[i] > threshold ? maths::pow(x[i], y) * factor : 1.0;
+}
+
+void RaiseAboveByTableFour(const PowerTable& table, const double* x, double* out,
+                           std::int32_t n, double threshold, double factor);
+
+}  // namespace lanes
+
+// maths::RaiseAbove, from `table` wherever it serves y and the threshold
+// (prepared here for them), four lanes at a time where the processor can.
+inline void RaiseAbove(PowerTable& table, const double* x, double* out, std::int32_t n,
+                       double threshold, double y, double factor) {
+  if (!table.Prepare(y, threshold)) {
+    RaiseAbove(x, out, n, threshold, y, factor);
+    return;
+  }
+#if VELMORA_FOUR_LANES
+  if (lanes::FourLanes()) {
+    lanes::RaiseAboveByTableFour(table, x, out, n, threshold, factor);
+    return;
+  }
+#endif
+  lanes::RaiseAboveByTable<lanes::Pairs>(table, x, out, n, threshold, factor);
+}
+
+}  // namespace velmora::maths

@@ -1,0 +1,108 @@
+// A compressor's gains from the tables of its exponent are the bits of
+// pow(x, y) * factor one at a time, in two lanes and in four: over millions
+// of envelopes spread across the table's octaves and past them, for the
+// exponents the compressors use and the ends of the range the tables take,
+// with one table following the exponent and threshold as they change.
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <vector>
+
+#include "maths/power_table.h"
+#include "tests/maths/argument_sets.h"
+
+namespace velmora::maths_test {
+namespace {
+
+constexpr double kInf = std::numeric_limits<double>::infinity();
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+std::uint64_t B(double v) { return std::bit_cast<std::uint64_t>(v); }
+
+// Both lane widths where the build has four, else two.
+std::vector<bool> Widths() {
+#if VELMORA_FOUR_LANES
+  if (maths::lanes::FourLanes()) return {true, false};
+#endif
+  return {false};
+}
+
+void UseFour(bool four) {
+  (void)four;
+#if VELMORA_FOUR_LANES
+  maths::lanes::AllowFourLanes(four);
+#endif
+}
+
+TEST(PowerTable, GainsAreThePowersOneAtATime) {
+  const double exponents[] = {1.0 / 50.0 - 1.0, -0.98, -0.5, 1.0 / 3.0 - 1.0, -1.0, 1.0,
+                              -0x1p-30, 0.75, -0.999999, 1.0 / 1.5 - 1.0};
+  const double thresholds[] = {0.125892541179416, 0.25, 1e-5, 2.0, 0.999};
+  Sequence bits{977};
+  maths::PowerTable table;
+  std::vector<double> x(4096);
+  std::vector<double> out(4096);
+  long checked = 0;
+  for (const bool four : Widths()) {
+    UseFour(four);
+    for (long round = 0; round < 600; ++round) {
+      const double y = exponents[round % std::size(exponents)];
+      const double threshold = thresholds[round / 3 % std::size(thresholds)];
+      const auto n = static_cast<std::int32_t>(bits.Next() % 4096);
+      // Envelopes from an octave under the threshold to 70 octaves above,
+      // past the 64 the table holds, and now and then at the threshold, on
+      // either side of it, infinite or not a number.
+      const Axis spread{Axis::Kind::kBinades, -1.0, 70.0};
+      for (std::int32_t i = 0; i < n; ++i) {
+        const std::uint64_t pick = bits.Next();
+        double v = Draw(spread, bits.Next()) * threshold;
+        if (pick % 97 == 0) v = threshold;
+        if (pick % 97 == 1) v = std::nextafter(threshold, kInf);
+        if (pick % 97 == 2) v = kInf;
+        if (pick % 97 == 3) v = kNaN;
+        if (pick % 7 == 0) v = threshold * (1.0 + static_cast<double>(pick >> 40) * 0x1p-26);
+        x[i] = v;
+      }
+      ASSERT_TRUE(table.Prepare(y, threshold)) << y << " over " << threshold;
+      maths::RaiseAbove(table, x.data(), out.data(), n, threshold, y, 0.7);
+      for (std::int32_t i = 0; i < n; ++i) {
+        const double want = x[i] > threshold ? maths::pow(x[i], y) * 0.7 : 1.0;
+        ASSERT_EQ(B(out[i]), B(want)) << std::hexfloat << "pow(" << x[i] << ", " << y
+                                      << ") over " << threshold << (four ? ", four lanes" : "");
+      }
+      checked += n;
+    }
+  }
+  UseFour(true);
+  EXPECT_GT(checked, 1000000);
+}
+
+// Exponents and thresholds the tables do not take go the general way, with
+// the same results.
+TEST(PowerTable, OtherExponentsAndThresholdsGoTheGeneralWay) {
+  maths::PowerTable table;
+  const double x[] = {0.5, 3.0, 1e-300, 7.0, 0.3, 1e300, 2.5};
+  const struct {
+    double y;
+    double threshold;
+  } refused[] = {{0.0, 0.25},    {1.5, 0.25},  {-2.0, 0.25},   {kNaN, 0.25}, {-0.5, 0.0},
+                 {-0.5, -1.0},   {-0.5, kInf}, {-0.5, 0x1p-1074}, {-0.5, kNaN},
+                 {-0.99, 0x1p-1000}, {1.0, 0x1p1000}};
+  for (const auto& c : refused) {
+    EXPECT_FALSE(table.Prepare(c.y, c.threshold)) << c.y << " over " << c.threshold;
+    double out[7];
+    maths::RaiseAbove(table, x, out, 7, c.threshold, c.y, 1.5);
+    for (int i = 0; i < 7; ++i) {
+      const double want = x[i] > c.threshold ? maths::pow(x[i], c.y) * 1.5 : 1.0;
+      EXPECT_EQ(B(out[i]), B(want)) << c.y << " over " << c.threshold;
+    }
+  }
+  // Taken again after a refusal, the last tables still hold.
+  EXPECT_TRUE(table.Prepare(-0.5, 0.25));
+}
+
+}  // namespace
+}  // namespace velmora::maths_test
