@@ -141,43 +141,56 @@ template <int N, typename D>
   }
 }
 
-// out[i] = pow(x[i], y) * factor for each x[i] above the threshold and 1
-// for the others, from a table prepared for y and the threshold.
+// A table's gains a lane set at a time: its values and the block's
+// constants, each in every lane, built where the loop runs.
 template <typename L>
-[[gnu::always_inline]] inline void RaiseAboveByTable(const PowerTable& table, const double* x,
-                                                    double* out, std::int32_t n,
-                                                    double threshold, double factor) {
+struct TableGains {
   using D = typename L::Doubles;
   using W = typename L::Words;
   using Sum = typename L::Sum;
-  constexpr int kN = L::kCount;
-  const double y = table.Exponent();
-  const PowerTable::Reciprocal* reciprocals = table.Reciprocals();
-  const PowerTable::Octave* octaves = table.Octaves();
-  const double* c = table.Coefficients();
-  const D ys = L::Both(y);
-  const D thresholds = L::Both(threshold);
-  const D ones = L::Both(1.0);
-  const D factors = L::Both(factor);
-  const D bound = L::Both(kPowerTableError);
-  const D c2 = L::Both(c[0]);
-  const D c3 = L::Both(c[1]);
-  const D c4 = L::Both(c[2]);
-  const D c5 = L::Both(c[3]);
-  const D c6 = L::Both(c[4]);
-  const D c7 = L::Both(c[5]);
-  const D c8 = L::Both(c[6]);
-  const std::uint64_t firstField = static_cast<std::uint64_t>(table.FirstField());
-  const D limits = L::Both(table.Limit());
+  static constexpr int kN = L::kCount;
 
-  std::int32_t i = 0;
-  for (; i + kN <= n; i += kN) {
-    const D v = L::Load(x + i);
+  const PowerTable::Reciprocal* reciprocals;
+  const PowerTable::Octave* octaves;
+  std::uint64_t firstField;
+  double y;
+  double factor;
+  D ys;
+  D thresholds;
+  D ones;
+  D factors;
+  D bound;
+  D limits;
+  D c2, c3, c4, c5, c6, c7, c8;
+
+  [[gnu::always_inline]] TableGains(const PowerTable& table, double threshold, double f)
+      : reciprocals(table.Reciprocals()),
+        octaves(table.Octaves()),
+        firstField(static_cast<std::uint64_t>(table.FirstField())),
+        y(table.Exponent()),
+        factor(f),
+        ys(L::Both(table.Exponent())),
+        thresholds(L::Both(threshold)),
+        ones(L::Both(1.0)),
+        factors(L::Both(f)),
+        bound(L::Both(kPowerTableError)),
+        limits(L::Both(table.Limit())),
+        c2(L::Both(table.Coefficients()[0])),
+        c3(L::Both(table.Coefficients()[1])),
+        c4(L::Both(table.Coefficients()[2])),
+        c5(L::Both(table.Coefficients()[3])),
+        c6(L::Both(table.Coefficients()[4])),
+        c7(L::Both(table.Coefficients()[5])),
+        c8(L::Both(table.Coefficients()[6])) {}
+
+  // pow(x[k], y) * factor for each of the lanes' x[k] above the threshold,
+  // 1 for the others.
+  [[gnu::always_inline]] D Of(const double* x) const { return Of(L::Load(x), x); }
+
+  // The same of v, which holds x[0..kN).
+  [[gnu::always_inline]] D Of(D v, const double* x) const {
     const auto above = v > thresholds;
-    if (!L::Any(above)) {
-      L::Store(out + i, ones);
-      continue;
-    }
+    if (!L::Any(above)) return ones;
     // A lane at or under the threshold works on the threshold itself,
     // whose octave the table holds, and keeps 1.
     const D b = above ? v : thresholds;
@@ -191,7 +204,7 @@ template <typename L>
     #pragma GCC unroll 4
     for (int k = 0; k < kN; ++k) {
       std::uint64_t bits;
-      std::memcpy(&bits, x + i + k, sizeof bits);
+      std::memcpy(&bits, x + k, sizeof bits);
       const std::uint64_t j = (bits >> 44) & (detail::kLogTableSize - 1);
       // The octave, one higher from the upper reciprocals on: adding
       // 256 - kLogUpperStart to j carries into the exponent field there.
@@ -220,7 +233,8 @@ template <typename L>
     // (1 + z)^y = 1 + y zh + small, y zh exactly.
     const Sum p = L::TwoProduct(ys, zh);
     const D square = zh * zh;
-    const D series = (c2 + zh * c3) + square * ((c4 + zh * c5) + square * ((c6 + zh * c7) + square * c8));
+    const D series =
+        (c2 + zh * c3) + square * ((c4 + zh * c5) + square * ((c6 + zh * c7) + square * c8));
     const D small = p.lo + (ys * z.lo + square * series);
     // The tables' product th + tl, then its product with (1 + y zh + small),
     // th y zh exactly.
@@ -239,15 +253,67 @@ template <typename L>
     if (!L::All(sure)) {
       #pragma GCC unroll 4
       for (int k = 0; k < kN; ++k) {
-        if (sure[k] == 0) {
-          result[k] = maths::pow(x[i + k], y) * factor;
-        }
+        if (sure[k] == 0) result[k] = maths::pow(x[k], y) * factor;
       }
     }
-    L::Store(out + i, result);
+    return result;
   }
-  for (; i < n; ++i) out[i] = x[i] > threshold ? maths::pow(x[i], y) * factor : 1.0;
+
+  // The same for one value.
+  [[gnu::always_inline]] double One(double x, double threshold) const {
+    return x > threshold ? maths::pow(x, y) * factor : 1.0;
+  }
+};
+
+// out[i] = pow(x[i], y) * factor for each x[i] above the threshold and 1
+// for the others, from a table prepared for y and the threshold.
+template <typename L>
+[[gnu::always_inline]] inline void RaiseAboveByTable(const PowerTable& table, const double* x,
+                                                    double* out, std::int32_t n,
+                                                    double threshold, double factor) {
+  const TableGains<L> gains(table, threshold, factor);
+  std::int32_t i = 0;
+  for (; i + L::kCount <= n; i += L::kCount) L::Store(out + i, gains.Of(x + i));
+  for (; i < n; ++i) out[i] = gains.One(x[i], threshold);
 }
+
+// RaiseAboveByTable of envelopes that follow(i) works out frame by frame,
+// stores in x[i] and returns.
+template <typename L, typename Follow>
+[[gnu::always_inline]] inline void FollowAndRaiseByTable(const PowerTable& table, double* x,
+                                                        double* out, std::int32_t n,
+                                                        double threshold, double factor,
+                                                        Follow& follow) {
+  using D = typename L::Doubles;
+  constexpr int kN = L::kCount;
+  const TableGains<L> gains(table, threshold, factor);
+  // Each lane set is raised after the next has been followed: its own
+  // envelopes are known by then, so the processor has the raising to do
+  // while it waits on the envelope of each frame.
+  std::int32_t i = 0;
+  D last{};
+  for (; i + kN <= n; i += kN) {
+    D v;
+    #pragma GCC unroll 4
+    for (int k = 0; k < kN; ++k) v[k] = follow(i + k);
+    if (i > 0) L::Store(out + i - kN, gains.Of(last, x + i - kN));
+    last = v;
+  }
+  if (i > 0) L::Store(out + i - kN, gains.Of(last, x + i - kN));
+  for (; i < n; ++i) {
+    follow(i);
+    out[i] = gains.One(x[i], threshold);
+  }
+}
+
+#if VELMORA_FOUR_LANES
+template <typename Follow>
+VELMORA_FOUR_LANES_TARGET void FollowAndRaiseFour(const PowerTable& table, double* x, double* out,
+                                                  std::int32_t n, double threshold, double factor,
+                                                  Follow& follow) {
+  FollowAndRaiseByTable<Quads>(table, x, out, n, threshold, factor, follow);
+}
+#endif
 
 void RaiseAboveByTableFour(const PowerTable& table, const double* x, double* out,
                            std::int32_t n, double threshold, double factor);
@@ -269,6 +335,26 @@ inline void RaiseAbove(PowerTable& table, const double* x, double* out, std::int
   }
 #endif
   lanes::RaiseAboveByTable<lanes::Pairs>(table, x, out, n, threshold, factor);
+}
+
+// Envelopes that follow(i) works out frame by frame and stores in x[i],
+// and their gains as RaiseAbove gives them: from `table` wherever it serves
+// y and the threshold, beside the envelopes a lane set at a time.
+template <typename Follow>
+inline void FollowAndRaise(PowerTable& table, double* x, double* out, std::int32_t n,
+                           double threshold, double y, double factor, Follow follow) {
+  if (!table.Prepare(y, threshold)) {
+    for (std::int32_t i = 0; i < n; ++i) follow(i);
+    RaiseAbove(x, out, n, threshold, y, factor);
+    return;
+  }
+#if VELMORA_FOUR_LANES
+  if (lanes::FourLanes()) {
+    lanes::FollowAndRaiseFour(table, x, out, n, threshold, factor, follow);
+    return;
+  }
+#endif
+  lanes::FollowAndRaiseByTable<lanes::Pairs>(table, x, out, n, threshold, factor, follow);
 }
 
 }  // namespace velmora::maths

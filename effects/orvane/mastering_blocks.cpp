@@ -717,9 +717,11 @@ void MasteringEngine::HardBlock(float* left, float* right, std::int32_t n,
   Envelope e = EnvelopeOf(envelope2_);
   BlockMeters meters;
   // A span goes stage by stage: the detected levels, the envelope (which
-  // follows them alone) frame by frame with the dither's noise beside it,
-  // the gains several at a time, then the output. Detection and output
-  // take four frames at a time where the processor can.
+  // follows them alone) frame by frame, the gains several at a time, then
+  // the output. The envelope's loop, which waits on each frame's result,
+  // has work beside it: the dither's noise where there is dither, else the
+  // gains. Detection, gains and output take four frames at a time where the
+  // processor can.
   constexpr std::int32_t kPadded = maths::frames::Padded(kSpanFrames);
   alignas(32) double envelopes[kPadded];
   alignas(32) double gains[kPadded];
@@ -731,12 +733,22 @@ void MasteringEngine::HardBlock(float* left, float* right, std::int32_t n,
     float* const spanRight = right + begin * stride;
     const Channels io{spanLeft, spanRight, stride, span};
     Detect<kStereo>(io, out, envelopes, meters);
-    for (std::int32_t i = 0; i < span; ++i) {
-      e = Followed(e, envelopes[i], rise, keep);
-      envelopes[i] = e[0];
-      if (kDither) values[i] = shaper.Next(noise[begin + i]);
+    if (kDither) {
+      for (std::int32_t i = 0; i < span; ++i) {
+        e = Followed(e, envelopes[i], rise, keep);
+        envelopes[i] = e[0];
+        values[i] = shaper.Next(noise[begin + i]);
+      }
+      maths::RaiseAbove(powers_, envelopes, gains, span, threshold, exponent, constant);
+    } else {
+      const auto follow = [&](std::int32_t i) {
+        e = Followed(e, envelopes[i], rise, keep);
+        envelopes[i] = e[0];
+        return e[0];
+      };
+      maths::FollowAndRaise(powers_, envelopes, gains, span, threshold, exponent, constant,
+                            follow);
     }
-    maths::RaiseAbove(powers_, envelopes, gains, span, threshold, exponent, constant);
     for (std::int32_t i = span; i < maths::frames::Padded(span); ++i) {
       gains[i] = 1.0;
       values[i] = 0.0;
@@ -794,11 +806,12 @@ void MasteringEngine::StagesSoft(float* left, float* right, std::int32_t n) {
 
     // Limiter at unit input gain.
     LimiterInput<kStereo>(io, s, gains, stage, envelopes);
-    for (std::int32_t i = 0; i < span; ++i) {
+    const auto follow = [&](std::int32_t i) {
       e2 = Followed(e2, envelopes[i], rise2, keep);
       envelopes[i] = e2[0];
-    }
-    maths::RaiseAbove(powers_, envelopes, limits, span, threshold, exponent, constant);
+      return e2[0];
+    };
+    maths::FollowAndRaise(powers_, envelopes, limits, span, threshold, exponent, constant, follow);
     SoftOutput<kStereo>(io, s, gains, limits, stage, trace + 2 * begin);
   }
   envelope1_ = e1[0];

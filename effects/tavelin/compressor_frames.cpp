@@ -625,17 +625,23 @@ void CompressorEngine::Frames(float* left, float* right, std::int32_t frames,
     } else {
       Peaks<kStereo>(io, gi, levels);
     }
-    for (std::int32_t i = 0; i < span; ++i) envelopes[i] = f.Follow(levels[i]);
-    f.Gains(envelopes, gains, span, powers_);
+    if (f.hardKnee) {
+      const auto follow = [&](std::int32_t i) { return envelopes[i] = f.Follow(levels[i]); };
+      maths::FollowAndRaise(powers_, envelopes, gains, span, f.threshold, f.exponent,
+                            f.kneeConstant, follow);
+    } else {
+      for (std::int32_t i = 0; i < span; ++i) envelopes[i] = f.Follow(levels[i]);
+      f.Gains(envelopes, gains, span, powers_);
+    }
     for (std::int32_t i = span; i < maths::frames::Padded(span); ++i) gains[i] = limits[i] = 1.0;
 
     if (out.wall) {
       LimiterLevels<kStereo>(io, gains, mk, levels);
-      for (std::int32_t i = 0; i < span; ++i) {
+      const auto follow = [&](std::int32_t i) {
         el = maths::frames::Followed(el, levels[i], kLimiterAttack, 1.0 - kLimiterRelease);
-        envelopes[i] = el[0];
-      }
-      maths::RaiseAbove(limiterPowers_, envelopes, limits, span, lt, -0.98, kl);
+        return envelopes[i] = el[0];
+      };
+      maths::FollowAndRaise(limiterPowers_, envelopes, limits, span, lt, -0.98, kl, follow);
     }
     Output<kStereo>(io, out, gains, limits, meter);
   }

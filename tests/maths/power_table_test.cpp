@@ -80,6 +80,44 @@ TEST(PowerTable, GainsAreThePowersOneAtATime) {
   EXPECT_GT(checked, 1000000);
 }
 
+// Envelopes followed frame by frame with their gains beside them: each
+// envelope is worked out once, in order, and every gain is the one of the
+// envelope that frame ended with, for every length of span, in both lane
+// widths, and the general way where the table refuses the exponent.
+TEST(PowerTable, FollowedEnvelopesGetTheirOwnGains) {
+  Sequence bits{31};
+  maths::PowerTable table;
+  std::vector<double> levels(300);
+  std::vector<double> x(300);
+  std::vector<double> out(300);
+  for (const bool four : Widths()) {
+    UseFour(four);
+    for (long round = 0; round < 400; ++round) {
+      const auto n = static_cast<std::int32_t>(bits.Next() % 300);
+      const double y = round % 5 == 0 ? -1.5 : -0.98;
+      for (std::int32_t i = 0; i < n; ++i) levels[i] = Draw({Axis::Kind::kLinear, 0.0, 1.0}, bits.Next());
+      double e = 0.3;
+      std::int32_t next = 0;
+      bool inOrder = true;
+      maths::FollowAndRaise(table, x.data(), out.data(), n, 0.25, y, 0.7, [&](std::int32_t i) {
+        inOrder = inOrder && i == next++;
+        e = levels[i] > e ? e + (levels[i] - e) * 0.5 : e * 0.9;
+        return x[i] = e;
+      });
+      ASSERT_TRUE(inOrder);
+      ASSERT_EQ(next, n);
+      double want = 0.3;
+      for (std::int32_t i = 0; i < n; ++i) {
+        want = levels[i] > want ? want + (levels[i] - want) * 0.5 : want * 0.9;
+        ASSERT_EQ(B(x[i]), B(want));
+        ASSERT_EQ(B(out[i]), B(want > 0.25 ? maths::pow(want, y) * 0.7 : 1.0))
+            << "frame " << i << " of " << n << (four ? ", four lanes" : "");
+      }
+    }
+  }
+  UseFour(true);
+}
+
 // Exponents and thresholds the tables do not take go the general way, with
 // the same results.
 TEST(PowerTable, OtherExponentsAndThresholdsGoTheGeneralWay) {
