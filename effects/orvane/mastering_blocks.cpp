@@ -4,6 +4,7 @@
 #include <cfloat>
 #include <cmath>
 #include <cstring>
+#include <type_traits>
 
 #include "mastering_engine.h"
 #include "maths/frame_lanes.h"
@@ -104,6 +105,7 @@ struct Knee {
   double ratio;
   double exponent;  // 1 / ratio - 1
   double constant;
+  double below;  // the double under high: above it is past the knee
 };
 
 // The knee's gain of envelopes that all lie within it, a lane at a time.
@@ -123,12 +125,21 @@ template <typename L>
 // end on. Lanes whose envelopes lie in the knee, or past it, are worked out
 // together; a lane that has no part in a form works it out on a stand-in
 // value and keeps its own result.
-template <typename L>
+// With kTable, the gains past the knee come from `table`, prepared for the
+// knee's exponent and for envelopes from its end on.
+struct NoTable {
+  NoTable(const maths::PowerTable&, double, double) {}
+};
+
+template <typename L, bool kTable>
 [[gnu::always_inline]] inline void KneeGainsIn(const double* envelopes, double* gains,
-                                               std::int32_t n, const Knee& k) {
+                                               std::int32_t n, const Knee& k,
+                                               const maths::PowerTable& table) {
   using D = typename L::Doubles;
   const typename L::PowersOf ofTen(10.0);
   const typename L::PowersOf fromCentre(k.centre);
+  using Past = std::conditional_t<kTable, maths::lanes::TableGains<L>, NoTable>;
+  const Past fromTable(table, k.below, k.constant);
   std::int32_t i = 0;
   for (; i + L::kCount <= n; i += L::kCount) {
     const D e = L::Load(envelopes + i);
@@ -141,8 +152,12 @@ template <typename L>
       g = within ? w : g;
     }
     if (L::Any(past)) {
-      const D raised = L::Pow(past ? e : L::Both(1.0), L::Both(k.exponent));
-      g = past ? raised * L::Both(k.constant) : g;
+      if constexpr (kTable) {
+        g = past ? fromTable.Of(e, envelopes + i) : g;
+      } else {
+        const D raised = L::Pow(past ? e : L::Both(1.0), L::Both(k.exponent));
+        g = past ? raised * L::Both(k.constant) : g;
+      }
     }
     L::Store(gains + i, g);
   }
@@ -163,20 +178,27 @@ template <typename L>
 }
 
 #if VELMORA_FOUR_LANES
+template <bool kTable>
 VELMORA_FOUR_LANES_TARGET void KneeGainsFour(const double* envelopes, double* gains,
-                                             std::int32_t n, const Knee& k) {
-  KneeGainsIn<maths::lanes::Quads>(envelopes, gains, n, k);
+                                             std::int32_t n, const Knee& k,
+                                             const maths::PowerTable& table) {
+  KneeGainsIn<maths::lanes::Quads, kTable>(envelopes, gains, n, k, table);
 }
 #endif
 
-void KneeGains(const double* envelopes, double* gains, std::int32_t n, const Knee& k) {
+// The knee's gains; past it from `table` where that serves the knee.
+void KneeGains(const double* envelopes, double* gains, std::int32_t n, const Knee& k,
+               maths::PowerTable& table) {
+  const bool fromTable = table.Prepare(k.exponent, k.below);
 #if VELMORA_FOUR_LANES
   if (maths::lanes::FourLanes()) {
-    KneeGainsFour(envelopes, gains, n, k);
+    fromTable ? KneeGainsFour<true>(envelopes, gains, n, k, table)
+              : KneeGainsFour<false>(envelopes, gains, n, k, table);
     return;
   }
 #endif
-  KneeGainsIn<maths::lanes::Pairs>(envelopes, gains, n, k);
+  fromTable ? KneeGainsIn<maths::lanes::Pairs, true>(envelopes, gains, n, k, table)
+            : KneeGainsIn<maths::lanes::Pairs, false>(envelopes, gains, n, k, table);
 }
 
 using maths::frames::Channels;
@@ -776,7 +798,9 @@ void MasteringEngine::StagesSoft(float* left, float* right, std::int32_t n) {
   const double keep = 1.0 - fall_;
   const double rise1 = riseKnee_;
   const double rise2 = riseLimiter_;
-  const Knee knee{kneeLow_, kneeHigh_, kneeCentre_, r, exponent, limiterConstant_};
+  const Knee knee{kneeLow_,  kneeHigh_,        kneeCentre_,
+                  r,         exponent,         limiterConstant_,
+                  std::nextafter(kneeHigh_, 0.0)};
   const double threshold = limiterThreshold_;
   const double constant = limiterConstant_;
   Envelope e1 = EnvelopeOf(envelope1_);
@@ -801,7 +825,7 @@ void MasteringEngine::StagesSoft(float* left, float* right, std::int32_t n) {
       e1 = Followed(e1, envelopes[i], rise1, keep);
       envelopes[i] = e1[0];
     }
-    KneeGains(envelopes, gains, span, knee);
+    KneeGains(envelopes, gains, span, knee, kneePowers_);
     for (std::int32_t i = span; i < maths::frames::Padded(span); ++i) gains[i] = 1.0;
 
     // Limiter at unit input gain.

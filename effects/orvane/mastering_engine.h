@@ -142,8 +142,10 @@ class MasteringEngine final : public EngineParameters {
   double makeup_ = 1.0;            // M
   double envelope1_ = 0.0;
   double envelope2_ = 0.0;
-  // The tables of the limiter's exponent, kept from block to block.
+  // The tables of the limiter's exponent, and of the same past the SOFT
+  // knee, kept from block to block.
   maths::PowerTable powers_;
+  maths::PowerTable kneePowers_;
   float ceiling_ = 1.0f;
   float negativeCeiling_ = -1.0f;
   bool ditherOn_ = false;
