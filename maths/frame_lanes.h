@@ -161,6 +161,11 @@ VELMORA_FRAME_LANE void StoreFrames(const Channels& io, std::int32_t at, FramePa
   }
 }
 
+// Whether any lane of the mask is set.
+VELMORA_FRAME_LANE bool Any(FloatMasks m) {
+  return _mm_movemask_ps(__builtin_bit_cast(__m128, m)) != 0;
+}
+
 // The largest and the smallest lane (no lane holds a NaN).
 VELMORA_FRAME_LANE float Largest(Floats v) {
   float m = v[0];

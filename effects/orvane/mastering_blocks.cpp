@@ -326,7 +326,8 @@ VELMORA_FRAME_LANE maths::frames::Floats CeilingLanes(maths::frames::Floats y,
   const Floats c = Every(ceiling);
   const Floats a = Abs(y);
   const FloatMasks over = a > c;
-  const Floats kept = over ? member * (c / a) : member;
+  // The division only where a lane clips, which is seldom.
+  const Floats kept = Any(over) ? (over ? member * (c / a) : member) : member;
   y = a <= c ? y : (over ? (y >= Floats{} ? c : Every(negativeCeiling)) : Floats{});
   if (kDither) y = Narrow(Widen(y) * kDitherHeadroom + LoadDoubles(values));
   peak = Abs(y) > peak ? Abs(y) : peak;
