@@ -95,6 +95,15 @@ void RaiseAboveLanes(benchmark::State& state, bool four, bool table = false) {
 }
 void RaiseAboveTwoLanes(benchmark::State& s) { RaiseAboveLanes(s, false); }
 void RaiseAboveFourLanes(benchmark::State& s) { RaiseAboveLanes(s, true); }
+// A compressor's table made again for a new exponent, as a moved ratio asks.
+void PowerTablePrepare(benchmark::State& state) {
+  velmora::maths::PowerTable powers;
+  double y = -0.5;
+  for (auto _ : state) {
+    y = y == -0.5 ? -0.98 : -0.5;
+    benchmark::DoNotOptimize(powers.Prepare(y, 0.125));
+  }
+}
 void RaiseAboveByTableTwoLanes(benchmark::State& s) { RaiseAboveLanes(s, false, true); }
 void RaiseAboveByTableFourLanes(benchmark::State& s) { RaiseAboveLanes(s, true, true); }
 
@@ -154,6 +163,7 @@ BENCHMARK(RaiseAboveTwoLanes);
 BENCHMARK(RaiseAboveFourLanes);
 BENCHMARK(RaiseAboveByTableTwoLanes);
 BENCHMARK(RaiseAboveByTableFourLanes);
+BENCHMARK(PowerTablePrepare);
 BENCHMARK(SinOurs);
 BENCHMARK(SinRuntime);
 BENCHMARK(CosOurs);
