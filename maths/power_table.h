@@ -193,12 +193,36 @@ struct TableGains {
     if (!L::Any(above)) return ones;
     // A lane at or under the threshold works on the threshold itself,
     // whose octave the table holds, and keeps 1.
-    const D b = above ? v : thresholds;
+    const Estimate power = Estimated(above ? v : thresholds, x);
+    const D high = power.hi + (power.lo + power.width);
+    const D low = power.hi + (power.lo - power.width);
+    // A lane past the table's octaves took another's entry: it is in doubt.
+    const auto sure = ((high == low) & (v < limits)) | ~above;
+    D result = above ? high * factors : ones;
+    if (!L::All(sure)) {
+      #pragma GCC unroll 4
+      for (int k = 0; k < kN; ++k) {
+        if (sure[k] == 0) result[k] = maths::pow(x[k], y) * factor;
+      }
+    }
+    return result;
+  }
+
+  // pow(b, y) within hi + lo +- width, b positive, normal and in the
+  // table's octaves.
+  struct Estimate {
+    D hi;
+    D lo;
+    D width;
+  };
+
+  // The estimate for b, whose lanes are x[0..kN) where they matter: the
+  // entries are picked from x's own bits, and a lane where b differs may
+  // pick any, as its result is not kept.
+  [[gnu::always_inline]] Estimate Estimated(D b, const double* x) const {
     const W u = L::AsWords(b);
     const W mantissa = (u & 0x000fffffffffffffULL) | 0x3ff0000000000000ULL;
     const D m = L::AsDoubles(mantissa);
-    // The entries of each lane, chosen from x's own bits: a lane at or
-    // under the threshold may pick any, as its result is not kept.
     const PowerTable::Reciprocal* entry[kN];
     const PowerTable::Octave* power[kN];
     #pragma GCC unroll 4
@@ -244,19 +268,7 @@ struct TableGains {
     const Sum q = L::TwoProduct(th, p.hi);
     const Sum s = L::FastTwoSum(th, q.hi);
     const D lo = s.lo + (q.lo + (th * small + (tl + tl * p.hi)));
-    const D width = th * bound;
-    const D high = s.hi + (lo + width);
-    const D low = s.hi + (lo - width);
-    // A lane past the table's octaves took another's entry: it is in doubt.
-    const auto sure = ((high == low) & (v < limits)) | ~above;
-    D result = above ? high * factors : ones;
-    if (!L::All(sure)) {
-      #pragma GCC unroll 4
-      for (int k = 0; k < kN; ++k) {
-        if (sure[k] == 0) result[k] = maths::pow(x[k], y) * factor;
-      }
-    }
-    return result;
+    return {s.hi, lo, th * bound};
   }
 
   // The same for one value.

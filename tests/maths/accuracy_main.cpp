@@ -2,6 +2,8 @@
 // (libquadmath, 113-bit significands) over every argument set, and prints a
 // table per function: arguments tested, largest error, share correctly
 // rounded. Fails when any error reaches one ulp or a special value differs.
+// Then the power tables' cheap pass: the largest error of its estimate as a
+// share of the bound it claims, which must stay under a half.
 //
 //   maths_accuracy            a bounded run for CI
 //   maths_accuracy --long     ten times as many arguments per range
@@ -14,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "maths/power_table.h"
 #include "tests/maths/argument_sets.h"
 
 namespace {
@@ -66,6 +69,51 @@ struct Tally {
     }
   }
 };
+
+// The tables' estimate of pow(x, y) for the compressors' exponents and the
+// ends of the range the tables take, x spread over every octave they hold:
+// its error against the reference, as a share of the bound, the largest.
+bool PowerTableBounds(long count) {
+  using L = velmora::maths::lanes::Pairs;
+  const double exponents[] = {1.0 / 50.0 - 1.0, -0.98, -0.5, 1.0 / 3.0 - 1.0, -1.0, 1.0,
+                              0.75, -0x1p-30};
+  const double thresholds[] = {0.125892541179416, 1e-5, 0.999, 2.0};
+  velmora::maths_test::Sequence bits{0x7ab1e5u};
+  const velmora::maths_test::Axis octaves{velmora::maths_test::Axis::Kind::kBinades, 0.0, 62.0};
+  static velmora::maths::PowerTable table;
+  double worst = 0.0;
+  double worstX = 0.0;
+  double worstY = 0.0;
+  long tested = 0;
+  for (const double y : exponents) {
+    for (const double threshold : thresholds) {
+      if (!table.Prepare(y, threshold)) return false;
+      const velmora::maths::lanes::TableGains<L> gains(table, threshold, 1.0);
+      for (long k = 0; k < count; ++k) {
+        double x[2];
+        for (double& v : x) {
+          v = velmora::maths_test::Draw(octaves, bits.Next()) * threshold;
+          if (!(v > threshold && v < table.Limit())) v = std::nextafter(threshold, INFINITY);
+        }
+        const auto estimate = gains.Estimated(L::Load(x), x);
+        for (int lane = 0; lane < 2; ++lane) {
+          const __float128 exact = powq(x[lane], y);
+          const __float128 got = static_cast<__float128>(estimate.hi[lane]) + estimate.lo[lane];
+          const double share = static_cast<double>(fabsq(got - exact) / estimate.width[lane]);
+          ++tested;
+          if (share > worst) {
+            worst = share;
+            worstX = x[lane];
+            worstY = y;
+          }
+        }
+      }
+    }
+  }
+  std::printf("power tables: %ld arguments, largest error %.4f of the bound, at pow(%a, %a)\n",
+              tested, worst, worstX, worstY);
+  return worst < 0.5;
+}
 
 }  // namespace
 
@@ -125,6 +173,7 @@ int main(int argc, char** argv) {
     std::printf("\n");
     if (!(total.worst < 1.0)) ok = false;
   }
+  if (!PowerTableBounds(perRange / 10)) ok = false;
   std::printf(ok ? "maths accuracy: every result within one ulp\n"
                  : "maths accuracy: FAILED\n");
   return ok ? 0 : 1;
