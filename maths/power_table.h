@@ -19,7 +19,7 @@
 // correctly rounded pow(x, y), which is what maths::pow returns too
 // (maths::pow misses the correct rounding only where the exact value lies
 // far closer to a midpoint than this interval is wide). About one lane in
-// a thousand is left in doubt and handed to maths::pow, as is any lane whose
+// seven hundred is left in doubt and handed to maths::pow, as is any lane whose
 // octave the table does not hold. So the gains are the bits of
 // pow(x, y) * factor, one at a time, in every build.
 //
@@ -46,7 +46,8 @@ namespace velmora::maths {
 //   the product with the small terms, and the three sums after the exact
 //     product                                  2^-66.8
 //   the sums with the bound itself            2^-68.0
-// in all under 2^-64.6; the bound is twice that and more.
+// in all under 2^-64.6; the bound is twice that and more. (maths_accuracy
+// finds the largest error over its arguments near a thirtieth of the bound.)
 inline constexpr double kPowerTableError = 0x1p-63;
 
 class PowerTable {
