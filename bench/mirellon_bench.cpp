@@ -58,18 +58,19 @@ void Report(benchmark::State& state, std::uint32_t framesPerIteration) {
       static_cast<double>(frames), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
-// The engine alone, in place, as the float path runs it on a media sample.
+// The engine alone. It reads the same input every time, so the level cannot
+// drift over the iterations, and writes another buffer: the in-place call
+// runs the same code, and restoring its input with a copy would be timed
+// too (a 32 KB memcpy between buffers 4 KB apart in their low bits can take
+// a sixth of the block on some machines).
 void RunEngine(benchmark::State& state, std::uint32_t channels) {
   m::EqEngine engine;
   const Block block = AllBandsActive();
   engine.UpdateCoefficients(block.data(), kSampleRate);
   const std::vector<float> source = Noise(std::size_t{kBlockFrames} * channels);
-  std::vector<float> samples = source;
+  std::vector<float> samples(source.size());
   for (auto _ : state) {
-    // The same input every time, so the level cannot drift over the
-    // iterations; the copy costs about 1% of the block.
-    std::memcpy(samples.data(), source.data(), sizeof(float) * source.size());
-    engine.ProcessBlock(samples.data(), samples.data(), kBlockFrames, channels);
+    engine.ProcessBlock(source.data(), samples.data(), kBlockFrames, channels);
     benchmark::DoNotOptimize(samples.data());
     benchmark::ClobberMemory();
   }
@@ -99,12 +100,11 @@ void BM_MirellonProcessFloatStereo(benchmark::State& state) {
     return;
   }
   const std::vector<float> source = Noise(std::size_t{kBlockFrames} * 2);
-  std::vector<float> samples = source;
+  std::vector<float> samples(source.size());
   for (auto _ : state) {
-    std::memcpy(samples.data(), source.data(), sizeof(float) * source.size());
     std::uint32_t in = kBlockFrames;
     std::uint32_t out = kBlockFrames;
-    processor.ProcessFloat(velmora::kProcessContinue, samples.data(), &in, samples.data(), &out);
+    processor.ProcessFloat(velmora::kProcessContinue, source.data(), &in, samples.data(), &out);
     benchmark::DoNotOptimize(samples.data());
     benchmark::ClobberMemory();
   }
