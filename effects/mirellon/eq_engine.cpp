@@ -156,6 +156,61 @@ void RunBands(BiquadSection* const* first, BiquadSection* const* second, double*
   }
 }
 
+// The chain's input and output, four samples at a time in vectors of
+// floats, each lane given the operations of one sample alone.
+using Floats = float __attribute__((vector_size(16)));
+using Words = std::uint32_t __attribute__((vector_size(16)));
+
+template <bool kScale>
+void TakeInput(const float* source, double* scratch, std::size_t count, float gain) {
+  const Floats g = {gain, gain, gain, gain};
+  std::size_t i = 0;
+  for (; i + 4 <= count; i += 4) {
+    Words bits;
+    std::memcpy(&bits, source + i, sizeof bits);
+    bits &= ~__builtin_bit_cast(Words, (bits & finite::kExponent) == finite::kExponent);
+    Floats v = __builtin_bit_cast(Floats, bits);
+    if constexpr (kScale) v = v * g;
+    const Pair low = __builtin_convertvector(__builtin_shufflevector(v, v, 0, 1), Pair);
+    const Pair high = __builtin_convertvector(__builtin_shufflevector(v, v, 2, 3), Pair);
+    std::memcpy(scratch + i, &low, sizeof low);
+    std::memcpy(scratch + i + 2, &high, sizeof high);
+  }
+  for (; i < count; ++i) {
+    const float x = FiniteOrZero(source[i]);
+    scratch[i] = kScale ? x * gain : x;
+  }
+}
+
+// Whether a sample written exceeds +1.0.
+template <bool kScale>
+bool GiveOutput(const double* scratch, float* target, std::size_t count, float gain) {
+  using Halves = float __attribute__((vector_size(8)));
+  const Floats g = {gain, gain, gain, gain};
+  const Floats one = {1.0f, 1.0f, 1.0f, 1.0f};
+  Words over{};
+  std::size_t i = 0;
+  for (; i + 4 <= count; i += 4) {
+    Pair low;
+    Pair high;
+    std::memcpy(&low, scratch + i, sizeof low);
+    std::memcpy(&high, scratch + i + 2, sizeof high);
+    Floats v = __builtin_shufflevector(__builtin_convertvector(low, Halves),
+                                       __builtin_convertvector(high, Halves), 0, 1, 2, 3);
+    if constexpr (kScale) v = v * g;
+    std::memcpy(target + i, &v, sizeof v);
+    over |= __builtin_bit_cast(Words, v > one);
+  }
+  bool clipped = (over[0] | over[1] | over[2] | over[3]) != 0;
+  for (; i < count; ++i) {
+    float v = static_cast<float>(scratch[i]);
+    if (kScale) v = v * gain;
+    target[i] = v;
+    clipped = clipped || v > 1.0f;
+  }
+  return clipped;
+}
+
 }  // namespace
 
 void DesignSection(BiquadSection& s, double frequency, double width, double sampleRate,
@@ -297,10 +352,10 @@ bool EqEngine::ProcessBlock(const float* in, float* out, std::uint32_t frames,
     const std::size_t count = n * width;
     const float* source = in + done * width;
     float* target = out + done * width;
-    for (std::size_t i = 0; i < count; ++i) {
-      const float x = FiniteOrZero(source[i]);
-      const float v = scaleIn ? x * gainIn : x;
-      scratch[i] = v;
+    if (scaleIn) {
+      TakeInput<true>(source, scratch, count, gainIn);
+    } else {
+      TakeInput<false>(source, scratch, count, gainIn);
     }
     for (int k = 0; k < activeCount_; k += 2) {
       const int b = active_[k];
@@ -317,19 +372,9 @@ bool EqEngine::ProcessBlock(const float* in, float* out, std::uint32_t frames,
         RunBands<Pair>(first, next, scratch, n);
       }
     }
-    for (std::size_t i = 0; i < count; ++i) {
-      float v = static_cast<float>(scratch[i]);
-      if (scaleOut) v = v * gainOut;
-      target[i] = v;
-    }
-    if (!clipped) {
-      for (std::size_t i = 0; i < count; ++i) {
-        if (target[i] > 1.0f) {
-          clipped = true;
-          break;
-        }
-      }
-    }
+    const bool over = scaleOut ? GiveOutput<true>(scratch, target, count, gainOut)
+                               : GiveOutput<false>(scratch, target, count, gainOut);
+    clipped = clipped || over;
     done += n;
   }
   for (int k = 0; k < activeCount_; ++k) {
