@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <cstring>
 #include <limits>
 #include <new>
 #include <type_traits>
@@ -273,17 +274,15 @@ constexpr std::int32_t kMaxStretch = 256;
 //
 // Frame j uses index -j from each element's start pointer.
 
-// Tank input, bandwidth filter and the four diffusers.
+// The tank's input through the bandwidth filter: frame j's value at
+// top[-j], as the elements hold theirs.
 template <typename T, bool kStereo>
-void RunDiffusers(const float* __restrict source, T* __restrict e1, T* __restrict e2,
-                  T* __restrict e3, T* __restrict e4, T* __restrict diffused, std::ptrdiff_t n,
+void RunBandwidth(const float* __restrict source, T* __restrict top, std::ptrdiff_t n,
                   NetworkState<T>& state) {
-  using C = AllPass<T>;
   const T bandwidth = state.bandwidth;
   const double inputGain = state.inputGain;
   T bandwidthState = state.bandwidthState;
   for (std::ptrdiff_t j = 0; j < n; ++j) {
-    const std::ptrdiff_t k = -j;
     // Each product rounded to the network's precision.
     T u;
     if constexpr (kStereo) {
@@ -294,35 +293,72 @@ void RunDiffusers(const float* __restrict source, T* __restrict e1, T* __restric
     } else {
       u = static_cast<T>(static_cast<double>(FiniteOrZero(source[j])) * inputGain);
     }
-
     bandwidthState = bandwidthState + bandwidth * (u - bandwidthState);
-    u = bandwidthState;
-
-    T z = e1[k];
-    T v = u - C::kDiffuse1 * z;
-    e1[k] = v;
-    u = z + C::kDiffuse1 * v;
-    z = e2[k];
-    v = u - C::kDiffuse1 * z;
-    e2[k] = v;
-    u = z + C::kDiffuse1 * v;
-    z = e3[k];
-    v = u - C::kDiffuse2 * z;
-    e3[k] = v;
-    u = z + C::kDiffuse2 * v;
-    z = e4[k];
-    v = u - C::kDiffuse2 * z;
-    e4[k] = v;
-    diffused[j] = z + C::kDiffuse2 * v;
+    top[-j] = bandwidthState;
   }
   state.bandwidthState = bandwidthState;
+}
+
+// The values of an SSE2 register.
+template <typename T>
+struct VectorOf;
+template <>
+struct VectorOf<float> {
+  typedef float Type __attribute__((vector_size(16)));
+};
+template <>
+struct VectorOf<double> {
+  typedef double Type __attribute__((vector_size(16)));
+};
+
+// One all-pass diffuser's step: z is the element's value at the frame's
+// index, which takes v; the return value goes on.
+template <typename V, typename T>
+[[gnu::always_inline]] inline V Diffuse(V u, T* at, T coefficient) {
+  V z;
+  std::memcpy(&z, at, sizeof z);
+  const V v = u - coefficient * z;
+  std::memcpy(at, &v, sizeof v);
+  return z + coefficient * v;
+}
+
+// The four diffusers over the values at top[-j], in place. Within a stretch
+// each frame has its own index in every element, so no value a diffuser
+// takes there is read back in the same stretch, and the frames go a vector
+// at a time: each lane meets the very operations of its frame alone, and
+// the lanes sit in the elements' descending order.
+template <typename T>
+void RunDiffusers(T* __restrict top, T* __restrict e1, T* __restrict e2, T* __restrict e3,
+                  T* __restrict e4, std::ptrdiff_t n) {
+  using C = AllPass<T>;
+  using V = typename VectorOf<T>::Type;
+  constexpr std::ptrdiff_t kWidth = 16 / sizeof(T);
+  std::ptrdiff_t j = 0;
+  for (; j + kWidth <= n; j += kWidth) {
+    const std::ptrdiff_t k = -j - (kWidth - 1);
+    V u;
+    std::memcpy(&u, top + k, sizeof u);
+    u = Diffuse<V>(u, e1 + k, C::kDiffuse1);
+    u = Diffuse<V>(u, e2 + k, C::kDiffuse1);
+    u = Diffuse<V>(u, e3 + k, C::kDiffuse2);
+    u = Diffuse<V>(u, e4 + k, C::kDiffuse2);
+    std::memcpy(top + k, &u, sizeof u);
+  }
+  for (; j < n; ++j) {
+    const std::ptrdiff_t k = -j;
+    T u = top[k];
+    u = Diffuse<T>(u, e1 + k, C::kDiffuse1);
+    u = Diffuse<T>(u, e2 + k, C::kDiffuse1);
+    u = Diffuse<T>(u, e3 + k, C::kDiffuse2);
+    top[k] = Diffuse<T>(u, e4 + k, C::kDiffuse2);
+  }
 }
 
 // Both tank halves, each an inverted all-pass, a delay, damping, an
 // all-pass and a delay. The left half is fed from R4 before the right half
 // writes it; the right half is fed from L4 just after the left half wrote it.
 template <typename T>
-void RunTank(const T* __restrict diffused, const std::array<T*, kElementCount>& e,
+void RunTank(const T* __restrict top, const std::array<T*, kElementCount>& e,
              std::ptrdiff_t feedOffset, std::ptrdiff_t n, NetworkState<T>& state) {
   using C = AllPass<T>;
   T* __restrict const l1 = e[kL1];
@@ -339,7 +375,7 @@ void RunTank(const T* __restrict diffused, const std::array<T*, kElementCount>& 
   T rightState = state.rightState;
   for (std::ptrdiff_t j = 0; j < n; ++j) {
     const std::ptrdiff_t k = -j;
-    const T u = diffused[j];
+    const T u = top[k];
 
     T t = u + decay * r4[k];
     T z = l1[k];
@@ -395,8 +431,72 @@ template <typename T, bool kStereo, bool kDelayed>
 void MixOutputs(const T* __restrict yL, const T* __restrict yR, const float* __restrict dry,
                 float* __restrict out, std::ptrdiff_t n, double inputGain, double wetGain,
                 double dryGain) {
+  using Doubles = VectorOf<double>::Type;
+  using Floats = VectorOf<float>::Type;
+  typedef float Halves __attribute__((vector_size(8)));
+  typedef std::uint32_t Words __attribute__((vector_size(16)));
   const T dryGainT = static_cast<T>(dryGain);
-  for (std::ptrdiff_t j = 0; j < n; ++j) {
+  // Two frames at a time, each lane one sample given the operations of the
+  // frame-by-frame loop after: {left, right} of frame j, then of frame j + 1.
+  std::ptrdiff_t j = 0;
+  for (; j + 2 <= n; j += 2) {
+    Floats x;
+    if constexpr (kStereo) {
+      std::memcpy(&x, dry + 2 * j, sizeof x);
+    } else {
+      Halves m;
+      std::memcpy(&m, dry + j, sizeof m);
+      x = __builtin_shufflevector(m, m, 0, 0, 1, 1);
+    }
+    Words bits = __builtin_bit_cast(Words, x);
+    bits &= ~__builtin_bit_cast(Words, (bits & finite::kExponent) == finite::kExponent);
+    x = __builtin_bit_cast(Floats, bits);
+    Doubles wet0;
+    Doubles wet1;
+    if constexpr (std::is_same_v<T, double>) {
+      Doubles l;
+      Doubles r;
+      std::memcpy(&l, yL + j, sizeof l);
+      std::memcpy(&r, yR + j, sizeof r);
+      wet0 = __builtin_shufflevector(l, r, 0, 2);
+      wet1 = __builtin_shufflevector(l, r, 1, 3);
+    } else {
+      Halves l;
+      Halves r;
+      std::memcpy(&l, yL + j, sizeof l);
+      std::memcpy(&r, yR + j, sizeof r);
+      const Floats y = __builtin_shufflevector(l, r, 0, 2, 1, 3);
+      wet0 = __builtin_convertvector(__builtin_shufflevector(y, y, 0, 1), Doubles);
+      wet1 = __builtin_convertvector(__builtin_shufflevector(y, y, 2, 3), Doubles);
+    }
+    const Doubles x0 = __builtin_convertvector(__builtin_shufflevector(x, x, 0, 1), Doubles);
+    const Doubles x1 = __builtin_convertvector(__builtin_shufflevector(x, x, 2, 3), Doubles);
+    Floats y;
+    if constexpr (kDelayed) {
+      const Halves w0 = __builtin_convertvector(wet0 * wetGain, Halves);
+      const Halves w1 = __builtin_convertvector(wet1 * wetGain, Halves);
+      if constexpr (std::is_same_v<T, double>) {
+        const Doubles o0 = __builtin_convertvector(w0, Doubles) + x0 * dryGainT;
+        const Doubles o1 = __builtin_convertvector(w1, Doubles) + x1 * dryGainT;
+        y = __builtin_shufflevector(__builtin_convertvector(o0, Halves),
+                                    __builtin_convertvector(o1, Halves), 0, 1, 2, 3);
+      } else {
+        y = __builtin_shufflevector(w0, w1, 0, 1, 2, 3) + x * dryGainT;
+      }
+    } else {
+      Doubles d0 = x0 * inputGain;
+      Doubles d1 = x1 * inputGain;
+      if constexpr (!std::is_same_v<T, double>) {
+        d0 = __builtin_convertvector(__builtin_convertvector(d0, Halves), Doubles);
+        d1 = __builtin_convertvector(__builtin_convertvector(d1, Halves), Doubles);
+      }
+      y = __builtin_shufflevector(__builtin_convertvector(wet0 * wetGain + d0 * dryGain, Halves),
+                                  __builtin_convertvector(wet1 * wetGain + d1 * dryGain, Halves),
+                                  0, 1, 2, 3);
+    }
+    std::memcpy(out + 2 * j, &y, sizeof y);
+  }
+  for (; j < n; ++j) {
     const float xL = FiniteOrZero(kStereo ? dry[2 * j] : dry[j]);
     const float xR = FiniteOrZero(kStereo ? dry[2 * j + 1] : dry[j]);
     if constexpr (kDelayed) {
@@ -470,9 +570,12 @@ void ReverbEngine::Run(const float* source, const float* dry, float* out, std::u
     std::array<const T*, kTapCount> taps{};
     for (int t = 0; t < kTapCount; ++t) taps[t] = buffers[kTaps[t].element] + cursors[t];
 
+    // The diffused input, frame j at top[-j].
     T diffused[kMaxStretch];
-    RunDiffusers<T, kStereo>(source, at[kD1], at[kD2], at[kD3], at[kD4], diffused, n, state);
-    RunTank<T>(diffused, at, cursors[kOutputTaps] - positions[kL4], n, state);
+    T* const top = diffused + kMaxStretch - 1;
+    RunBandwidth<T, kStereo>(source, top, n, state);
+    RunDiffusers<T>(top, at[kD1], at[kD2], at[kD3], at[kD4], n);
+    RunTank<T>(top, at, cursors[kOutputTaps] - positions[kL4], n, state);
     T sumL[kMaxStretch];
     T sumR[kMaxStretch];
     SumTaps<T>(taps[0], taps[1], taps[2], taps[3], taps[4], taps[5], taps[6], sumL, n);

@@ -176,7 +176,9 @@ INSTANTIATE_TEST_SUITE_P(
                       NetworkCase{29761, 50, 0, 1, false},
                       // Taps that wrap, with stretches that would outrun them.
                       NetworkCase{22050, 55, 0, 2, false}, NetworkCase{44100, 17, 1, 1, true},
-                      NetworkCase{48000, 4, 0, 2, true}));
+                      NetworkCase{48000, 4, 0, 2, true},
+                      // Double precision, mono without and stereo with a pre-delay.
+                      NetworkCase{44100, 50, 1, 1, false}, NetworkCase{44100, 50, 1, 2, true}));
 
 TEST(ReverbLengths, FollowRateAndRoomSize) {
   using L = std::array<std::int32_t, kElementCount>;
