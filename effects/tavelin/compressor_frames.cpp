@@ -468,13 +468,9 @@ struct CompressorEngine::Follower {
     return e > kneeStart ? SoftGain(e, kneeStart, ratio) : 1.0;
   }
 
-  // Gain() of each envelope a span followed, several at a time.
-  void Gains(const double* envelopes, double* gains, std::int32_t n,
-             maths::PowerTable& powers) const {
-    if (hardKnee) {
-      maths::RaiseAbove(powers, envelopes, gains, n, threshold, exponent, kneeConstant);
-      return;
-    }
+  // The soft knee's Gain() of each envelope a span followed, several at a
+  // time (the hard knee's come beside the envelopes, from the power table).
+  void SoftKneeGains(const double* envelopes, double* gains, std::int32_t n) const {
 #if VELMORA_FOUR_LANES
     if (maths::lanes::FourLanes()) {
       SoftGainsFour(envelopes, gains, n, kneeStart, ratio);
@@ -631,7 +627,7 @@ void CompressorEngine::Frames(float* left, float* right, std::int32_t frames,
                             f.kneeConstant, follow);
     } else {
       for (std::int32_t i = 0; i < span; ++i) envelopes[i] = f.Follow(levels[i]);
-      f.Gains(envelopes, gains, span, powers_);
+      f.SoftKneeGains(envelopes, gains, span);
     }
     for (std::int32_t i = span; i < maths::frames::Padded(span); ++i) gains[i] = limits[i] = 1.0;
 
