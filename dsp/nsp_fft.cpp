@@ -89,6 +89,40 @@ TableCache& Cache() {
   return cache;
 }
 
+// The butterflies of values `at` and at + 1 with their partners `half`
+// further on, in a vector of {re, im} of each: lane by lane the operations
+// of ComplexTransform's one at a time (a difference is the sum with the
+// negated operand, and a sum's order does not change it). Their twiddles
+// are entries `first` and first + step of the table.
+template <bool kInverse>
+[[gnu::always_inline]] inline void Butterflies(float* z, std::size_t at, std::size_t half,
+                                               const float* w, std::size_t first,
+                                               std::size_t step) {
+  typedef float Floats __attribute__((vector_size(16)));
+  typedef std::uint32_t Words __attribute__((vector_size(16)));
+  constexpr std::uint32_t kSign = 0x80000000u;
+  const Floats twiddles = {w[2 * first], w[2 * first + 1], w[2 * (first + step)],
+                           w[2 * (first + step) + 1]};
+  const Floats wr = __builtin_shufflevector(twiddles, twiddles, 0, 0, 2, 2);
+  Floats wi = __builtin_shufflevector(twiddles, twiddles, 1, 1, 3, 3);
+  if (kInverse) wi = __builtin_bit_cast(Floats, __builtin_bit_cast(Words, wi) ^ kSign);
+  float* a = z + 2 * at;
+  float* b = a + 2 * half;
+  Floats av;
+  Floats bv;
+  std::memcpy(&av, a, sizeof av);
+  std::memcpy(&bv, b, sizeof bv);
+  // {br wr - bi wi, br wi + bi wr} of each butterfly.
+  const Floats crossed = __builtin_shufflevector(bv, bv, 1, 0, 3, 2) * wi;
+  const Words firstOfEach = {kSign, 0, kSign, 0};
+  const Floats t =
+      bv * wr + __builtin_bit_cast(Floats, __builtin_bit_cast(Words, crossed) ^ firstOfEach);
+  const Floats lower = av - t;
+  const Floats upper = av + t;
+  std::memcpy(b, &lower, sizeof lower);
+  std::memcpy(a, &upper, sizeof upper);
+}
+
 // In-place radix-2 transform of m complex values (re, im pairs) in z; the
 // twiddles of step s are every (n / s)-th entry of the order's table, where
 // n = 2m. The inverse uses the conjugate twiddles and does not scale.
@@ -107,10 +141,16 @@ void ComplexTransform(float* z, std::size_t m, const float* w) {
     }
     j |= bit;
   }
+  // The first step's butterflies (half = 1) one at a time, the others two
+  // at a time in a vector of {re, im} of each.
   for (std::size_t half = 1; half < m; half *= 2) {
     const std::size_t stride = m / half;  // (2m) / (2 half)
     for (std::size_t start = 0; start < m; start += 2 * half) {
-      for (std::size_t j = 0; j < half; ++j) {
+      std::size_t j = 0;
+      for (; j + 2 <= half; j += 2) {
+        Butterflies<kInverse>(z, start + j, half, w, j * stride, stride);
+      }
+      for (; j < half; ++j) {
         const float wr = w[2 * j * stride];
         const float wi = kInverse ? -w[2 * j * stride + 1] : w[2 * j * stride + 1];
         float* a = z + 2 * (start + j);

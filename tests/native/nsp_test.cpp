@@ -121,6 +121,33 @@ TEST(RealFft, SameBufferGivesTheSameResult) {
   }
 }
 
+// The bits of both directions over every order the plug-ins use and more,
+// as a digest: each butterfly is rounded as when the transform was written
+// one butterfly at a time, so any change to an operation or its order
+// shows. Signed zeros and values far apart in size are among the inputs.
+TEST(RealFft, BitsStayThoseOfTheButterfliesOneAtATime) {
+  std::uint64_t digest = 14695981039346656037ull;
+  const auto take = [&digest](const std::vector<float>& v, std::size_t count) {
+    for (std::size_t i = 0; i < count; ++i) {
+      std::uint32_t bits;
+      std::memcpy(&bits, &v[i], sizeof bits);
+      digest = (digest ^ bits) * 1099511628211ull;
+    }
+  };
+  for (int order = 2; order <= 14; ++order) {
+    const std::size_t n = std::size_t{1} << order;
+    std::vector<float> x = Random(n, static_cast<std::uint32_t>(order));
+    for (std::size_t i = 0; i < n; i += 7) x[i] = i % 2 == 0 ? -0.0f : 0.0f;
+    for (std::size_t i = 3; i < n; i += 11) x[i] *= 3.0e7f;
+    const std::vector<float> spectrum = Forward(x, order);
+    take(spectrum, n + 2);
+    std::vector<float> back(n + 2, 0.0f);
+    nspsRealFftNip(spectrum.data(), back.data(), order, NSP_Inv);
+    take(back, n);
+  }
+  EXPECT_EQ(digest, 0x067eb2c94972cdbaull);
+}
+
 TEST(RealFft, TablesCanBeBuiltFreedAndRebuilt) {
   ReportScope reports;
   const std::vector<float> x = Random(1024, 5);
