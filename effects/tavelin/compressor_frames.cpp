@@ -142,10 +142,6 @@ void SharesPlain(const Channels& io, double gi, double ringFrames, double* left,
   }
 }
 
-void RootsPlain(double* levels, std::int32_t n) {
-  for (std::int32_t i = 0; i < n; ++i) levels[i] = RootOf(levels[i]);
-}
-
 // The peak detector's level of each frame.
 template <bool kStereo>
 void PeaksPlain(const Channels& io, double gi, double* levels) {
@@ -255,16 +251,6 @@ VELMORA_FOUR_LANES_TARGET void SharesWide(const Channels& io, double gi, double 
   }
 }
 
-VELMORA_FOUR_LANES_TARGET void RootsWide(double* levels, std::int32_t n) {
-  using namespace maths::frames;
-  std::int32_t i = 0;
-  for (; i + kWidth <= n; i += kWidth) {
-    const Doubles v = LoadDoubles(levels + i);
-    Store(levels + i, v > Doubles{} ? _mm256_sqrt_pd(v) : Doubles{});
-  }
-  for (; i < n; ++i) levels[i] = RootOf(levels[i]);
-}
-
 template <bool kStereo>
 VELMORA_FOUR_LANES_TARGET void PeaksWide(const Channels& io, double gi, double* levels) {
   using namespace maths::frames;
@@ -363,13 +349,6 @@ void Shares(const Channels& io, double gi, double ringFrames, double* left, doub
   if (maths::lanes::FourLanes()) return SharesWide<kStereo>(io, gi, ringFrames, left, right);
 #endif
   SharesPlain<kStereo>(io, gi, ringFrames, left, right);
-}
-
-void Roots(double* levels, std::int32_t n) {
-#if VELMORA_FOUR_LANES
-  if (maths::lanes::FourLanes()) return RootsWide(levels, n);
-#endif
-  RootsPlain(levels, n);
 }
 
 template <bool kStereo>
@@ -598,9 +577,10 @@ void CompressorEngine::Frames(float* left, float* right, std::int32_t frames,
   maths::frames::Envelope el = maths::frames::EnvelopeOf(limiterEnvelope_);
   // A span goes stage by stage, the frames of a stage that do not depend on
   // each other several at a time: the detected levels (for RMS, each
-  // frame's share, the window's sums frame by frame, then their roots), the
-  // envelopes frame by frame, their gains, the limiter's levels, its
-  // envelopes frame by frame and their gains, and last the output.
+  // frame's share, then the window's sums and their roots frame by frame
+  // beside the envelopes), the envelopes frame by frame, their gains, the
+  // limiter's levels, its envelopes frame by frame and their gains, and
+  // last the output.
   constexpr std::int32_t kPadded = maths::frames::Padded(kSpanFrames);
   alignas(32) double levels[kPadded];
   alignas(32) double shares[kPadded];
@@ -614,19 +594,25 @@ void CompressorEngine::Frames(float* left, float* right, std::int32_t frames,
     if (out.mode == kMeterInput) RaiseInputMeter<kStereo>(io, meter);
     if (kRms) {
       Shares<kStereo>(io, gi, f.ringFrames, levels, shares);
-      for (std::int32_t i = 0; i < span; ++i) {
-        levels[i] = f.MeanSquare<kStereo>(levels[i], kStereo ? shares[i] : 0.0);
-      }
-      Roots(levels, span);
     } else {
       Peaks<kStereo>(io, gi, levels);
     }
+    // Frame i's detected level; for RMS the root of the window's mean
+    // square after its shares, worked out in the envelope's loop: the two
+    // recurrences do not wait on each other.
+    const auto detected = [&](std::int32_t i) {
+      if constexpr (kRms) {
+        return RootOf(f.MeanSquare<kStereo>(levels[i], kStereo ? shares[i] : 0.0));
+      } else {
+        return levels[i];
+      }
+    };
     if (f.hardKnee) {
-      const auto follow = [&](std::int32_t i) { return envelopes[i] = f.Follow(levels[i]); };
+      const auto follow = [&](std::int32_t i) { return envelopes[i] = f.Follow(detected(i)); };
       maths::FollowAndRaise(powers_, envelopes, gains, span, f.threshold, f.exponent,
                             f.kneeConstant, follow);
     } else {
-      for (std::int32_t i = 0; i < span; ++i) envelopes[i] = f.Follow(levels[i]);
+      for (std::int32_t i = 0; i < span; ++i) envelopes[i] = f.Follow(detected(i));
       f.SoftKneeGains(envelopes, gains, span);
     }
     for (std::int32_t i = span; i < maths::frames::Padded(span); ++i) gains[i] = limits[i] = 1.0;
