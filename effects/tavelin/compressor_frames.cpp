@@ -53,15 +53,33 @@ inline double SoftGain(double e, double kneeStart, double ratio) {
   return maths::pow(kneeStart, (slope - 1.0) / slope) * maths::pow(e, 1.0 / slope - 1.0);
 }
 
-// The soft knee's gain of each envelope above its start, 1 for the others:
-// lanes with an envelope above it are worked out together, a lane under it
-// working on a stand-in and keeping 1. The functions go in three passes
-// over the span, each short enough for the processor to overlap its turns:
-// the slopes, then the start's powers, then the envelopes' powers. n is at
-// most kSpanFrames.
+// The slopes of one lane set's envelopes where any is above the knee's
+// start (a lane under it working on a stand-in), and whether any is.
 template <typename L>
-[[gnu::always_inline]] inline void SoftGains(const double* envelopes, double* gains,
-                                             std::int32_t n, double kneeStart, double ratio) {
+[[gnu::always_inline]] inline bool SoftSlopes(const double* envelopes, double* exponents,
+                                              double kneeStart, double ratio) {
+  using D = typename L::Doubles;
+  const D v = L::Load(envelopes);
+  const auto above = v > L::Both(kneeStart);
+  if (!L::Any(above)) return false;
+  const D e = above ? v : L::Both(1.0);
+  L::Store(exponents, L::Both(1.0) + (L::Both(ratio) - L::Both(1.0)) *
+                                         (L::Both(1.0) - L::Exp(L::Both(-1.5) * (e - L::Both(kneeStart)))));
+  return true;
+}
+
+// The envelopes that follow(i) works out frame by frame and stores in
+// envelopes[i], and the soft knee's gain of each above its start, 1 for the
+// others: lanes with an envelope above it are worked out together, a lane
+// under it working on a stand-in and keeping 1. The functions go in three
+// passes over the span, each short enough for the processor to overlap its
+// turns: the slopes (each lane set's after the next set has been followed,
+// so that the processor has them to do while it waits on each envelope),
+// then the start's powers, then the envelopes' powers. n is at most
+// kSpanFrames.
+template <typename L, typename Follow>
+[[gnu::always_inline]] inline void SoftGains(double* envelopes, double* gains, std::int32_t n,
+                                             double kneeStart, double ratio, Follow& follow) {
   using D = typename L::Doubles;
   constexpr std::int32_t kN = L::kCount;
   const typename L::PowersOf fromStart(kneeStart);
@@ -70,13 +88,15 @@ template <typename L>
   bool any[kSpanFrames / kN];
   const std::int32_t whole = n / kN * kN;
   for (std::int32_t i = 0; i < whole; i += kN) {
-    const D v = L::Load(envelopes + i);
-    const auto above = v > L::Both(kneeStart);
-    any[i / kN] = L::Any(above);
-    if (!any[i / kN]) continue;
-    const D e = above ? v : L::Both(1.0);
-    L::Store(exponents + i, L::Both(1.0) + (L::Both(ratio) - L::Both(1.0)) *
-                                             (L::Both(1.0) - L::Exp(L::Both(-1.5) * (e - L::Both(kneeStart)))));
+    #pragma GCC unroll 4
+    for (std::int32_t k = 0; k < kN; ++k) follow(i + k);
+    if (i > 0) {
+      any[i / kN - 1] = SoftSlopes<L>(envelopes + i - kN, exponents + i - kN, kneeStart, ratio);
+    }
+  }
+  if (whole > 0) {
+    any[whole / kN - 1] =
+        SoftSlopes<L>(envelopes + whole - kN, exponents + whole - kN, kneeStart, ratio);
   }
   for (std::int32_t i = 0; i < whole; i += kN) {
     if (!any[i / kN]) continue;
@@ -96,14 +116,16 @@ template <typename L>
     L::Store(gains + i, above ? g : L::Both(1.0));
   }
   for (std::int32_t i = whole; i < n; ++i) {
+    follow(i);
     gains[i] = envelopes[i] > kneeStart ? SoftGain(envelopes[i], kneeStart, ratio) : 1.0;
   }
 }
 
 #if VELMORA_FOUR_LANES
-VELMORA_FOUR_LANES_TARGET void SoftGainsFour(const double* envelopes, double* gains,
-                                             std::int32_t n, double kneeStart, double ratio) {
-  SoftGains<maths::lanes::Quads>(envelopes, gains, n, kneeStart, ratio);
+template <typename Follow>
+VELMORA_FOUR_LANES_TARGET void SoftGainsFour(double* envelopes, double* gains, std::int32_t n,
+                                             double kneeStart, double ratio, Follow& follow) {
+  SoftGains<maths::lanes::Quads>(envelopes, gains, n, kneeStart, ratio, follow);
 }
 #endif
 
@@ -447,16 +469,18 @@ struct CompressorEngine::Follower {
     return e > kneeStart ? SoftGain(e, kneeStart, ratio) : 1.0;
   }
 
-  // The soft knee's Gain() of each envelope a span followed, several at a
-  // time (the hard knee's come beside the envelopes, from the power table).
-  void SoftKneeGains(const double* envelopes, double* gains, std::int32_t n) const {
+  // The envelopes that follow(i) works out and stores in envelopes[i], and
+  // the soft knee's Gain() of each, several at a time (the hard knee's come
+  // beside the envelopes from the power table).
+  template <typename Follow>
+  void SoftKneeGains(double* envelopes, double* gains, std::int32_t n, Follow follow) const {
 #if VELMORA_FOUR_LANES
     if (maths::lanes::FourLanes()) {
-      SoftGainsFour(envelopes, gains, n, kneeStart, ratio);
+      SoftGainsFour(envelopes, gains, n, kneeStart, ratio, follow);
       return;
     }
 #endif
-    SoftGains<maths::lanes::Pairs>(envelopes, gains, n, kneeStart, ratio);
+    SoftGains<maths::lanes::Pairs>(envelopes, gains, n, kneeStart, ratio, follow);
   }
 
   // One frame's share of the RMS window (a level already scaled by the
@@ -607,13 +631,12 @@ void CompressorEngine::Frames(float* left, float* right, std::int32_t frames,
         return levels[i];
       }
     };
+    const auto followed = [&](std::int32_t i) { return envelopes[i] = f.Follow(detected(i)); };
     if (f.hardKnee) {
-      const auto follow = [&](std::int32_t i) { return envelopes[i] = f.Follow(detected(i)); };
       maths::FollowAndRaise(powers_, envelopes, gains, span, f.threshold, f.exponent,
-                            f.kneeConstant, follow);
+                            f.kneeConstant, followed);
     } else {
-      for (std::int32_t i = 0; i < span; ++i) envelopes[i] = f.Follow(detected(i));
-      f.SoftKneeGains(envelopes, gains, span);
+      f.SoftKneeGains(envelopes, gains, span, followed);
     }
     for (std::int32_t i = span; i < maths::frames::Padded(span); ++i) gains[i] = limits[i] = 1.0;
 
