@@ -24,19 +24,26 @@ inline float FiniteOrZero(float sample) {
 namespace finite {
 typedef std::uint32_t Bits __attribute__((vector_size(16)));
 typedef std::int32_t Counts __attribute__((vector_size(16)));
+typedef float Floats __attribute__((vector_size(16)));
 constexpr std::uint32_t kExponent = 0x7F800000u;
 }  // namespace finite
 
+// FiniteOrZero() of four samples at once.
+inline finite::Floats FiniteLanes(finite::Floats samples) {
+  const auto bits = __builtin_bit_cast(finite::Bits, samples);
+  const auto notFinite = (bits & finite::kExponent) == finite::kExponent;
+  return __builtin_bit_cast(finite::Floats, bits & ~__builtin_bit_cast(finite::Bits, notFinite));
+}
+
 // The samples of a block made finite on the way from in to out (which may be
-// the same buffer), four at a time in a vector of their bits.
+// the same buffer), four at a time.
 inline void CopyFinite(const float* in, float* out, std::size_t count) {
   std::size_t i = 0;
   for (; i + 4 <= count; i += 4) {
-    finite::Bits bits;
-    std::memcpy(&bits, in + i, sizeof bits);
-    const auto notFinite = (bits & finite::kExponent) == finite::kExponent;
-    bits &= ~__builtin_bit_cast(finite::Bits, notFinite);
-    std::memcpy(out + i, &bits, sizeof bits);
+    finite::Floats v;
+    std::memcpy(&v, in + i, sizeof v);
+    v = FiniteLanes(v);
+    std::memcpy(out + i, &v, sizeof v);
   }
   for (; i < count; ++i) out[i] = FiniteOrZero(in[i]);
 }

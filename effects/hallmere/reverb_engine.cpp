@@ -434,7 +434,6 @@ void MixOutputs(const T* __restrict yL, const T* __restrict yR, const float* __r
   using Doubles = VectorOf<double>::Type;
   using Floats = VectorOf<float>::Type;
   typedef float Halves __attribute__((vector_size(8)));
-  typedef std::uint32_t Words __attribute__((vector_size(16)));
   const T dryGainT = static_cast<T>(dryGain);
   // Two frames at a time, each lane one sample given the operations of the
   // frame-by-frame loop after: {left, right} of frame j, then of frame j + 1.
@@ -448,9 +447,7 @@ void MixOutputs(const T* __restrict yL, const T* __restrict yR, const float* __r
       std::memcpy(&m, dry + j, sizeof m);
       x = __builtin_shufflevector(m, m, 0, 0, 1, 1);
     }
-    Words bits = __builtin_bit_cast(Words, x);
-    bits &= ~__builtin_bit_cast(Words, (bits & finite::kExponent) == finite::kExponent);
-    x = __builtin_bit_cast(Floats, bits);
+    x = FiniteLanes(x);
     Doubles wet0;
     Doubles wet1;
     if constexpr (std::is_same_v<T, double>) {

@@ -158,18 +158,17 @@ void RunBands(BiquadSection* const* first, BiquadSection* const* second, double*
 
 // The chain's input and output, four samples at a time in vectors of
 // floats, each lane given the operations of one sample alone.
-using Floats = float __attribute__((vector_size(16)));
-using Words = std::uint32_t __attribute__((vector_size(16)));
+using finite::Floats;
+using Words = finite::Bits;
 
 template <bool kScale>
 void TakeInput(const float* source, double* scratch, std::size_t count, float gain) {
   const Floats g = {gain, gain, gain, gain};
   std::size_t i = 0;
   for (; i + 4 <= count; i += 4) {
-    Words bits;
-    std::memcpy(&bits, source + i, sizeof bits);
-    bits &= ~__builtin_bit_cast(Words, (bits & finite::kExponent) == finite::kExponent);
-    Floats v = __builtin_bit_cast(Floats, bits);
+    Floats v;
+    std::memcpy(&v, source + i, sizeof v);
+    v = FiniteLanes(v);
     if constexpr (kScale) v = v * g;
     const Pair low = __builtin_convertvector(__builtin_shufflevector(v, v, 0, 1), Pair);
     const Pair high = __builtin_convertvector(__builtin_shufflevector(v, v, 2, 3), Pair);
