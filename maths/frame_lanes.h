@@ -48,6 +48,20 @@ typedef double Envelope __attribute__((vector_size(16)));
   return level > e ? rising : falling;
 }
 
+// A peak envelope that follows levels[i] frame by frame, for the drivers
+// that take a follower (FollowAndRaise); it carries its envelope by value.
+struct PeakFollower {
+  Envelope e;
+  const double* levels;
+  double rise;
+  double keep;
+
+  [[gnu::always_inline]] double operator()(std::int32_t i) {
+    e = Followed(e, levels[i], rise, keep);
+    return e[0];
+  }
+};
+
 }  // namespace velmora::maths::frames
 
 #if VELMORA_FOUR_LANES

@@ -290,8 +290,11 @@ template <typename L>
   for (; i < n; ++i) out[i] = gains.One(x[i], threshold);
 }
 
-// RaiseAboveByTable of envelopes that follow(i) works out frame by frame,
-// stores in x[i] and returns.
+// RaiseAboveByTable of envelopes that follow(i) works out frame by frame
+// and returns, stored in x[i]. follow runs as a copy held in locals and is
+// given back at the end: an envelope it carries by value then stays in a
+// register, where one it reached through a reference would go to memory
+// and back on every frame, as any store to x or out might be to it.
 template <typename L, typename Follow>
 [[gnu::always_inline]] inline void FollowAndRaiseByTable(const PowerTable& table, double* x,
                                                         double* out, std::int32_t n,
@@ -300,6 +303,7 @@ template <typename L, typename Follow>
   using D = typename L::Doubles;
   constexpr int kN = L::kCount;
   const TableGains<L> gains(table, threshold, factor);
+  Follow f = follow;
   // Each lane set is raised after the next has been followed: its own
   // envelopes are known by then, so the processor has the raising to do
   // while it waits on the envelope of each frame.
@@ -308,15 +312,17 @@ template <typename L, typename Follow>
   for (; i + kN <= n; i += kN) {
     D v;
     #pragma GCC unroll 4
-    for (int k = 0; k < kN; ++k) v[k] = follow(i + k);
+    for (int k = 0; k < kN; ++k) v[k] = f(i + k);
+    L::Store(x + i, v);
     if (i > 0) L::Store(out + i - kN, gains.Of(last, x + i - kN));
     last = v;
   }
   if (i > 0) L::Store(out + i - kN, gains.Of(last, x + i - kN));
   for (; i < n; ++i) {
-    follow(i);
+    x[i] = f(i);
     out[i] = gains.One(x[i], threshold);
   }
+  follow = f;
 }
 
 #if VELMORA_FOUR_LANES
@@ -350,14 +356,19 @@ inline void RaiseAbove(PowerTable& table, const double* x, double* out, std::int
   lanes::RaiseAboveByTable<lanes::Pairs>(table, x, out, n, threshold, factor);
 }
 
-// Envelopes that follow(i) works out frame by frame and stores in x[i],
-// and their gains as RaiseAbove gives them: from `table` wherever it serves
-// y and the threshold, beside the envelopes a lane set at a time.
+// Envelopes that follow(i) works out frame by frame and returns, stored in
+// x[i], and their gains as RaiseAbove gives them: from `table` wherever it
+// serves y and the threshold, beside the envelopes a lane set at a time.
+// follow is a copyable object that carries its state by value (see
+// FollowAndRaiseByTable); it holds the state after the last frame when
+// this returns.
 template <typename Follow>
 inline void FollowAndRaise(PowerTable& table, double* x, double* out, std::int32_t n,
-                           double threshold, double y, double factor, Follow follow) {
+                           double threshold, double y, double factor, Follow& follow) {
   if (!table.Prepare(y, threshold)) {
-    for (std::int32_t i = 0; i < n; ++i) follow(i);
+    Follow f = follow;
+    for (std::int32_t i = 0; i < n; ++i) x[i] = f(i);
+    follow = f;
     RaiseAbove(x, out, n, threshold, y, factor);
     return;
   }

@@ -205,6 +205,7 @@ using maths::frames::Channels;
 using maths::frames::Envelope;
 using maths::frames::EnvelopeOf;
 using maths::frames::Followed;
+using maths::frames::PeakFollower;
 
 // HARD mode's input levels, make-up gain and ceiling.
 struct HardOutput {
@@ -764,13 +765,10 @@ void MasteringEngine::HardBlock(float* left, float* right, std::int32_t n,
       }
       maths::RaiseAbove(powers_, envelopes, gains, span, threshold, exponent, constant);
     } else {
-      const auto follow = [&](std::int32_t i) {
-        e = Followed(e, envelopes[i], rise, keep);
-        envelopes[i] = e[0];
-        return e[0];
-      };
+      PeakFollower follow{e, envelopes, rise, keep};
       maths::FollowAndRaise(powers_, envelopes, gains, span, threshold, exponent, constant,
                             follow);
+      e = follow.e;
     }
     for (std::int32_t i = span; i < maths::frames::Padded(span); ++i) {
       gains[i] = 1.0;
@@ -831,12 +829,9 @@ void MasteringEngine::StagesSoft(float* left, float* right, std::int32_t n) {
 
     // Limiter at unit input gain.
     LimiterInput<kStereo>(io, s, gains, stage, envelopes);
-    const auto follow = [&](std::int32_t i) {
-      e2 = Followed(e2, envelopes[i], rise2, keep);
-      envelopes[i] = e2[0];
-      return e2[0];
-    };
+    PeakFollower follow{e2, envelopes, rise2, keep};
     maths::FollowAndRaise(powers_, envelopes, limits, span, threshold, exponent, constant, follow);
+    e2 = follow.e;
     SoftOutput<kStereo>(io, s, gains, limits, stage, trace + 2 * begin);
   }
   envelope1_ = e1[0];

@@ -68,8 +68,9 @@ template <typename L>
   return true;
 }
 
-// The envelopes that follow(i) works out frame by frame and stores in
-// envelopes[i], and the soft knee's gain of each above its start, 1 for the
+// The envelopes that follow(i) works out frame by frame and returns, stored
+// in envelopes[i] (follow runs as a copy in locals and is given back at the
+// end, as maths::FollowAndRaise runs it), and the soft knee's gain of each above its start, 1 for the
 // others: lanes with an envelope above it are worked out together, a lane
 // under it working on a stand-in and keeping 1. The functions go in three
 // passes over the span, each short enough for the processor to overlap its
@@ -87,9 +88,12 @@ template <typename L, typename Follow>
   alignas(32) double exponents[kSpanFrames];
   bool any[kSpanFrames / kN];
   const std::int32_t whole = n / kN * kN;
+  Follow f = follow;
   for (std::int32_t i = 0; i < whole; i += kN) {
+    D v;
     #pragma GCC unroll 4
-    for (std::int32_t k = 0; k < kN; ++k) follow(i + k);
+    for (std::int32_t k = 0; k < kN; ++k) v[k] = f(i + k);
+    L::Store(envelopes + i, v);
     if (i > 0) {
       any[i / kN - 1] = SoftSlopes<L>(envelopes + i - kN, exponents + i - kN, kneeStart, ratio);
     }
@@ -116,9 +120,10 @@ template <typename L, typename Follow>
     L::Store(gains + i, above ? g : L::Both(1.0));
   }
   for (std::int32_t i = whole; i < n; ++i) {
-    follow(i);
+    envelopes[i] = f(i);
     gains[i] = envelopes[i] > kneeStart ? SoftGain(envelopes[i], kneeStart, ratio) : 1.0;
   }
+  follow = f;
 }
 
 #if VELMORA_FOUR_LANES
@@ -444,7 +449,7 @@ struct CompressorEngine::Follower {
 
   // The envelope after one more frame of detected level d, counting the
   // frames it has stayed above where the gain sets in.
-  double Follow(double d) {
+  [[gnu::always_inline]] double Follow(double d) {
     const double rho = ReleaseCoefficient();
     double e = envelope;
     if (d > e) {
@@ -469,11 +474,11 @@ struct CompressorEngine::Follower {
     return e > kneeStart ? SoftGain(e, kneeStart, ratio) : 1.0;
   }
 
-  // The envelopes that follow(i) works out and stores in envelopes[i], and
-  // the soft knee's Gain() of each, several at a time (the hard knee's come
+  // The envelopes that follow(i) works out and returns, stored in
+  // envelopes[i], and the soft knee's Gain() of each, several at a time (the hard knee's come
   // beside the envelopes from the power table).
   template <typename Follow>
-  void SoftKneeGains(double* envelopes, double* gains, std::int32_t n, Follow follow) const {
+  void SoftKneeGains(double* envelopes, double* gains, std::int32_t n, Follow& follow) const {
 #if VELMORA_FOUR_LANES
     if (maths::lanes::FourLanes()) {
       SoftGainsFour(envelopes, gains, n, kneeStart, ratio, follow);
@@ -491,7 +496,7 @@ struct CompressorEngine::Follower {
   // the mean square of the last N frames with this one (the larger
   // channel's).
   template <bool kStereo>
-  double MeanSquare(double ql, double qr) {
+  [[gnu::always_inline]] double MeanSquare(double ql, double qr) {
     RmsEntry& entry = ring[position];
     sumLeft = sumLeft - entry.left + ql;
     entry.left = ql;
@@ -611,6 +616,23 @@ void CompressorEngine::Frames(float* left, float* right, std::int32_t frames,
   alignas(32) double envelopes[kPadded];
   alignas(32) double gains[kPadded];
   alignas(32) double limits[kPadded];
+  // The envelope of frame i's detected level: its peak, or for RMS the root
+  // of the window's mean square after its shares, worked out in the
+  // envelope's loop (the two recurrences do not wait on each other). It
+  // carries the follower by value, for the drivers that take it.
+  struct Detector {
+    Follower f;
+    const double* levels;
+    const double* shares;
+
+    [[gnu::always_inline]] double operator()(std::int32_t i) {
+      if constexpr (kRms) {
+        return f.Follow(RootOf(f.MeanSquare<kStereo>(levels[i], kStereo ? shares[i] : 0.0)));
+      } else {
+        return f.Follow(levels[i]);
+      }
+    }
+  };
 
   for (std::int32_t begin = 0; begin < frames; begin += kSpanFrames) {
     const std::int32_t span = std::min(frames - begin, kSpanFrames);
@@ -621,32 +643,21 @@ void CompressorEngine::Frames(float* left, float* right, std::int32_t frames,
     } else {
       Peaks<kStereo>(io, gi, levels);
     }
-    // Frame i's detected level; for RMS the root of the window's mean
-    // square after its shares, worked out in the envelope's loop: the two
-    // recurrences do not wait on each other.
-    const auto detected = [&](std::int32_t i) {
-      if constexpr (kRms) {
-        return RootOf(f.MeanSquare<kStereo>(levels[i], kStereo ? shares[i] : 0.0));
-      } else {
-        return levels[i];
-      }
-    };
-    const auto followed = [&](std::int32_t i) { return envelopes[i] = f.Follow(detected(i)); };
+    Detector followed{f, levels, shares};
     if (f.hardKnee) {
       maths::FollowAndRaise(powers_, envelopes, gains, span, f.threshold, f.exponent,
                             f.kneeConstant, followed);
     } else {
       f.SoftKneeGains(envelopes, gains, span, followed);
     }
+    f = followed.f;
     for (std::int32_t i = span; i < maths::frames::Padded(span); ++i) gains[i] = limits[i] = 1.0;
 
     if (out.wall) {
       LimiterLevels<kStereo>(io, gains, mk, levels);
-      const auto follow = [&](std::int32_t i) {
-        el = maths::frames::Followed(el, levels[i], kLimiterAttack, 1.0 - kLimiterRelease);
-        return envelopes[i] = el[0];
-      };
+      maths::frames::PeakFollower follow{el, levels, kLimiterAttack, 1.0 - kLimiterRelease};
       maths::FollowAndRaise(limiterPowers_, envelopes, limits, span, lt, -0.98, kl, follow);
+      el = follow.e;
     }
     Output<kStereo>(io, out, gains, limits, meter);
   }

@@ -96,16 +96,23 @@ TEST(PowerTable, FollowedEnvelopesGetTheirOwnGains) {
       const auto n = static_cast<std::int32_t>(bits.Next() % 300);
       const double y = round % 5 == 0 ? -1.5 : -0.98;
       for (std::int32_t i = 0; i < n; ++i) levels[i] = Draw({Axis::Kind::kLinear, 0.0, 1.0}, bits.Next());
-      double e = 0.3;
-      std::int32_t next = 0;
-      bool inOrder = true;
-      maths::FollowAndRaise(table, x.data(), out.data(), n, 0.25, y, 0.7, [&](std::int32_t i) {
-        inOrder = inOrder && i == next++;
-        e = levels[i] > e ? e + (levels[i] - e) * 0.5 : e * 0.9;
-        return x[i] = e;
-      });
-      ASSERT_TRUE(inOrder);
-      ASSERT_EQ(next, n);
+      // The follower's state goes by value; what it holds after the last
+      // frame comes back.
+      struct Follow {
+        const double* levels;
+        double e;
+        std::int32_t next;
+        bool inOrder;
+        double operator()(std::int32_t i) {
+          inOrder = inOrder && i == next++;
+          e = levels[i] > e ? e + (levels[i] - e) * 0.5 : e * 0.9;
+          return e;
+        }
+      } follow{levels.data(), 0.3, 0, true};
+      maths::FollowAndRaise(table, x.data(), out.data(), n, 0.25, y, 0.7, follow);
+      ASSERT_TRUE(follow.inOrder);
+      ASSERT_EQ(follow.next, n);
+      ASSERT_EQ(B(follow.e), B(n > 0 ? x[n - 1] : 0.3));
       double want = 0.3;
       for (std::int32_t i = 0; i < n; ++i) {
         want = levels[i] > want ? want + (levels[i] - want) * 0.5 : want * 0.9;
