@@ -221,6 +221,13 @@ VELMORA_FOUR_LANES_TARGET void DownBatchWide(const double* const* split, std::in
 
 #endif
 
+// The newest input of output o (o >= 0) at a ratio known when compiling:
+// the division is then a shift.
+template <std::int64_t kUp, std::int64_t kDown>
+constexpr std::int64_t Newest(std::int64_t o) {
+  return (o / kUp) * kDown + (o % kUp) * kDown / kUp;
+}
+
 }  // namespace
 
 bool PolyphaseResampler::Configure(double inputRate, double outputRate, double cutoff,
@@ -311,6 +318,66 @@ void PolyphaseResampler::ClearHistory() {
   write_ = historySize_ - 1;
 }
 
+namespace {
+
+typedef float FloatPair __attribute__((vector_size(8)));
+typedef float FloatQuad __attribute__((vector_size(16)));
+typedef double DoublePair __attribute__((vector_size(16)));
+
+template <typename V>
+[[gnu::always_inline]] inline V Load(const void* p) {
+  V v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+
+template <typename V>
+[[gnu::always_inline]] inline void Put(void* p, V v) {
+  std::memcpy(p, &v, sizeof v);
+}
+
+// to[k] = from[k * stride] for n samples, two at a time where the stride
+// is 1 or 2 (one channel of an interleaved pair).
+void Widen(const float* from, std::ptrdiff_t stride, double* to, std::int32_t n) {
+  std::int32_t k = 0;
+  if (stride == 1) {
+    for (; k + 2 <= n; k += 2) {
+      Put(to + k, __builtin_convertvector(Load<FloatPair>(from + k), DoublePair));
+    }
+  } else if (stride == 2) {
+    for (; k + 2 <= n; k += 2) {
+      const FloatQuad q = Load<FloatQuad>(from + 2 * k);
+      Put(to + k, __builtin_convertvector(__builtin_shufflevector(q, q, 0, 2), DoublePair));
+    }
+  }
+  for (; k < n; ++k) to[k] = from[k * stride];
+}
+
+}  // namespace
+
+void PolyphaseResampler::Take(const float* x, std::ptrdiff_t stride, std::int32_t n) {
+  const std::int32_t first = write_ + 1;
+  double* const to = history_.get() + first;
+  Widen(x, stride, to, n);
+  write_ += n;
+  if (split_ == nullptr) return;
+  // Place p goes to the half of its parity, at p / 2: the samples of each
+  // parity go side by side. From an even place on they go in pairs of
+  // places, two pairs at a time.
+  std::int32_t k = 0;
+  if ((first & 1) != 0 && n > 0) Store(first, to[k++]);
+  double* const even = split_.get() + (first + k) / 2;
+  double* const odd = even + historySize_ / 2;
+  std::int32_t j = 0;
+  for (; k + 4 <= n; k += 4, j += 2) {
+    const DoublePair a = Load<DoublePair>(to + k);
+    const DoublePair b = Load<DoublePair>(to + k + 2);
+    Put(even + j, __builtin_shufflevector(a, b, 0, 2));
+    Put(odd + j, __builtin_shufflevector(a, b, 1, 3));
+  }
+  for (; k < n; ++k) Store(first + k, to[k]);
+}
+
 void PolyphaseResampler::Shift() {
   // Keep the newest N - 1 samples at the start and go on after them.
   const std::int32_t keep = taps_ - 1;
@@ -364,19 +431,15 @@ std::int32_t PolyphaseResampler::RunLanes(PolyphaseResampler* const* lanes, int 
     const std::int32_t chunk = std::min(size - 1 - first.write_, count - taken);
     for (int c = 0; c < laneCount; ++c) {
       PolyphaseResampler& r = *lanes[c];
-      const float* x = in[c] + taken * inStride;
-      for (std::int32_t k = 0; k < chunk; ++k) r.history_[r.write_ + 1 + k] = x[k * inStride];
-      if (r.split_ != nullptr) {
-        for (std::int32_t k = 0; k < chunk; ++k) r.Store(r.write_ + 1 + k, x[k * inStride]);
-      }
-      r.write_ += chunk;
+      r.Take(in[c] + taken * inStride, inStride, chunk);
     }
     taken += chunk;
 
     // Every output whose newest input has arrived; its window ends there.
     const std::int32_t write = first.write_;
-    const auto start = [&](std::int64_t o2) {
-      return static_cast<std::ptrdiff_t>(write - (taken - 1 - newest(o2)) - (taps - 1));
+    // The first input of the window whose newest input is `last`.
+    const auto start = [&](std::int64_t last) {
+      return static_cast<std::ptrdiff_t>(write - (taken - 1 - last) - (taps - 1));
     };
     // A batch's outputs, G groups of W lanes in each channel: at twice the
     // rate, phase j of input W g + lane; at half the rate, output W g + lane.
@@ -406,23 +469,25 @@ std::int32_t PolyphaseResampler::RunLanes(PolyphaseResampler* const* lanes, int 
     if (maths::lanes::FourLanes() && up == 2 && down == 1) {
       // Two outputs per input; 4Q inputs per batch.
       constexpr int kQuads = 2;
-      while (newest(o + 8 * kQuads - 1) < taken) {
+      while (Newest<2, 1>(o + 8 * kQuads - 1) < taken) {
         double result[kMaxLanes][kQuads][2][4];
+        const std::ptrdiff_t s = start(Newest<2, 1>(o));
         if (laneCount == 2) {
-          UpBatchWide<2, kQuads>(history, start(o), table, taps, result);
+          UpBatchWide<2, kQuads>(history, s, table, taps, result);
         } else {
-          UpBatchWide<1, kQuads>(history, start(o), table, taps, result);
+          UpBatchWide<1, kQuads>(history, s, table, taps, result);
         }
         putUp(result);
       }
     } else if (maths::lanes::FourLanes() && up == 1 && down == 2 && split[0] != nullptr) {
       constexpr int kQuads = 3;
-      while (newest(o + 4 * kQuads - 1) < taken) {
+      while (Newest<1, 2>(o + 4 * kQuads - 1) < taken) {
         double result[kMaxLanes][kQuads][4];
+        const std::ptrdiff_t s = start(Newest<1, 2>(o));
         if (laneCount == 2) {
-          DownBatchWide<2, kQuads>(split, size / 2, start(o), table, taps, result);
+          DownBatchWide<2, kQuads>(split, size / 2, s, table, taps, result);
         } else {
-          DownBatchWide<1, kQuads>(split, size / 2, start(o), table, taps, result);
+          DownBatchWide<1, kQuads>(split, size / 2, s, table, taps, result);
         }
         putDown(result);
       }
@@ -432,23 +497,25 @@ std::int32_t PolyphaseResampler::RunLanes(PolyphaseResampler* const* lanes, int 
     if (up == 2 && down == 1) {
       // Two outputs per input; 2P inputs per batch.
       constexpr int kPairs = 2;
-      while (newest(o + 4 * kPairs - 1) < taken) {
+      while (Newest<2, 1>(o + 4 * kPairs - 1) < taken) {
         double result[kMaxLanes][kPairs][2][2];
+        const std::ptrdiff_t s = start(Newest<2, 1>(o));
         if (laneCount == 2) {
-          UpBatch<2, kPairs>(history, start(o), doubled, taps, result);
+          UpBatch<2, kPairs>(history, s, doubled, taps, result);
         } else {
-          UpBatch<1, kPairs>(history, start(o), doubled, taps, result);
+          UpBatch<1, kPairs>(history, s, doubled, taps, result);
         }
         putUp(result);
       }
     } else if (up == 1 && down == 2 && split[0] != nullptr) {
       constexpr int kPairs = 3;
-      while (newest(o + 2 * kPairs - 1) < taken) {
+      while (Newest<1, 2>(o + 2 * kPairs - 1) < taken) {
         double result[kMaxLanes][kPairs][2];
+        const std::ptrdiff_t s = start(Newest<1, 2>(o));
         if (laneCount == 2) {
-          DownBatch<2, kPairs>(split, size / 2, start(o), doubled, taps, result);
+          DownBatch<2, kPairs>(split, size / 2, s, doubled, taps, result);
         } else {
-          DownBatch<1, kPairs>(split, size / 2, start(o), doubled, taps, result);
+          DownBatch<1, kPairs>(split, size / 2, s, doubled, taps, result);
         }
         putDown(result);
       }
@@ -459,7 +526,7 @@ std::int32_t PolyphaseResampler::RunLanes(PolyphaseResampler* const* lanes, int 
 #endif
     while (newest(o) < taken) {
       const double* phaseTaps = table + static_cast<std::size_t>(o % up) * taps;
-      const std::ptrdiff_t s = start(o);
+      const std::ptrdiff_t s = start(newest(o));
       for (int c = 0; c < laneCount; ++c) put(c, o, Dot(history[c] + s, phaseTaps, taps));
       ++o;
     }

@@ -56,6 +56,8 @@ class PolyphaseResampler {
                                std::ptrdiff_t inStride, std::int32_t count);
   void BuildTable();
   void Shift();
+  // Appends n samples, every stride-th float of x, after write_.
+  void Take(const float* x, std::ptrdiff_t stride, std::int32_t n);
   // Writes a sample at a place of the split history.
   void Store(std::int32_t place, double value) {
     split_[(place & 1) * (historySize_ / 2) + place / 2] = value;

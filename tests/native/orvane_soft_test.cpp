@@ -258,12 +258,15 @@ TEST(PolyphaseResamplerTest, BatchedOutputsAreThePlainSumsBitForBit) {
     PlainResampler plainLeft(single), plainRight(single);
     // Two different signals, in calls of uneven sizes that carry the
     // history across its wrap-around many times; the single resampler and
-    // the lockstep pair must both give the plain sums.
+    // the lockstep pair must both give the plain sums. The single one reads
+    // its input every first, second or third float in turn, as from a mono,
+    // stereo or wider stream.
     std::vector<float> a = Sine(20000, 3000.0, 0.9, from, 1);
     for (std::size_t i = 0; i < a.size(); i += 13) a[i] = -a[i] * 1.3f;
     const std::vector<float> b = Sine(20000, 9876.5, 0.3, from, 1, 1.0);
     std::size_t at = 0;
     std::int32_t size = 5;
+    std::ptrdiff_t stride = 1;
     while (at < a.size()) {
       const std::size_t n = std::min<std::size_t>(static_cast<std::size_t>(size), a.size() - at);
       const auto first = static_cast<std::ptrdiff_t>(at);
@@ -272,7 +275,9 @@ TEST(PolyphaseResamplerTest, BatchedOutputsAreThePlainSumsBitForBit) {
       std::vector<float> pb(b.begin() + first, b.begin() + last);
       const auto count = static_cast<std::int32_t>(n);
       std::vector<float> out(2 * n + 2), outL(2 * n + 2), outR(2 * n + 2);
-      const std::int32_t written = single.Run(out.data(), 1, pa.data(), 1, count);
+      std::vector<float> strided(n * static_cast<std::size_t>(stride), 7.0f);
+      for (std::size_t k = 0; k < n; ++k) strided[k * static_cast<std::size_t>(stride)] = pa[k];
+      const std::int32_t written = single.Run(out.data(), 1, strided.data(), stride, count);
       const std::int32_t pair = PolyphaseResampler::RunPair(left, right, outL.data(), outR.data(), 1,
                                                             pa.data(), pb.data(), 1, count);
       const std::vector<float> expected = plainLeft.Run(pa);
@@ -286,6 +291,7 @@ TEST(PolyphaseResamplerTest, BatchedOutputsAreThePlainSumsBitForBit) {
       }
       at += n;
       size = size * 7 % 3001 + 1;
+      stride = stride % 3 + 1;
     }
   }
 }
