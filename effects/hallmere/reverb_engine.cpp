@@ -261,16 +261,19 @@ struct NetworkState {
   double inputGain;
 };
 
-// The longest stretch; its intermediate values fit in scratch on the stack.
+// The longest stretch; its intermediate values fit in scratch on the stack,
+// and so does a chunk's diffused input.
 constexpr std::int32_t kMaxStretch = 256;
+constexpr std::int32_t kMaxChunk = 1024;
 
-// Over one stretch the network runs as separate loops, each over all frames
-// of the stretch: the diffused input first, then the tank, then the output
-// taps. This gives the same values as running it frame by frame, because the
-// diffused input depends on nothing in the tank, and a stretch ends before
-// any output tap's value would be written again (see ResetPositions). Each
-// loop then carries at most two short recurrences, and the tap loops run
-// several frames at a time.
+// The network runs as separate loops, each over many frames: the diffused
+// input of a whole chunk first, then over each stretch the tank, then the
+// output taps. This gives the same values as running it frame by frame,
+// because the diffused input depends on nothing in the tank, and a stretch
+// ends before any output tap's value would be written again (see
+// ResetPositions). Each loop then carries at most two short recurrences,
+// and the tap loops run several frames at a time. The diffusers' short
+// elements wrap often; their wraps cut only their own loop.
 //
 // Frame j uses index -j from each element's start pointer.
 
@@ -555,43 +558,66 @@ void ReverbEngine::Run(const float* source, const float* dry, float* out, std::u
   if constexpr (!kDelayed) dry = source;
   constexpr std::size_t kInStride = kStereo ? 2 : 1;
 
+  // Steps an element's position back over n frames, wrapping at its start.
+  const auto step = [&](int i, std::int32_t n) {
+    positions[i] -= n;
+    if (positions[i] < 0) positions[i] += lengths[i];
+  };
+
   while (frames > 0) {
-    std::int32_t n = static_cast<std::int32_t>(
-        std::min<std::uint32_t>(frames, static_cast<std::uint32_t>(kMaxStretch)));
-    for (int i = 0; i < kElementCount; ++i) n = std::min(n, positions[i] + 1);
-    for (int t = 0; t < kTapCount; ++t) n = std::min(n, cursors[t] + 1);
-    for (int t = 0; t < kOutputTaps; ++t) n = std::min(n, spans[t]);
+    const std::int32_t m = static_cast<std::int32_t>(
+        std::min<std::uint32_t>(frames, static_cast<std::uint32_t>(kMaxChunk)));
 
-    std::array<T*, kElementCount> at{};
-    for (int i = 0; i < kElementCount; ++i) at[i] = buffers[i] + positions[i];
-    std::array<const T*, kTapCount> taps{};
-    for (int t = 0; t < kTapCount; ++t) taps[t] = buffers[kTaps[t].element] + cursors[t];
+    // The diffused input of the chunk, frame j at top[-j]: the bandwidth
+    // filter over all of it, then the diffusers over stretches in which
+    // none of theirs wraps. Nothing here depends on the tank.
+    T diffused[kMaxChunk];
+    T* const top = diffused + kMaxChunk - 1;
+    RunBandwidth<T, kStereo>(source, top, m, state);
+    for (std::int32_t b = 0; b < m;) {
+      std::int32_t n = m - b;
+      for (int i = kD1; i <= kD4; ++i) n = std::min(n, positions[i] + 1);
+      const auto at = [&](int i) { return buffers[i] + positions[i]; };
+      RunDiffusers<T>(top - b, at(kD1), at(kD2), at(kD3), at(kD4), n);
+      for (int i = kD1; i <= kD4; ++i) step(i, n);
+      b += n;
+    }
 
-    // The diffused input, frame j at top[-j].
-    T diffused[kMaxStretch];
-    T* const top = diffused + kMaxStretch - 1;
-    RunBandwidth<T, kStereo>(source, top, n, state);
-    RunDiffusers<T>(top, at[kD1], at[kD2], at[kD3], at[kD4], n);
-    RunTank<T>(top, at, cursors[kOutputTaps] - positions[kL4], n, state);
-    T sumL[kMaxStretch];
-    T sumR[kMaxStretch];
-    SumTaps<T>(taps[0], taps[1], taps[2], taps[3], taps[4], taps[5], taps[6], sumL, n);
-    SumTaps<T>(taps[7], taps[8], taps[9], taps[10], taps[11], taps[12], taps[13], sumR, n);
-    MixOutputs<T, kStereo, kDelayed>(sumL, sumR, dry, out, n, inputGain, wetGain, dryGain);
+    // The tank, the taps and the output over stretches in which no tank
+    // element and no tap wraps and no output tap's value is overwritten.
+    for (std::int32_t b = 0; b < m;) {
+      std::int32_t n = std::min(m - b, kMaxStretch);
+      for (int i = kL1; i < kElementCount; ++i) n = std::min(n, positions[i] + 1);
+      for (int t = 0; t < kTapCount; ++t) n = std::min(n, cursors[t] + 1);
+      for (int t = 0; t < kOutputTaps; ++t) n = std::min(n, spans[t]);
 
-    const auto count = static_cast<std::size_t>(n);
+      std::array<T*, kElementCount> at;
+      for (int i = 0; i < kElementCount; ++i) at[i] = buffers[i] + positions[i];
+      std::array<const T*, kTapCount> taps;
+      for (int t = 0; t < kTapCount; ++t) taps[t] = buffers[kTaps[t].element] + cursors[t];
+
+      RunTank<T>(top - b, at, cursors[kOutputTaps] - positions[kL4], n, state);
+      T sumL[kMaxStretch];
+      T sumR[kMaxStretch];
+      SumTaps<T>(taps[0], taps[1], taps[2], taps[3], taps[4], taps[5], taps[6], sumL, n);
+      SumTaps<T>(taps[7], taps[8], taps[9], taps[10], taps[11], taps[12], taps[13], sumR, n);
+      const auto done = static_cast<std::size_t>(b);
+      MixOutputs<T, kStereo, kDelayed>(sumL, sumR, dry + done * kInStride, out + done * 2, n,
+                                       inputGain, wetGain, dryGain);
+
+      for (int i = kL1; i < kElementCount; ++i) step(i, n);
+      for (int t = 0; t < kTapCount; ++t) {
+        cursors[t] -= n;
+        if (cursors[t] < 0) cursors[t] += lengths[kTaps[t].element];
+      }
+      b += n;
+    }
+
+    const auto count = static_cast<std::size_t>(m);
     source += count * kInStride;
     dry += count * kInStride;
     out += count * 2;
-    frames -= static_cast<std::uint32_t>(n);
-    for (int i = 0; i < kElementCount; ++i) {
-      positions[i] -= n;
-      if (positions[i] < 0) positions[i] += lengths[i];
-    }
-    for (int t = 0; t < kTapCount; ++t) {
-      cursors[t] -= n;
-      if (cursors[t] < 0) cursors[t] += lengths[kTaps[t].element];
-    }
+    frames -= static_cast<std::uint32_t>(m);
   }
 
   positions_ = positions;

@@ -107,14 +107,16 @@ std::vector<float> Noise(std::size_t n, unsigned seed) {
   return v;
 }
 
-// Runs the engine over the input in blocks of random size up to 700 frames.
+// Runs the engine over the input in blocks of random size: mostly up to 700
+// frames, one in four up to 3000, which the engine takes in several chunks.
 std::vector<float> RunEngine(ReverbEngine& engine, const std::vector<float>& in,
                              const std::vector<float>* raw, std::uint32_t channels) {
   const std::size_t frames = in.size() / channels;
   std::vector<float> out(2 * frames);
   std::mt19937 rng(7);
   for (std::size_t at = 0; at < frames;) {
-    const auto n = static_cast<std::uint32_t>(std::min<std::size_t>(rng() % 700, frames - at));
+    const std::size_t largest = rng() % 4 == 0 ? 3000 : 700;
+    const auto n = static_cast<std::uint32_t>(std::min<std::size_t>(rng() % largest, frames - at));
     const float* src = in.data() + at * channels;
     const HRESULT hr = raw != nullptr
                            ? engine.RunNetworkDelayed(src, raw->data() + at * channels,
