@@ -28,11 +28,18 @@ typedef float Floats __attribute__((vector_size(16)));
 constexpr std::uint32_t kExponent = 0x7F800000u;
 }  // namespace finite
 
+// FiniteOrZero() of each lane of a vector of floats; Words is a vector of
+// as many 32-bit unsigned integers.
+template <typename Words, typename Floats>
+[[gnu::always_inline]] inline Floats FiniteLanesOf(Floats samples) {
+  const auto bits = __builtin_bit_cast(Words, samples);
+  const auto notFinite = (bits & finite::kExponent) == finite::kExponent;
+  return __builtin_bit_cast(Floats, bits & ~__builtin_bit_cast(Words, notFinite));
+}
+
 // FiniteOrZero() of four samples at once.
 inline finite::Floats FiniteLanes(finite::Floats samples) {
-  const auto bits = __builtin_bit_cast(finite::Bits, samples);
-  const auto notFinite = (bits & finite::kExponent) == finite::kExponent;
-  return __builtin_bit_cast(finite::Floats, bits & ~__builtin_bit_cast(finite::Bits, notFinite));
+  return FiniteLanesOf<finite::Bits>(samples);
 }
 
 // The samples of a block made finite on the way from in to out (which may be

@@ -7,9 +7,11 @@
 #include <limits>
 #include <new>
 #include <type_traits>
+#include <utility>
 
 #include "effects/hallmere/hallmere_fields.h"
 #include "maths/maths.h"
+#include "maths/pairs.h"
 #include "shell/finite_sample.h"
 #include "shell/sample_buffer.h"
 
@@ -425,32 +427,71 @@ void SumTaps(const T* __restrict a, const T* __restrict b, const T* __restrict c
   }
 }
 
+// The vectors of F frames at a time for the output: F floats of one
+// channel (Part), the 2F samples of the frames (Samples), and F doubles.
+// Each Samples holds {left, right} of each frame in turn.
+template <int F>
+struct MixVectors {
+  typedef float Part __attribute__((vector_size(4 * F)));
+  typedef float Samples __attribute__((vector_size(8 * F)));
+  typedef double Doubles __attribute__((vector_size(8 * F)));
+  typedef std::uint32_t Words __attribute__((vector_size(8 * F)));
+  using One = std::make_integer_sequence<int, F>;
+  using Two = std::make_integer_sequence<int, 2 * F>;
+
+  // Lane i of a0 b0 a1 b1 ... for two vectors of F lanes.
+  static constexpr int Zipped(int i) { return i % 2 != 0 ? F + i / 2 : i / 2; }
+  // Lanes kFrom on of that, or of a and b one after the other.
+  template <int kFrom, typename V, int... I>
+  [[gnu::always_inline]] static auto Zip(V a, V b, std::integer_sequence<int, I...>) {
+    return __builtin_shufflevector(a, b, Zipped(kFrom + I)...);
+  }
+  template <int kFrom, typename V, int... I>
+  [[gnu::always_inline]] static auto Follow(V a, V b, std::integer_sequence<int, I...>) {
+    return __builtin_shufflevector(a, b, (kFrom + I)...);
+  }
+
+  // Each sample of a mono part twice, for left and right.
+  [[gnu::always_inline]] static Samples Twice(Part m) { return Zip<0>(m, m, Two{}); }
+  [[gnu::always_inline]] static Samples Interleaved(Part l, Part r) { return Zip<0>(l, r, Two{}); }
+  // The first and second F samples of the frames of l and r.
+  [[gnu::always_inline]] static Doubles FirstOf(Doubles l, Doubles r) { return Zip<0>(l, r, One{}); }
+  [[gnu::always_inline]] static Doubles SecondOf(Doubles l, Doubles r) { return Zip<F>(l, r, One{}); }
+  [[gnu::always_inline]] static Part First(Samples x) { return Follow<0>(x, x, One{}); }
+  [[gnu::always_inline]] static Part Second(Samples x) { return Follow<F>(x, x, One{}); }
+  [[gnu::always_inline]] static Samples Joined(Part a, Part b) { return Follow<0>(a, b, Two{}); }
+};
+
 // The output frames: the tap sums × wet gain plus the dry signal. Without a
 // pre-delay the dry signal is the input × input gain (rounded to the
 // network's precision) × dry gain, summed with the wet value in double;
 // with one (kDelayed) it is the raw input × dry gain, added to the wet value
-// once that is rounded to a float.
-template <typename T, bool kStereo, bool kDelayed>
-void MixOutputs(const T* __restrict yL, const T* __restrict yR, const float* __restrict dry,
-                float* __restrict out, std::ptrdiff_t n, double inputGain, double wetGain,
-                double dryGain) {
-  using Doubles = VectorOf<double>::Type;
-  using Floats = VectorOf<float>::Type;
-  typedef float Halves __attribute__((vector_size(8)));
+// once that is rounded to a float. F frames at a time from j on, each lane
+// one sample given the operations of the frame-by-frame loop at the end;
+// returns the first frame left over.
+template <int F, typename T, bool kStereo, bool kDelayed>
+[[gnu::always_inline]] inline std::ptrdiff_t MixFrames(const T* __restrict yL,
+                                                      const T* __restrict yR,
+                                                      const float* __restrict dry,
+                                                      float* __restrict out, std::ptrdiff_t j,
+                                                      std::ptrdiff_t n, double inputGain,
+                                                      double wetGain, double dryGain) {
+  using M = MixVectors<F>;
+  using Part = typename M::Part;
+  using Samples = typename M::Samples;
+  using Doubles = typename M::Doubles;
+  using Words = typename M::Words;
   const T dryGainT = static_cast<T>(dryGain);
-  // Two frames at a time, each lane one sample given the operations of the
-  // frame-by-frame loop after: {left, right} of frame j, then of frame j + 1.
-  std::ptrdiff_t j = 0;
-  for (; j + 2 <= n; j += 2) {
-    Floats x;
+  for (; j + F <= n; j += F) {
+    Samples x;
     if constexpr (kStereo) {
       std::memcpy(&x, dry + 2 * j, sizeof x);
     } else {
-      Halves m;
+      Part m;
       std::memcpy(&m, dry + j, sizeof m);
-      x = __builtin_shufflevector(m, m, 0, 0, 1, 1);
+      x = M::Twice(m);
     }
-    x = FiniteLanes(x);
+    x = FiniteLanesOf<Words>(x);
     Doubles wet0;
     Doubles wet1;
     if constexpr (std::is_same_v<T, double>) {
@@ -458,44 +499,67 @@ void MixOutputs(const T* __restrict yL, const T* __restrict yR, const float* __r
       Doubles r;
       std::memcpy(&l, yL + j, sizeof l);
       std::memcpy(&r, yR + j, sizeof r);
-      wet0 = __builtin_shufflevector(l, r, 0, 2);
-      wet1 = __builtin_shufflevector(l, r, 1, 3);
+      wet0 = M::FirstOf(l, r);
+      wet1 = M::SecondOf(l, r);
     } else {
-      Halves l;
-      Halves r;
+      Part l;
+      Part r;
       std::memcpy(&l, yL + j, sizeof l);
       std::memcpy(&r, yR + j, sizeof r);
-      const Floats y = __builtin_shufflevector(l, r, 0, 2, 1, 3);
-      wet0 = __builtin_convertvector(__builtin_shufflevector(y, y, 0, 1), Doubles);
-      wet1 = __builtin_convertvector(__builtin_shufflevector(y, y, 2, 3), Doubles);
+      const Samples y = M::Interleaved(l, r);
+      wet0 = __builtin_convertvector(M::First(y), Doubles);
+      wet1 = __builtin_convertvector(M::Second(y), Doubles);
     }
-    const Doubles x0 = __builtin_convertvector(__builtin_shufflevector(x, x, 0, 1), Doubles);
-    const Doubles x1 = __builtin_convertvector(__builtin_shufflevector(x, x, 2, 3), Doubles);
-    Floats y;
+    const Doubles x0 = __builtin_convertvector(M::First(x), Doubles);
+    const Doubles x1 = __builtin_convertvector(M::Second(x), Doubles);
+    Samples y;
     if constexpr (kDelayed) {
-      const Halves w0 = __builtin_convertvector(wet0 * wetGain, Halves);
-      const Halves w1 = __builtin_convertvector(wet1 * wetGain, Halves);
+      const Part w0 = __builtin_convertvector(wet0 * wetGain, Part);
+      const Part w1 = __builtin_convertvector(wet1 * wetGain, Part);
       if constexpr (std::is_same_v<T, double>) {
         const Doubles o0 = __builtin_convertvector(w0, Doubles) + x0 * dryGainT;
         const Doubles o1 = __builtin_convertvector(w1, Doubles) + x1 * dryGainT;
-        y = __builtin_shufflevector(__builtin_convertvector(o0, Halves),
-                                    __builtin_convertvector(o1, Halves), 0, 1, 2, 3);
+        y = M::Joined(__builtin_convertvector(o0, Part), __builtin_convertvector(o1, Part));
       } else {
-        y = __builtin_shufflevector(w0, w1, 0, 1, 2, 3) + x * dryGainT;
+        y = M::Joined(w0, w1) + x * dryGainT;
       }
     } else {
       Doubles d0 = x0 * inputGain;
       Doubles d1 = x1 * inputGain;
       if constexpr (!std::is_same_v<T, double>) {
-        d0 = __builtin_convertvector(__builtin_convertvector(d0, Halves), Doubles);
-        d1 = __builtin_convertvector(__builtin_convertvector(d1, Halves), Doubles);
+        d0 = __builtin_convertvector(__builtin_convertvector(d0, Part), Doubles);
+        d1 = __builtin_convertvector(__builtin_convertvector(d1, Part), Doubles);
       }
-      y = __builtin_shufflevector(__builtin_convertvector(wet0 * wetGain + d0 * dryGain, Halves),
-                                  __builtin_convertvector(wet1 * wetGain + d1 * dryGain, Halves),
-                                  0, 1, 2, 3);
+      y = M::Joined(__builtin_convertvector(wet0 * wetGain + d0 * dryGain, Part),
+                    __builtin_convertvector(wet1 * wetGain + d1 * dryGain, Part));
     }
     std::memcpy(out + 2 * j, &y, sizeof y);
   }
+  return j;
+}
+
+#if VELMORA_FOUR_LANES
+template <typename T, bool kStereo, bool kDelayed>
+VELMORA_FOUR_LANES_TARGET std::ptrdiff_t MixFramesWide(const T* yL, const T* yR, const float* dry,
+                                                       float* out, std::ptrdiff_t n,
+                                                       double inputGain, double wetGain,
+                                                       double dryGain) {
+  return MixFrames<4, T, kStereo, kDelayed>(yL, yR, dry, out, 0, n, inputGain, wetGain, dryGain);
+}
+#endif
+
+template <typename T, bool kStereo, bool kDelayed>
+void MixOutputs(const T* __restrict yL, const T* __restrict yR, const float* __restrict dry,
+                float* __restrict out, std::ptrdiff_t n, double inputGain, double wetGain,
+                double dryGain) {
+  std::ptrdiff_t j = 0;
+#if VELMORA_FOUR_LANES
+  if (maths::lanes::FourLanes()) {
+    j = MixFramesWide<T, kStereo, kDelayed>(yL, yR, dry, out, n, inputGain, wetGain, dryGain);
+  }
+#endif
+  j = MixFrames<2, T, kStereo, kDelayed>(yL, yR, dry, out, j, n, inputGain, wetGain, dryGain);
+  const T dryGainT = static_cast<T>(dryGain);
   for (; j < n; ++j) {
     const float xL = FiniteOrZero(kStereo ? dry[2 * j] : dry[j]);
     const float xR = FiniteOrZero(kStereo ? dry[2 * j + 1] : dry[j]);
