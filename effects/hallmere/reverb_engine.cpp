@@ -417,11 +417,32 @@ void RunTank(const T* __restrict top, const std::array<T*, kElementCount>& e,
 
 // One output channel's taps over a stretch whose network has already run:
 // y[j] is the signed sum, in order, of the seven taps' values at index -j.
+// A vector of frames is summed as the taps hold it, in descending order,
+// and turned round once.
 template <typename T>
 void SumTaps(const T* __restrict a, const T* __restrict b, const T* __restrict c,
              const T* __restrict d, const T* __restrict e, const T* __restrict f,
              const T* __restrict g, T* __restrict y, std::ptrdiff_t n) {
-  for (std::ptrdiff_t j = 0; j < n; ++j) {
+  using V = typename VectorOf<T>::Type;
+  constexpr std::ptrdiff_t kWidth = 16 / sizeof(T);
+  const auto at = [](const T* p) {
+    V v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+  };
+  std::ptrdiff_t j = 0;
+  for (; j + kWidth <= n; j += kWidth) {
+    const std::ptrdiff_t k = -j - (kWidth - 1);
+    const V sum = at(a + k) + at(b + k) - at(c + k) + at(d + k) - at(e + k) - at(f + k) - at(g + k);
+    V forward;
+    if constexpr (kWidth == 4) {
+      forward = __builtin_shufflevector(sum, sum, 3, 2, 1, 0);
+    } else {
+      forward = __builtin_shufflevector(sum, sum, 1, 0);
+    }
+    std::memcpy(y + j, &forward, sizeof forward);
+  }
+  for (; j < n; ++j) {
     const std::ptrdiff_t k = -j;
     y[j] = a[k] + b[k] - c[k] + d[k] - e[k] - f[k] - g[k];
   }
