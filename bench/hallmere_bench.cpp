@@ -1,5 +1,5 @@
 // Throughput of Hallmere's engine call at 44.1 kHz, stereo in and out, in
-// blocks of 4096 frames. Items are frames; the "realtime" counter is the
+// blocks of 4096 frames, and of 441 (10 ms, as many hosts deliver them). Items are frames; the "realtime" counter is the
 // multiple of real time at 44.1 kHz; "per_frame" is the time of one stereo frame.
 #include <benchmark/benchmark.h>
 
@@ -42,9 +42,9 @@ std::vector<float> Noise(std::size_t values) {
 }
 
 // Runs the default program with the given precision, pre-delay and input
-// channel count.
+// channel count, in blocks of the given size.
 void RunReverb(benchmark::State& state, std::int32_t bits, std::int32_t predelayMs,
-               std::uint16_t channels) {
+               std::uint16_t channels, std::uint32_t blockFrames = kBlockFrames) {
   NoWindows windows;
   EffectCore core(Descriptor(), windows);
   core.SetParameters(Descriptor().programs[0].values.data());
@@ -57,16 +57,16 @@ void RunReverb(benchmark::State& state, std::int32_t bits, std::int32_t predelay
     state.SkipWithError("StartStreaming failed");
     return;
   }
-  const std::vector<float> in = Noise(std::size_t{kBlockFrames} * channels);
-  std::vector<float> out(2 * std::size_t{kBlockFrames});
+  const std::vector<float> in = Noise(std::size_t{blockFrames} * channels);
+  std::vector<float> out(2 * std::size_t{blockFrames});
   for (auto _ : state) {
-    std::uint32_t inFrames = kBlockFrames;
-    std::uint32_t outFrames = kBlockFrames;
+    std::uint32_t inFrames = blockFrames;
+    std::uint32_t outFrames = blockFrames;
     processor.ProcessFloat(kProcessContinue, in.data(), &inFrames, out.data(), &outFrames);
     benchmark::DoNotOptimize(out.data());
     benchmark::ClobberMemory();
   }
-  const auto frames = static_cast<std::int64_t>(state.iterations()) * kBlockFrames;
+  const auto frames = static_cast<std::int64_t>(state.iterations()) * blockFrames;
   state.SetItemsProcessed(frames);
   state.counters["realtime"] =
       benchmark::Counter(static_cast<double>(frames) / kSampleRate, benchmark::Counter::kIsRate);
@@ -79,6 +79,11 @@ void BM_ReverbStereo32(benchmark::State& state) {
   RunReverb(state, 0, 0, 2);
 }
 BENCHMARK(BM_ReverbStereo32);
+
+void BM_ReverbStereo32Blocks441(benchmark::State& state) {
+  RunReverb(state, 0, 0, 2, 441);
+}
+BENCHMARK(BM_ReverbStereo32Blocks441);
 
 void BM_ReverbStereo64(benchmark::State& state) {
   RunReverb(state, 1, 0, 2);

@@ -263,45 +263,57 @@ struct NetworkState {
   double inputGain;
 };
 
-// The longest stretch; its intermediate values fit in scratch on the stack,
-// and so does a chunk's diffused input.
+// The longest stretch and the longest chunk; their intermediate values fit
+// in scratch on the stack.
 constexpr std::int32_t kMaxStretch = 256;
-constexpr std::int32_t kMaxChunk = 1024;
+constexpr std::int32_t kMaxChunk = 256;
 
-// The network runs as separate loops, each over many frames: the diffused
-// input of a whole chunk first, then over each stretch the tank, then the
-// output taps. This gives the same values as running it frame by frame,
-// because the diffused input depends on nothing in the tank, and a stretch
-// ends before any output tap's value would be written again (see
-// ResetPositions). Each loop then carries at most two short recurrences,
-// and the tap loops run several frames at a time. The diffusers' short
-// elements wrap often; their wraps cut only their own loop.
+// The network runs as separate loops, each over many frames. A block goes
+// chunk by chunk: the diffused input of a whole chunk first, then over each
+// stretch of it the tank, then the output taps. This gives the same values
+// as running it frame by frame, because the diffused input depends on
+// nothing in the tank, and a stretch ends before any output tap's value
+// would be written again (see ResetPositions). Each loop then carries at
+// most three short recurrences, and the tap loops run several frames at a
+// time. The diffusers' short elements wrap often; their wraps cut only
+// their own loop. The bandwidth filter's recurrence, which waits on nothing
+// in the network, runs for the next chunk beside the tank's, so that the
+// processor works the two at once.
 //
 // Frame j uses index -j from each element's start pointer.
 
-// The tank's input through the bandwidth filter: frame j's value at
-// top[-j], as the elements hold theirs.
+// The bandwidth filter's input for each frame, u[j] for frame j, each
+// product rounded to the network's precision.
 template <typename T, bool kStereo>
-void RunBandwidth(const float* __restrict source, T* __restrict top, std::ptrdiff_t n,
-                  NetworkState<T>& state) {
-  const T bandwidth = state.bandwidth;
-  const double inputGain = state.inputGain;
-  T bandwidthState = state.bandwidthState;
+void FilterInputs(const float* __restrict source, T* __restrict u, std::ptrdiff_t n,
+                  double inputGain) {
   for (std::ptrdiff_t j = 0; j < n; ++j) {
-    // Each product rounded to the network's precision.
-    T u;
     if constexpr (kStereo) {
-      const auto inL = static_cast<T>(static_cast<double>(FiniteOrZero(source[2 * j])) * inputGain);
+      const auto inL =
+          static_cast<T>(static_cast<double>(FiniteOrZero(source[2 * j])) * inputGain);
       const auto inR =
           static_cast<T>(static_cast<double>(FiniteOrZero(source[2 * j + 1])) * inputGain);
-      u = (inL + inR) * T(0.5);
+      u[j] = (inL + inR) * T(0.5);
     } else {
-      u = static_cast<T>(static_cast<double>(FiniteOrZero(source[j])) * inputGain);
+      u[j] = static_cast<T>(static_cast<double>(FiniteOrZero(source[j])) * inputGain);
     }
-    bandwidthState = bandwidthState + bandwidth * (u - bandwidthState);
-    top[-j] = bandwidthState;
   }
-  state.bandwidthState = bandwidthState;
+}
+
+// The bandwidth filter's state after input u.
+template <typename T>
+[[gnu::always_inline]] inline T Filtered(T state, T u, T bandwidth) {
+  return state + bandwidth * (u - state);
+}
+
+// The tank's input through the bandwidth filter, from its inputs u: frame
+// j's value at top[-j], as the elements hold theirs.
+template <typename T>
+void RunBandwidth(const T* __restrict u, T* __restrict top, std::ptrdiff_t n,
+                  NetworkState<T>& state) {
+  T filtered = state.bandwidthState;
+  for (std::ptrdiff_t j = 0; j < n; ++j) top[-j] = filtered = Filtered(filtered, u[j], state.bandwidth);
+  state.bandwidthState = filtered;
 }
 
 // The values of an SSE2 register.
@@ -362,9 +374,12 @@ void RunDiffusers(T* __restrict top, T* __restrict e1, T* __restrict e2, T* __re
 // Both tank halves, each an inverted all-pass, a delay, damping, an
 // all-pass and a delay. The left half is fed from R4 before the right half
 // writes it; the right half is fed from L4 just after the left half wrote it.
-template <typename T>
+// With kInput, the first frames of the stretch (up to `inputs`) also run
+// the next chunk's inputs through the bandwidth filter, frame j's to next[-j].
+template <typename T, bool kInput>
 void RunTank(const T* __restrict top, const std::array<T*, kElementCount>& e,
-             std::ptrdiff_t feedOffset, std::ptrdiff_t n, NetworkState<T>& state) {
+             std::ptrdiff_t feedOffset, std::ptrdiff_t n, NetworkState<T>& state,
+             const T* __restrict nextInputs, T* __restrict next, std::ptrdiff_t inputs) {
   using C = AllPass<T>;
   T* __restrict const l1 = e[kL1];
   T* __restrict const l2 = e[kL2];
@@ -378,8 +393,13 @@ void RunTank(const T* __restrict top, const std::array<T*, kElementCount>& e,
   const T damping = state.damping;
   T leftState = state.leftState;
   T rightState = state.rightState;
+  const T bandwidth = state.bandwidth;
+  T filtered = state.bandwidthState;
   for (std::ptrdiff_t j = 0; j < n; ++j) {
     const std::ptrdiff_t k = -j;
+    if constexpr (kInput) {
+      if (j < inputs) next[k] = filtered = Filtered(filtered, nextInputs[j], bandwidth);
+    }
     const T u = top[k];
 
     T t = u + decay * r4[k];
@@ -413,6 +433,7 @@ void RunTank(const T* __restrict top, const std::array<T*, kElementCount>& e,
   }
   state.leftState = leftState;
   state.rightState = rightState;
+  state.bandwidthState = filtered;
 }
 
 // One output channel's taps over a stretch whose network has already run:
@@ -649,16 +670,30 @@ void ReverbEngine::Run(const float* source, const float* dry, float* out, std::u
     if (positions[i] < 0) positions[i] += lengths[i];
   };
 
+  // Two chunks' diffused input: the next one's filtered input is made
+  // while this one's goes through the tank.
+  T diffused[2][kMaxChunk];
+  std::uint32_t chunk = 0;
   while (frames > 0) {
     const std::int32_t m = static_cast<std::int32_t>(
         std::min<std::uint32_t>(frames, static_cast<std::uint32_t>(kMaxChunk)));
 
     // The diffused input of the chunk, frame j at top[-j]: the bandwidth
-    // filter over all of it, then the diffusers over stretches in which
-    // none of theirs wraps. Nothing here depends on the tank.
-    T diffused[kMaxChunk];
-    T* const top = diffused + kMaxChunk - 1;
-    RunBandwidth<T, kStereo>(source, top, m, state);
+    // filter over all of it (the first chunk's here, the others' beside the
+    // tank of the chunk before), then the diffusers over stretches in which
+    // none of theirs wraps.
+    T* const top = diffused[chunk % 2] + kMaxChunk - 1;
+    T* const next = diffused[(chunk + 1) % 2] + kMaxChunk - 1;
+    T inputs[kMaxChunk];
+    if (chunk == 0) {
+      FilterInputs<T, kStereo>(source, inputs, m, inputGain);
+      RunBandwidth<T>(inputs, top, m, state);
+    }
+    ++chunk;
+    const std::int32_t following = static_cast<std::int32_t>(std::min<std::uint32_t>(
+        frames - static_cast<std::uint32_t>(m), static_cast<std::uint32_t>(kMaxChunk)));
+    FilterInputs<T, kStereo>(source + static_cast<std::size_t>(m) * kInStride, inputs, following,
+                             inputGain);
     for (std::int32_t b = 0; b < m;) {
       std::int32_t n = m - b;
       for (int i = kD1; i <= kD4; ++i) n = std::min(n, positions[i] + 1);
@@ -681,7 +716,12 @@ void ReverbEngine::Run(const float* source, const float* dry, float* out, std::u
       std::array<const T*, kTapCount> taps;
       for (int t = 0; t < kTapCount; ++t) taps[t] = buffers[kTaps[t].element] + cursors[t];
 
-      RunTank<T>(top - b, at, cursors[kOutputTaps] - positions[kL4], n, state);
+      const std::ptrdiff_t feed = cursors[kOutputTaps] - positions[kL4];
+      if (b < following) {
+        RunTank<T, true>(top - b, at, feed, n, state, inputs + b, next - b, following - b);
+      } else {
+        RunTank<T, false>(top - b, at, feed, n, state, nullptr, nullptr, 0);
+      }
       T sumL[kMaxStretch];
       T sumR[kMaxStretch];
       SumTaps<T>(taps[0], taps[1], taps[2], taps[3], taps[4], taps[5], taps[6], sumL, n);
