@@ -345,7 +345,9 @@ void Widen(const float* from, std::ptrdiff_t stride, double* to, std::int32_t n)
       Put(to + k, __builtin_convertvector(Load<FloatPair>(from + k), DoublePair));
     }
   } else if (stride == 2) {
-    for (; k + 2 <= n; k += 2) {
+    // Four floats are read for two samples: the last ones go one at a time,
+    // so that nothing past the last sample is read.
+    for (; k + 3 <= n; k += 2) {
       const FloatQuad q = Load<FloatQuad>(from + 2 * k);
       Put(to + k, __builtin_convertvector(__builtin_shufflevector(q, q, 0, 2), DoublePair));
     }
