@@ -16,6 +16,7 @@
 #include "shell/effect_instance.h"
 #include "shell/engine_call.h"
 #include "shell/window_port.h"
+#include "effect_cases.h"
 #include "test_support.h"
 
 namespace {
@@ -61,52 +62,18 @@ namespace velmora {
 namespace {
 
 
-struct Case {
-  const char* effect;
-  std::uint16_t tag;
-  std::uint16_t channels;
-  std::vector<std::pair<const char*, std::int32_t>> settings;
-};
+using testing::EffectCase;
 
-// Windows that are there, so the meters measure and post too.
-class Windows final : public IWindowPort {
- public:
-  bool IsWindow(WindowHandle window) override { return window != 0; }
-  bool IsWindowVisible(WindowHandle window) override { return window != 0; }
-  void PostMessage(WindowHandle, std::uint32_t, std::uintptr_t, std::intptr_t) override {}
-};
-
-// Failure messages name the case.
-void PrintTo(const Case& c, std::ostream* os) {
-  *os << c.effect << (c.tag == kFormatTagPcm ? " 16-bit " : " float ") << c.channels << " ch";
-  for (const auto& [name, value] : c.settings) *os << ' ' << name << '=' << value;
-}
-
-class SteadyStateTest : public ::testing::TestWithParam<Case> {};
+class SteadyStateTest : public ::testing::TestWithParam<EffectCase> {};
 
 TEST_P(SteadyStateTest, NoAllocationAfterTheFirstBlocks) {
-  const Case& c = GetParam();
-  const PluginRecord* plugin = FindEffect(c.effect);
-  ASSERT_NE(plugin, nullptr);
-  Windows windows;
-  std::unique_ptr<EffectInstance> effect = EffectInstance::Create(*plugin, windows);
-  ASSERT_TRUE(effect);
-  IEffectControl& control = effect->Control();
-  for (const auto& [name, value] : c.settings) {
-    const int field = plugin->descriptor.FindField(name);
-    ASSERT_GE(field, 0) << name;
-    control.PutField(static_cast<std::size_t>(field), value);
-  }
-  effect->Core().RegisterWindow(0x200, 32700);
-
-  const ConnectedFormat in = testing::Wave(c.tag, c.channels, 48000);
-  const std::uint16_t outChannels =
-      plugin->descriptor.channelRule == ChannelRule::kAlwaysStereo ? 2 : c.channels;
-  const ConnectedFormat out = testing::Wave(c.tag, outChannels, 48000);
-  effect->SetFormat(0, in);
-  effect->SetFormat(1, out);
-  IEffectProcessor& processor = effect->Processor();
-  ASSERT_GE(processor.StartStreaming(), S_OK);
+  const EffectCase& c = GetParam();
+  testing::ShownWindows windows;
+  testing::StreamingEffect s = testing::StartEffect(c, windows, 48000, true);
+  ASSERT_TRUE(s.effect);
+  const ConnectedFormat& in = s.in;
+  const ConnectedFormat& out = s.out;
+  IEffectProcessor& processor = s.effect->Processor();
 
   constexpr std::uint32_t kFrames = 4096;
   std::vector<std::uint8_t> input(kFrames * in.blockAlign);
@@ -140,38 +107,8 @@ TEST_P(SteadyStateTest, NoAllocationAfterTheFirstBlocks) {
   processor.StopStreaming();
 }
 
-std::vector<Case> Cases() {
-  const std::vector<std::pair<const char*, std::vector<std::pair<const char*, std::int32_t>>>>
-      effects = {
-          {"echorin", {}},
-          {"echorin", {{"Bypass", 1}}},
-          {"hallmere", {}},
-          {"hallmere", {{"Bits", 1}, {"Predelay", 90}}},
-          {"swirlen", {}},
-          {"mirellon", {{"Band1Gain", 120}}},
-          {"orvane", {{"Knee", 1}, {"Dither", 0}}},
-          {"orvane", {{"Threshold", -1200}, {"Dither", 0}}},
-          {"tavelin", {{"Threshold", -2000}, {"Wall", 1}}},
-          {"tavelin", {{"Detector", 0}, {"MeterMode", 3}}},
-      };
-  std::vector<Case> cases;
-  for (const auto& [effect, settings] : effects) {
-    for (const std::uint16_t tag : {kFormatTagPcm, kFormatTagFloat}) {
-      for (const std::uint16_t channels : {std::uint16_t{1}, std::uint16_t{2}}) {
-        cases.push_back({effect, tag, channels, settings});
-      }
-    }
-  }
-  return cases;
-}
-
-std::string CaseName(const ::testing::TestParamInfo<Case>& info) {
-  return std::string(info.param.effect) + std::to_string(info.index) +
-         (info.param.tag == kFormatTagPcm ? "Pcm16" : "Float") +
-         (info.param.channels == 1 ? "Mono" : "Stereo");
-}
-
-INSTANTIATE_TEST_SUITE_P(EveryEffect, SteadyStateTest, ::testing::ValuesIn(Cases()), CaseName);
+INSTANTIATE_TEST_SUITE_P(EveryEffect, SteadyStateTest, ::testing::ValuesIn(testing::EffectCases()),
+                         testing::CaseName);
 
 }  // namespace
 }  // namespace velmora
