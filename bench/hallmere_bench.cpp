@@ -1,6 +1,7 @@
 // Throughput of Hallmere's engine call at 44.1 kHz, stereo in and out, in
-// blocks of 4096 frames, and of 441 (10 ms, as many hosts deliver them). Items are frames; the "realtime" counter is the
-// multiple of real time at 44.1 kHz; "per_frame" is the time of one stereo frame.
+// blocks of 4096 frames, and of 441 (10 ms, as many hosts deliver them).
+// Items are frames; the "realtime" counter is the multiple of real time at
+// 44.1 kHz; "per_frame" is the time of one stereo frame.
 #include <benchmark/benchmark.h>
 
 #include <array>

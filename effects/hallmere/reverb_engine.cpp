@@ -312,7 +312,10 @@ template <typename T>
 void RunBandwidth(const T* __restrict u, T* __restrict top, std::ptrdiff_t n,
                   NetworkState<T>& state) {
   T filtered = state.bandwidthState;
-  for (std::ptrdiff_t j = 0; j < n; ++j) top[-j] = filtered = Filtered(filtered, u[j], state.bandwidth);
+  for (std::ptrdiff_t j = 0; j < n; ++j) {
+    filtered = Filtered(filtered, u[j], state.bandwidth);
+    top[-j] = filtered;
+  }
   state.bandwidthState = filtered;
 }
 
@@ -497,8 +500,12 @@ struct MixVectors {
   [[gnu::always_inline]] static Samples Twice(Part m) { return Zip<0>(m, m, Two{}); }
   [[gnu::always_inline]] static Samples Interleaved(Part l, Part r) { return Zip<0>(l, r, Two{}); }
   // The first and second F samples of the frames of l and r.
-  [[gnu::always_inline]] static Doubles FirstOf(Doubles l, Doubles r) { return Zip<0>(l, r, One{}); }
-  [[gnu::always_inline]] static Doubles SecondOf(Doubles l, Doubles r) { return Zip<F>(l, r, One{}); }
+  [[gnu::always_inline]] static Doubles FirstOf(Doubles l, Doubles r) {
+    return Zip<0>(l, r, One{});
+  }
+  [[gnu::always_inline]] static Doubles SecondOf(Doubles l, Doubles r) {
+    return Zip<F>(l, r, One{});
+  }
   [[gnu::always_inline]] static Part First(Samples x) { return Follow<0>(x, x, One{}); }
   [[gnu::always_inline]] static Part Second(Samples x) { return Follow<F>(x, x, One{}); }
   [[gnu::always_inline]] static Samples Joined(Part a, Part b) { return Follow<0>(a, b, Two{}); }

@@ -70,14 +70,14 @@ template <typename L>
 
 // The envelopes that follow(i) works out frame by frame and returns, stored
 // in envelopes[i] (follow runs as a copy in locals and is given back at the
-// end, as maths::FollowAndRaise runs it), and the soft knee's gain of each above its start, 1 for the
-// others: lanes with an envelope above it are worked out together, a lane
-// under it working on a stand-in and keeping 1. The functions go in three
-// passes over the span, each short enough for the processor to overlap its
-// turns: the slopes (each lane set's after the next set has been followed,
-// so that the processor has them to do while it waits on each envelope),
-// then the start's powers, then the envelopes' powers. n is at most
-// kSpanFrames.
+// end, as maths::FollowAndRaise runs it), and the soft knee's gain of each
+// above its start, 1 for the others: lanes with an envelope above it are
+// worked out together, a lane under it working on a stand-in and keeping 1.
+// The functions go in three passes over the span, each short enough for the
+// processor to overlap its turns: the slopes (each lane set's after the next
+// set has been followed, so that the processor has them to do while it
+// waits on each envelope), then the start's powers, then the envelopes'
+// powers. n is at most kSpanFrames.
 template <typename L, typename Follow>
 [[gnu::always_inline]] inline void SoftGains(double* envelopes, double* gains, std::int32_t n,
                                              double kneeStart, double ratio, Follow& follow) {
@@ -475,8 +475,8 @@ struct CompressorEngine::Follower {
   }
 
   // The envelopes that follow(i) works out and returns, stored in
-  // envelopes[i], and the soft knee's Gain() of each, several at a time (the hard knee's come
-  // beside the envelopes from the power table).
+  // envelopes[i], and the soft knee's Gain() of each, several at a time
+  // (the hard knee's come beside the envelopes from the power table).
   template <typename Follow>
   void SoftKneeGains(double* envelopes, double* gains, std::int32_t n, Follow& follow) const {
 #if VELMORA_FOUR_LANES
