@@ -6,7 +6,7 @@
 # to CMake for every tree.
 #   VELMORA_SANITIZE=1 adds build/sanitize (the native tree under
 #   AddressSanitizer and UndefinedBehaviorSanitizer) and build/tsan (the
-#   core's tests under ThreadSanitizer).
+#   core's tests and the renderer's writing thread under ThreadSanitizer).
 #   VELMORA_RELEASE=1 adds build/release, the native tree as a user's
 #   -DCMAKE_BUILD_TYPE=Release builds it (-O3 brings warnings of its own).
 set -euo pipefail
@@ -49,5 +49,5 @@ if [ "${VELMORA_SANITIZE:-0}" = 1 ]; then
   configure build/sanitize -DCMAKE_BUILD_TYPE=Debug -DVELMORA_SANITIZE=ON "$@"
   ninja -C build/sanitize
   configure build/tsan -DCMAKE_BUILD_TYPE=Debug -DVELMORA_TSAN=ON "$@"
-  ninja -C build/tsan velmora_tests soak_tests
+  ninja -C build/tsan velmora_tests soak_tests velmora_cli_tests
 fi

@@ -22,9 +22,11 @@ ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:ha
   ctest --test-dir build/sanitize --output-on-failure -j "$jobs" || status=1
 echo "== fuzzing: each target for a bounded time under AddressSanitizer and UndefinedBehaviorSanitizer"
 VELMORA_FUZZ_SECONDS=${VELMORA_FUZZ_SECONDS:-40} bash scripts/fuzz.sh || status=1
-echo "== thread sanitizer (locks and snapshots)"
+echo "== thread sanitizer (locks, snapshots and the renderer's writing thread)"
 TSAN_OPTIONS=halt_on_error=1 build/tsan/tests/native/velmora_tests --gtest_brief=1 || status=1
 TSAN_OPTIONS=halt_on_error=1 build/tsan/tests/native/soak_tests --gtest_brief=1 || status=1
+TSAN_OPTIONS=halt_on_error=1 build/tsan/tools/velmora/velmora_cli_tests --gtest_brief=1 \
+  --gtest_filter='WriteBehind*' || status=1
 echo "== cross-built tests under Wine"
 ctest --test-dir build/cross --output-on-failure || status=1
 echo "== 32-bit modules: exports"

@@ -1,5 +1,8 @@
 #include "audio_file.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cctype>
 #include <string_view>
@@ -87,30 +90,50 @@ AudioFile AudioFile::Create(int fd, int format, std::uint32_t sampleRate, std::u
 AudioFile AudioFile::Create(const std::filesystem::path& path, int format, std::uint32_t sampleRate,
                             std::uint16_t channels, const std::filesystem::path& shownName) {
   SF_INFO info = WriteInfo(format, sampleRate, channels, Shown(shownName));
-  SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
+  // Opened here, as the library would open it, so that the descriptor is
+  // known for the writeback hint.
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd < 0) throw RuntimeError(CannotWrite(shownName, LastSystemError()));
+  SNDFILE* file = sf_open_fd(fd, SFM_WRITE, &info, SF_FALSE);
   if (file == nullptr) {
-    throw RuntimeError(CannotWrite(shownName, InWords(sf_strerror(nullptr))));
+    const std::string reason = InWords(sf_strerror(nullptr));
+    ::close(fd);
+    throw RuntimeError(CannotWrite(shownName, reason));
   }
-  return AudioFile(file, info, shownName);
+  AudioFile created(file, info, shownName);
+  created.fd_ = fd;
+  return created;
 }
 
 AudioFile::AudioFile(AudioFile&& other) noexcept
     : file_(std::exchange(other.file_, nullptr)),
+      fd_(std::exchange(other.fd_, -1)),
       info_(other.info_),
       shownName_(std::move(other.shownName_)) {}
 
 AudioFile& AudioFile::operator=(AudioFile&& other) noexcept {
   if (this != &other) {
-    if (file_ != nullptr) sf_close(file_);
+    Release();
     file_ = std::exchange(other.file_, nullptr);
+    fd_ = std::exchange(other.fd_, -1);
     info_ = other.info_;
     shownName_ = std::move(other.shownName_);
   }
   return *this;
 }
 
-AudioFile::~AudioFile() {
-  if (file_ != nullptr) sf_close(file_);
+AudioFile::~AudioFile() { Release(); }
+
+void AudioFile::Release() {
+  if (file_ != nullptr) sf_close(std::exchange(file_, nullptr));
+  if (fd_ >= 0) ::close(std::exchange(fd_, -1));
+}
+
+void AudioFile::StartWriteback() {
+#if defined(__linux__)
+  // Only a hint: a pipe or a device refuses it, which changes nothing.
+  if (fd_ >= 0) ::sync_file_range(fd_, 0, 0, SYNC_FILE_RANGE_WRITE);
+#endif
 }
 
 std::size_t AudioFile::ReadFrames(std::int16_t* out, std::size_t frames) {
@@ -140,6 +163,9 @@ void AudioFile::SaturateOnWrite() {
 void AudioFile::Close() {
   if (file_ == nullptr) return;
   const int error = sf_close(std::exchange(file_, nullptr));
+  if (fd_ >= 0 && ::close(std::exchange(fd_, -1)) != 0 && error == SF_ERR_NO_ERROR) {
+    throw RuntimeError(CannotWrite(shownName_, LastSystemError()));
+  }
   if (error != SF_ERR_NO_ERROR) {
     throw RuntimeError(CannotWrite(shownName_, InWords(sf_error_number(error))));
   }

@@ -48,6 +48,11 @@ class AudioFile {
   bool WriteFrames(const std::int16_t* in, std::size_t frames);
   bool WriteFrames(const float* in, std::size_t frames);
 
+  // Lets the system begin writing what the file has been given to disk,
+  // where the file is one it opened by name, so that the flush before the
+  // rename has little left to wait for.
+  void StartWriteback();
+
   // Integer samples written from floats saturate at full scale instead of
   // wrapping round.
   void SaturateOnWrite();
@@ -65,8 +70,10 @@ class AudioFile {
  private:
   AudioFile(SNDFILE* file, const SF_INFO& info, std::filesystem::path shownName)
       : file_(file), info_(info), shownName_(std::move(shownName)) {}
+  void Release();
 
   SNDFILE* file_ = nullptr;
+  int fd_ = -1;  // the descriptor it opened, closed after the library's close
   SF_INFO info_{};
   std::filesystem::path shownName_;
 };

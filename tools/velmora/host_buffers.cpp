@@ -177,7 +177,11 @@ FileSink::FileSink(AudioFile& file, const ConnectedFormat& format, int fileSubty
       integerFile_(format.formatTag == kFormatTagFloat && IsIntegerSubtype(fileSubtype)),
       peaks_(format.channels, 0.0),
       clipped_(format.channels, 0),
-      hold_(format) {
+      hold_(format),
+      writer_(file, format.formatTag == kFormatTagPcm || toInt16_,
+              std::size_t{format.channels} *
+                  (format.formatTag == kFormatTagPcm || toInt16_ ? sizeof(std::int16_t)
+                                                                 : sizeof(float))) {
   if (toInt16_) converted_.resize(kConvertFrames * format.channels);
   if (integerFile_ && !toInt16_) file_.SaturateOnWrite();
 }
@@ -229,13 +233,13 @@ void FloatStatistics(const float* samples, std::size_t count, std::size_t channe
 }  // namespace
 
 bool FileSink::WriteFloats(const float* samples, std::uint32_t frames) {
-  if (!toInt16_) return file_.WriteFrames(samples, frames);
+  if (!toInt16_) return writer_.Write(samples, frames);
   const std::size_t channels = format_.channels;
   for (std::uint32_t done = 0; done < frames;) {
     const auto slice = static_cast<std::uint32_t>(std::min<std::size_t>(frames - done,
                                                                          kConvertFrames));
     FloatToInt16(samples + std::size_t{done} * channels, converted_.data(), slice * channels);
-    if (!file_.WriteFrames(converted_.data(), slice)) return false;
+    if (!writer_.Write(converted_.data(), slice)) return false;
     done += slice;
   }
   return true;
@@ -286,8 +290,12 @@ bool FileSink::EndTail(bool cutAtLimit) {
 bool FileSink::Emit(const std::uint8_t* data, std::uint32_t frames) {
   framesWritten_ += frames;
   return format_.formatTag == kFormatTagPcm
-             ? file_.WriteFrames(reinterpret_cast<const std::int16_t*>(data), frames)
+             ? writer_.Write(data, frames)
              : WriteFloats(reinterpret_cast<const float*>(data), frames);
+}
+
+std::string FileSink::WriteError() const {
+  return writer_.Error().empty() ? file_.WriteError() : writer_.Error();
 }
 
 }  // namespace velmora::cli

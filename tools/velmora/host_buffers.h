@@ -14,6 +14,7 @@
 #include "shell/format.h"
 #include "shell/media_sample.h"
 #include "shell/tail_silence.h"
+#include "write_behind.h"
 
 namespace velmora::cli {
 
@@ -184,9 +185,16 @@ class SilenceHold {
 // sample at or past full scale counts as clipped.
 class FileSink final : public ISampleSink {
  public:
-  // fileSubtype: the sample subtype of the file being written.
+  // fileSubtype: the sample subtype of the file being written. The frames
+  // reach the file from a thread of their own; the file is not to be used
+  // elsewhere until Finish.
   FileSink(AudioFile& file, const ConnectedFormat& format, int fileSubtype);
   bool Write(const std::uint8_t* data, std::uint32_t frames) override;
+  // Waits until the file holds every frame delivered; false when a write
+  // failed.
+  bool Finish() { return writer_.Finish(); }
+  // Why a write failed.
+  std::string WriteError() const;
 
   // Frames delivered from now on are tail: silence is held back until sound
   // follows it.
@@ -221,6 +229,7 @@ class FileSink final : public ISampleSink {
   std::uint64_t silenceDropped_ = 0;
   bool inTail_ = false;
   SilenceHold hold_;
+  WriteBehind writer_;  // last: its thread stops before the rest goes
 };
 
 }  // namespace velmora::cli

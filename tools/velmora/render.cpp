@@ -226,7 +226,7 @@ class StageLink final : public ISampleSink {
 class ChainFailure {
  public:
   ChainFailure(std::vector<Stage>& stages, std::vector<std::unique_ptr<StageLink>>& links,
-               const std::string& outputName, const AudioFile& output)
+               const std::string& outputName, const FileSink& output)
       : stages_(stages), links_(links), outputName_(outputName), output_(output) {}
 
   // Throws for a failed delivery out of stage k or after it, naming the
@@ -252,7 +252,7 @@ class ChainFailure {
   std::vector<Stage>& stages_;
   std::vector<std::unique_ptr<StageLink>>& links_;
   const std::string& outputName_;
-  const AudioFile& output_;
+  const FileSink& output_;
 };
 
 // Reads the whole input into media samples of blockFrames frames and hands
@@ -426,7 +426,7 @@ RenderSummary RenderFile(const RenderOptions& options, std::ostream& notes) {
         OutputSampleSize(kDrainBlockFrames, stage.inFormat, stage.outFormat), stage.outFormat,
         *target);
   }
-  const ChainFailure failure(stages, links, outputName, output);
+  const ChainFailure failure(stages, links, outputName, fileSink);
 
   const auto started = std::chrono::steady_clock::now();
   for (Stage& stage : stages) {
@@ -476,7 +476,7 @@ RenderSummary RenderFile(const RenderOptions& options, std::ostream& notes) {
     failure.Check(k, stoppedAtLimit ? S_OK : hr, "draining the tail failed");
     const bool ended = last ? fileSink.EndTail(stage.port->TailCut())
                             : links[k]->EndOfStream(stage.port->TailCut());
-    if (!ended && last) throw RuntimeError(CannotWrite(outputName, output.WriteError()));
+    if (!ended && last) throw RuntimeError(CannotWrite(outputName, fileSink.WriteError()));
     if (!ended) failure.Check(k, S_OK, "");
   }
   // Meters are read before streaming stops, which resets them.
@@ -495,6 +495,7 @@ RenderSummary RenderFile(const RenderOptions& options, std::ostream& notes) {
   }
   for (Stage& stage : stages) stage.streaming->Stop();
   progress.Finish();
+  if (!fileSink.Finish()) throw RuntimeError(CannotWrite(outputName, fileSink.WriteError()));
   output.Close();
   const double wallSeconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
