@@ -194,7 +194,7 @@ struct TableGains {
     if (!L::Any(above)) return ones;
     // A lane at or under the threshold works on the threshold itself,
     // whose octave the table holds, and keeps 1.
-    const Estimate power = Estimated(above ? v : thresholds, x);
+    const Estimate power = Estimated(above ? v : thresholds);
     const D high = power.hi + (power.lo + power.width);
     const D low = power.hi + (power.lo - power.width);
     // A lane past the table's octaves took another's entry: it is in doubt.
@@ -217,27 +217,30 @@ struct TableGains {
     D width;
   };
 
-  // The estimate for b, whose lanes are x[0..kN) where they matter: the
-  // entries are picked from x's own bits, and a lane where b differs may
-  // pick any, as its result is not kept.
-  [[gnu::always_inline]] Estimate Estimated(D b, const double* x) const {
+  // The estimate for b, each lane's entries picked from its own bits.
+  [[gnu::always_inline]] Estimate Estimated(D b) const {
     const W u = L::AsWords(b);
     const W mantissa = (u & 0x000fffffffffffffULL) | 0x3ff0000000000000ULL;
     const D m = L::AsDoubles(mantissa);
+    // Each lane's entries as byte offsets into the tables, worked out for
+    // all lanes at once: j from the mantissa's top eight bits, and the
+    // octave, one higher from the upper reciprocals on (adding
+    // 256 - kLogUpperStart to j carries into the exponent field there).
+    static_assert(sizeof(PowerTable::Reciprocal) == 32 && sizeof(PowerTable::Octave) == 32);
+    const W jBytes = (u >> 39) & static_cast<std::uint64_t>((detail::kLogTableSize - 1) << 5);
+    const W oBytes =
+        ((((u + (static_cast<std::uint64_t>(256 - detail::kLogUpperStart) << 44)) >> 52) -
+          firstField) &
+         static_cast<std::uint64_t>(PowerTable::kOctaves - 1))
+        << 5;
     const PowerTable::Reciprocal* entry[kN];
     const PowerTable::Octave* power[kN];
     #pragma GCC unroll 4
     for (int k = 0; k < kN; ++k) {
-      std::uint64_t bits;
-      std::memcpy(&bits, x + k, sizeof bits);
-      const std::uint64_t j = (bits >> 44) & (detail::kLogTableSize - 1);
-      // The octave, one higher from the upper reciprocals on: adding
-      // 256 - kLogUpperStart to j carries into the exponent field there.
-      const std::uint64_t o =
-          ((bits + (static_cast<std::uint64_t>(256 - detail::kLogUpperStart) << 44)) >> 52) -
-          firstField;
-      entry[k] = reciprocals + j;
-      power[k] = octaves + (o & (PowerTable::kOctaves - 1));
+      entry[k] = reinterpret_cast<const PowerTable::Reciprocal*>(
+          reinterpret_cast<const unsigned char*>(reciprocals) + jBytes[k]);
+      power[k] = reinterpret_cast<const PowerTable::Octave*>(
+          reinterpret_cast<const unsigned char*>(octaves) + oBytes[k]);
     }
     D r;
     D rh;

@@ -336,8 +336,11 @@ VELMORA_FRAME_LANE maths::frames::Floats CeilingLanes(maths::frames::Floats y,
   return y;
 }
 
+// The wide loops take their settings by value: held behind a reference,
+// they would be loaded again after every store the loop makes, as any
+// store might be to them.
 template <bool kStereo>
-VELMORA_FOUR_LANES_TARGET void DetectWide(const Channels& io, const HardOutput& s, double* levels,
+VELMORA_FOUR_LANES_TARGET void DetectWide(const Channels io, const HardOutput s, double* levels,
                                           BlockMeters& meters) {
   using namespace maths::frames;
   Floats inLeft = Every(meters.inLeft);
@@ -366,7 +369,7 @@ VELMORA_FRAME_LANE maths::frames::Floats OutputLanes(
 
 // gains and values hold the span's frames padded with 1 and 0.
 template <bool kStereo, bool kDither>
-VELMORA_FOUR_LANES_TARGET void OutputWide(const Channels& io, const HardOutput& s,
+VELMORA_FOUR_LANES_TARGET void OutputWide(const Channels io, const HardOutput s,
                                           const double* gains, const double* values,
                                           BlockMeters& meters) {
   using namespace maths::frames;
@@ -480,7 +483,7 @@ void CeilingPlain(const Channels& io, float c, float nc, const float* trace,
 
 #if VELMORA_FOUR_LANES
 template <bool kStereo>
-VELMORA_FOUR_LANES_TARGET void SoftLevelsWide(const Channels& io, const SoftStage& s,
+VELMORA_FOUR_LANES_TARGET void SoftLevelsWide(const Channels io, const SoftStage s,
                                               double* levels) {
   using namespace maths::frames;
   for (std::int32_t i = 0; i < io.frames; i += kWidth) {
@@ -491,7 +494,7 @@ VELMORA_FOUR_LANES_TARGET void SoftLevelsWide(const Channels& io, const SoftStag
 
 // stage holds the span padded to the width.
 template <bool kStereo>
-VELMORA_FOUR_LANES_TARGET void LimiterInputWide(const Channels& io, const SoftStage& s,
+VELMORA_FOUR_LANES_TARGET void LimiterInputWide(const Channels io, const SoftStage s,
                                                 const double* gains,
                                                 float (*stage)[kSpanFrames], double* levels) {
   using namespace maths::frames;
@@ -507,7 +510,7 @@ VELMORA_FOUR_LANES_TARGET void LimiterInputWide(const Channels& io, const SoftSt
 }
 
 template <bool kStereo>
-VELMORA_FOUR_LANES_TARGET void SoftOutputWide(const Channels& io, const SoftStage& s,
+VELMORA_FOUR_LANES_TARGET void SoftOutputWide(const Channels io, const SoftStage s,
                                               const double* gains, const double* limits,
                                               float (*stage)[kSpanFrames], float* trace) {
   using namespace maths::frames;
@@ -538,7 +541,7 @@ VELMORA_FOUR_LANES_TARGET void SoftOutputWide(const Channels& io, const SoftStag
 
 // values holds the span padded with no noise.
 template <bool kStereo, bool kDither>
-VELMORA_FOUR_LANES_TARGET void CeilingWide(const Channels& io, float c, float nc,
+VELMORA_FOUR_LANES_TARGET void CeilingWide(const Channels io, float c, float nc,
                                            const float* trace, const double* values,
                                            BlockMeters& meters) {
   using namespace maths::frames;

@@ -243,7 +243,7 @@ void OutputPlain(const Channels& io, const OutputStage& s, const double* gains,
 // meter.
 
 template <bool kStereo>
-VELMORA_FOUR_LANES_TARGET void RaiseInputMeterWide(const Channels& io, float& meter) {
+VELMORA_FOUR_LANES_TARGET void RaiseInputMeterWide(const Channels io, float& meter) {
   using namespace maths::frames;
   Floats m = Every(meter);
   for (std::int32_t i = 0; i < io.frames; i += kWidth) {
@@ -264,7 +264,7 @@ VELMORA_FRAME_LANE maths::frames::Doubles BoundedLanes(maths::frames::Doubles v)
 }
 
 template <bool kStereo>
-VELMORA_FOUR_LANES_TARGET void SharesWide(const Channels& io, double gi, double ringFrames,
+VELMORA_FOUR_LANES_TARGET void SharesWide(const Channels io, double gi, double ringFrames,
                                           double* left, double* right) {
   using namespace maths::frames;
   for (std::int32_t i = 0; i < io.frames; i += kWidth) {
@@ -279,7 +279,7 @@ VELMORA_FOUR_LANES_TARGET void SharesWide(const Channels& io, double gi, double 
 }
 
 template <bool kStereo>
-VELMORA_FOUR_LANES_TARGET void PeaksWide(const Channels& io, double gi, double* levels) {
+VELMORA_FOUR_LANES_TARGET void PeaksWide(const Channels io, double gi, double* levels) {
   using namespace maths::frames;
   for (std::int32_t i = 0; i < io.frames; i += kWidth) {
     const auto [l, r] = LoadFrames<kStereo>(io, i);
@@ -290,7 +290,7 @@ VELMORA_FOUR_LANES_TARGET void PeaksWide(const Channels& io, double gi, double* 
 }
 
 template <bool kStereo>
-VELMORA_FOUR_LANES_TARGET void LimiterLevelsWide(const Channels& io, const double* gains,
+VELMORA_FOUR_LANES_TARGET void LimiterLevelsWide(const Channels io, const double* gains,
                                                  double mk, double* levels) {
   using namespace maths::frames;
   for (std::int32_t i = 0; i < io.frames; i += kWidth) {
@@ -316,7 +316,7 @@ VELMORA_FRAME_LANE maths::frames::Doubles ClipLanes(maths::frames::Doubles y,
 }
 
 template <bool kStereo>
-VELMORA_FOUR_LANES_TARGET void OutputWide(const Channels& io, const OutputStage& s,
+VELMORA_FOUR_LANES_TARGET void OutputWide(const Channels io, const OutputStage s,
                                           const double* gains, const double* limits,
                                           float& meter) {
   using namespace maths::frames;

@@ -95,7 +95,7 @@ bool PowerTableBounds(long count) {
           v = velmora::maths_test::Draw(octaves, bits.Next()) * threshold;
           if (!(v > threshold && v < table.Limit())) v = std::nextafter(threshold, INFINITY);
         }
-        const auto estimate = gains.Estimated(L::Load(x), x);
+        const auto estimate = gains.Estimated(L::Load(x));
         for (int lane = 0; lane < 2; ++lane) {
           const __float128 exact = powq(x[lane], y);
           const __float128 got = static_cast<__float128>(estimate.hi[lane]) + estimate.lo[lane];
