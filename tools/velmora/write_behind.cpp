@@ -17,15 +17,19 @@ WriteBehind::WriteBehind(AudioFile& file, bool integers, std::size_t frameBytes,
   // The signals that end a render go to the main thread, whose handler
   // removes the temporary output: this thread holds them back from its
   // start.
-  sigset_t ending;
-  sigset_t previous;
-  sigemptyset(&ending);
-  sigaddset(&ending, SIGINT);
-  sigaddset(&ending, SIGTERM);
-  sigaddset(&ending, SIGHUP);
-  pthread_sigmask(SIG_BLOCK, &ending, &previous);
+  struct HeldBack {
+    sigset_t previous;
+    HeldBack() {
+      sigset_t ending;
+      sigemptyset(&ending);
+      sigaddset(&ending, SIGINT);
+      sigaddset(&ending, SIGTERM);
+      sigaddset(&ending, SIGHUP);
+      pthread_sigmask(SIG_BLOCK, &ending, &previous);
+    }
+    ~HeldBack() { pthread_sigmask(SIG_SETMASK, &previous, nullptr); }
+  } held;
   thread_ = std::thread([this] { Run(); });
-  pthread_sigmask(SIG_SETMASK, &previous, nullptr);
 }
 
 WriteBehind::~WriteBehind() {
