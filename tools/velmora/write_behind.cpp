@@ -47,13 +47,7 @@ bool WriteBehind::Write(const void* frames, std::size_t count) {
   const auto* bytes = static_cast<const std::uint8_t*>(frames);
   while (count > 0) {
     if (failed_.load(std::memory_order_acquire)) return false;
-    const std::uint64_t handed = handed_.load(std::memory_order_relaxed);
-    // The buffer to fill must have been written: wait while every buffer
-    // is handed over and unwritten.
-    for (std::uint64_t written = written_.load(std::memory_order_acquire);
-         handed - written == kBuffers; written = written_.load(std::memory_order_acquire)) {
-      written_.wait(written, std::memory_order_acquire);
-    }
+    const std::uint64_t handed = AwaitFree();
     const std::size_t slot = handed % kBuffers;
     const std::size_t take = std::min(count, capacity_ - filling_);
     std::memcpy(memory_.get() + (slot * capacity_ + filling_) * frameBytes_, bytes,
@@ -64,6 +58,17 @@ bool WriteBehind::Write(const void* frames, std::size_t count) {
     if (filling_ == capacity_) Hand();
   }
   return !failed_.load(std::memory_order_acquire);
+}
+
+std::uint64_t WriteBehind::AwaitFree() {
+  const std::uint64_t handed = handed_.load(std::memory_order_relaxed);
+  // The buffer to fill must have been written: wait while every buffer is
+  // handed over and unwritten.
+  for (std::uint64_t written = written_.load(std::memory_order_acquire);
+       handed - written == kBuffers; written = written_.load(std::memory_order_acquire)) {
+    written_.wait(written, std::memory_order_acquire);
+  }
+  return handed;
 }
 
 void WriteBehind::Hand() {
@@ -77,11 +82,7 @@ void WriteBehind::Hand() {
 bool WriteBehind::Finish() {
   if (!finished_) {
     if (filling_ > 0) {
-      for (std::uint64_t written = written_.load(std::memory_order_acquire);
-           handed_.load(std::memory_order_relaxed) - written == kBuffers;
-           written = written_.load(std::memory_order_acquire)) {
-        written_.wait(written, std::memory_order_acquire);
-      }
+      AwaitFree();
       Hand();
     }
     finished_ = true;

@@ -44,6 +44,8 @@ class WriteBehind {
   static constexpr std::size_t kBufferBytes = std::size_t{1} << 20;
 
  private:
+  // Waits until the buffer to fill next is free; the count handed over.
+  std::uint64_t AwaitFree();
   void Hand();  // the buffer being filled, to the writing thread
   void Run();   // the writing thread
 
