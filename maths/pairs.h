@@ -132,13 +132,30 @@ struct Lanes {
     return v;
   }
   [[gnu::always_inline]] static void Store(double* p, Doubles v) { std::memcpy(p, &v, sizeof v); }
+#if !defined(__clang__)
+  // Whether all or any of four lanes are set, from their sign bits in one
+  // instruction. It is inline assembly because the four-lane builtins are
+  // refused in functions not compiled for AVX, as these members are; they
+  // only ever end up inlined into functions that are. GCC, left to itself,
+  // tests the lanes one at a time.
+  static constexpr bool kSigns = N == 4;
+  [[gnu::always_inline]] static int Signs(Integers m) {
+    int bits;
+    asm("vmovmskpd %1, %0" : "=r"(bits) : "x"(m));
+    return bits;
+  }
+#else
+  static constexpr bool kSigns = false;
+#endif
   [[gnu::always_inline]] static bool All(Integers m) {
+    if constexpr (kSigns) return Signs(m) == 15;
     bool all = true;
     #pragma GCC unroll 4
     for (int k = 0; k < N; ++k) all = all && m[k] != 0;
     return all;
   }
   [[gnu::always_inline]] static bool Any(Integers m) {
+    if constexpr (kSigns) return Signs(m) != 0;
     bool any = false;
     #pragma GCC unroll 4
     for (int k = 0; k < N; ++k) any = any || m[k] != 0;
