@@ -10,6 +10,7 @@
 #include "maths/maths.h"
 #include "maths/pairs.h"
 #include "maths/power_table.h"
+#include "soft_gains.h"
 
 namespace velmora::tavelin {
 
@@ -39,100 +40,10 @@ inline double RootOf(double level) { return level > 0.0 ? std::sqrt(level) : 0.0
 // A level a limiter envelope follows, bounded as the detectors' levels are.
 inline double LimiterLevel(double p) { return Bounded(p); }
 
-// The frames a block works through at a time, stage by stage.
-constexpr std::int32_t kSpanFrames = 256;
-
 inline void RaiseMeter(float& meter, float value) {
   const float a = std::fabs(value);
   if (a > meter && a <= FLT_MAX) meter = a;
 }
-
-// The soft knee's gain of an envelope above where the gain sets in.
-inline double SoftGain(double e, double kneeStart, double ratio) {
-  const double slope = 1.0 + (ratio - 1.0) * (1.0 - maths::exp(-1.5 * (e - kneeStart)));
-  return maths::pow(kneeStart, (slope - 1.0) / slope) * maths::pow(e, 1.0 / slope - 1.0);
-}
-
-// The slopes of one lane set's envelopes where any is above the knee's
-// start (a lane under it working on a stand-in), and whether any is.
-template <typename L>
-[[gnu::always_inline]] inline bool SoftSlopes(const double* envelopes, double* exponents,
-                                              double kneeStart, double ratio) {
-  using D = typename L::Doubles;
-  const D v = L::Load(envelopes);
-  const auto above = v > L::Both(kneeStart);
-  if (!L::Any(above)) return false;
-  const D e = above ? v : L::Both(1.0);
-  L::Store(exponents, L::Both(1.0) + (L::Both(ratio) - L::Both(1.0)) *
-                                         (L::Both(1.0) - L::Exp(L::Both(-1.5) * (e - L::Both(kneeStart)))));
-  return true;
-}
-
-// The envelopes that follow(i) works out frame by frame and returns, stored
-// in envelopes[i] (follow runs as a copy in locals and is given back at the
-// end, as maths::FollowAndRaise runs it), and the soft knee's gain of each
-// above its start, 1 for the others: lanes with an envelope above it are
-// worked out together, a lane under it working on a stand-in and keeping 1.
-// The functions go in three passes over the span, each short enough for the
-// processor to overlap its turns: the slopes (each lane set's after the next
-// set has been followed, so that the processor has them to do while it
-// waits on each envelope), then the start's powers, then the envelopes'
-// powers. n is at most kSpanFrames.
-template <typename L, typename Follow>
-[[gnu::always_inline]] inline void SoftGains(double* envelopes, double* gains, std::int32_t n,
-                                             double kneeStart, double ratio, Follow& follow) {
-  using D = typename L::Doubles;
-  constexpr std::int32_t kN = L::kCount;
-  const typename L::PowersOf fromStart(kneeStart);
-  alignas(32) double factors[kSpanFrames];
-  alignas(32) double exponents[kSpanFrames];
-  bool any[kSpanFrames / kN];
-  const std::int32_t whole = n / kN * kN;
-  Follow f = follow;
-  for (std::int32_t i = 0; i < whole; i += kN) {
-    D v;
-    #pragma GCC unroll 4
-    for (std::int32_t k = 0; k < kN; ++k) v[k] = f(i + k);
-    L::Store(envelopes + i, v);
-    if (i > 0) {
-      any[i / kN - 1] = SoftSlopes<L>(envelopes + i - kN, exponents + i - kN, kneeStart, ratio);
-    }
-  }
-  if (whole > 0) {
-    any[whole / kN - 1] =
-        SoftSlopes<L>(envelopes + whole - kN, exponents + whole - kN, kneeStart, ratio);
-  }
-  for (std::int32_t i = 0; i < whole; i += kN) {
-    if (!any[i / kN]) continue;
-    const D slope = L::Load(exponents + i);
-    L::Store(factors + i, fromStart.Raise((slope - L::Both(1.0)) / slope));
-    L::Store(exponents + i, L::Both(1.0) / slope - L::Both(1.0));
-  }
-  for (std::int32_t i = 0; i < whole; i += kN) {
-    if (!any[i / kN]) {
-      L::Store(gains + i, L::Both(1.0));
-      continue;
-    }
-    const D v = L::Load(envelopes + i);
-    const auto above = v > L::Both(kneeStart);
-    const D e = above ? v : L::Both(1.0);
-    const D g = L::Load(factors + i) * L::Pow(e, L::Load(exponents + i));
-    L::Store(gains + i, above ? g : L::Both(1.0));
-  }
-  for (std::int32_t i = whole; i < n; ++i) {
-    envelopes[i] = f(i);
-    gains[i] = envelopes[i] > kneeStart ? SoftGain(envelopes[i], kneeStart, ratio) : 1.0;
-  }
-  follow = f;
-}
-
-#if VELMORA_FOUR_LANES
-template <typename Follow>
-VELMORA_FOUR_LANES_TARGET void SoftGainsFour(double* envelopes, double* gains, std::int32_t n,
-                                             double kneeStart, double ratio, Follow& follow) {
-  SoftGains<maths::lanes::Quads>(envelopes, gains, n, kneeStart, ratio, follow);
-}
-#endif
 
 // --- the stages of a span ------------------------------------------------------------
 

@@ -20,6 +20,7 @@
 #include "compressor_test_support.h"
 #include "effects/orvane/mastering_engine.h"
 #include "effects/tavelin/compressor_engine.h"
+#include "effects/tavelin/soft_gains.h"
 #include "maths/pairs.h"
 
 namespace velmora {
@@ -225,6 +226,70 @@ TEST(CompressorSpans, TavelinGivesTheSameBitsInBlocksOfAnySize) {
           [](CompressorEngine& e) { return std::vector<float>{e.Inspect().meter}; });
     }
   }
+}
+
+
+// The soft knee's gains, which the outputs above show only after rounding
+// to float: lane by lane they must be the bits of the knee's formula for
+// each envelope, whatever the lanes around it hold. The envelopes range
+// from under the knee's start to the detectors' limit, sets of lanes
+// mixing the two, with values whose powers the lanes' cheap passes leave
+// to the one-at-a-time functions (a subnormal's, an envelope of 1).
+template <typename Raise>
+void SoftGainsAreEachFramesOwn(const char* label, Raise raise) {
+  SCOPED_TRACE(label);
+  std::mt19937 rng(11);
+  std::uniform_real_distribution<double> unit(0.0, 1.0);
+  for (const double ratio : {1.0, 2.0, 30.0}) {
+    const double kneeStart = 0.0631 * std::log10(39.0 * 0.0631 + 1.0) / std::log10(40.0);
+    for (const std::int32_t n : {1, 3, 4, 7, 255, tavelin::kSpanFrames}) {
+      std::vector<double> given(static_cast<std::size_t>(n));
+      for (std::size_t i = 0; i < given.size(); ++i) {
+        const double u = unit(rng);
+        given[i] = u < 0.2   ? kneeStart * u * 5.0                // under the start
+                   : u < 0.3 ? kneeStart * (1.0 + 1e-9 * u)       // just over it
+                   : u < 0.9 ? kneeStart * std::pow(16.0, u * 4)  // well into it
+                             : 1000.0 * u;
+      }
+      if (n > 3) {
+        given[1] = 1.0;
+        given[2] = 5e-324;
+      }
+      struct Given {
+        const double* v;
+        std::int32_t calls;
+        double operator()(std::int32_t i) {
+          ++calls;
+          return v[i];
+        }
+      } follow{given.data(), 0};
+      std::vector<double> envelopes(given.size()), gains(given.size());
+      raise(envelopes.data(), gains.data(), n, kneeStart, ratio, follow);
+      ASSERT_EQ(follow.calls, n);
+      for (std::size_t i = 0; i < given.size(); ++i) {
+        const double e = given[i];
+        const double expected = e > kneeStart ? tavelin::SoftGain(e, kneeStart, ratio) : 1.0;
+        ASSERT_EQ(std::bit_cast<std::uint64_t>(envelopes[i]), std::bit_cast<std::uint64_t>(e));
+        ASSERT_EQ(std::bit_cast<std::uint64_t>(gains[i]), std::bit_cast<std::uint64_t>(expected))
+            << "ratio " << ratio << ", frame " << i << " of " << n << ", envelope " << e;
+      }
+    }
+  }
+}
+
+TEST(CompressorSpans, TavelinSoftKneeGainsAreEachFramesOwn) {
+  SoftGainsAreEachFramesOwn(
+      "two lanes", [](double* e, double* g, std::int32_t n, double k, double r, auto& f) {
+        tavelin::SoftGains<maths::lanes::Pairs>(e, g, n, k, r, f);
+      });
+#if VELMORA_FOUR_LANES
+  if (maths::lanes::FourLanes()) {
+    SoftGainsAreEachFramesOwn(
+        "four lanes", [](double* e, double* g, std::int32_t n, double k, double r, auto& f) {
+          tavelin::SoftGainsFour(e, g, n, k, r, f);
+        });
+  }
+#endif
 }
 
 }  // namespace

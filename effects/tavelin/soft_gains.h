@@ -1,0 +1,127 @@
+// Tavelin's soft knee: the gains of a span's envelopes, several lanes at a
+// time, each the bits of the knee's formula worked out frame by frame.
+//
+// Like maths/pairs.h, this must be compiled without contraction into fused
+// multiply-add (-ffp-contract=off).
+#pragma once
+
+#include <cstdint>
+
+#include "maths/maths.h"
+#include "maths/pairs.h"
+
+namespace velmora::tavelin {
+
+// The frames a block works through at a time, stage by stage.
+constexpr std::int32_t kSpanFrames = 256;
+
+// The soft knee's gain of an envelope above where the gain sets in.
+inline double SoftGain(double e, double kneeStart, double ratio) {
+  const double slope = 1.0 + (ratio - 1.0) * (1.0 - maths::exp(-1.5 * (e - kneeStart)));
+  return maths::pow(kneeStart, (slope - 1.0) / slope) * maths::pow(e, 1.0 / slope - 1.0);
+}
+
+// The slopes of one lane set's envelopes where any is above the knee's
+// start (a lane under it working on a stand-in), and whether any is.
+template <typename L>
+[[gnu::always_inline]] inline bool SoftSlopes(const double* envelopes, double* exponents,
+                                              double kneeStart, double ratio) {
+  using D = typename L::Doubles;
+  const D v = L::Load(envelopes);
+  const auto above = v > L::Both(kneeStart);
+  if (!L::Any(above)) return false;
+  const D e = above ? v : L::Both(1.0);
+  L::Store(exponents, L::Both(1.0) + (L::Both(ratio) - L::Both(1.0)) *
+                                         (L::Both(1.0) - L::Exp(L::Both(-1.5) * (e - L::Both(kneeStart)))));
+  return true;
+}
+
+// The envelopes that follow(i) works out frame by frame and returns, stored
+// in envelopes[i] (follow runs as a copy in locals and is given back at the
+// end, as maths::FollowAndRaise runs it), and the soft knee's gain of each
+// above its start, 1 for the others: lanes with an envelope above it are
+// worked out together, a lane under it working on a stand-in and keeping 1.
+// The functions go in three passes over the span, each short enough for the
+// processor to overlap its turns: the slopes (each lane set's after the next
+// set has been followed, so that the processor has them to do while it
+// waits on each envelope), then the start's powers, then the envelopes'
+// powers. n is at most kSpanFrames.
+template <typename L, typename Follow>
+[[gnu::always_inline]] inline void SoftGains(double* envelopes, double* gains, std::int32_t n,
+                                             double kneeStart, double ratio, Follow& follow) {
+  using D = typename L::Doubles;
+  constexpr std::int32_t kN = L::kCount;
+  const typename L::PowersOf fromStart(kneeStart);
+  alignas(32) double factors[kSpanFrames];
+  alignas(32) double exponents[kSpanFrames];
+  bool any[kSpanFrames / kN];
+  const std::int32_t whole = n / kN * kN;
+  Follow f = follow;
+  for (std::int32_t i = 0; i < whole; i += kN) {
+    D v;
+    #pragma GCC unroll 4
+    for (std::int32_t k = 0; k < kN; ++k) v[k] = f(i + k);
+    L::Store(envelopes + i, v);
+    if (i > 0) {
+      any[i / kN - 1] = SoftSlopes<L>(envelopes + i - kN, exponents + i - kN, kneeStart, ratio);
+    }
+  }
+  if (whole > 0) {
+    any[whole / kN - 1] =
+        SoftSlopes<L>(envelopes + whole - kN, exponents + whole - kN, kneeStart, ratio);
+  }
+  // The envelopes' logarithms go beside the start's powers, two chains
+  // that do not wait on each other; the envelopes' powers come from them
+  // after. A lane set whose envelope or exponent pow takes aside goes to
+  // L::Pow whole.
+  alignas(32) double logHi[kSpanFrames];
+  alignas(32) double logLo[kSpanFrames];
+  bool common[kSpanFrames / kN];
+  for (std::int32_t i = 0; i < whole; i += kN) {
+    if (!any[i / kN]) continue;
+    const D slope = L::Load(exponents + i);
+    const D y = L::Both(1.0) / slope - L::Both(1.0);
+    const D v = L::Load(envelopes + i);
+    const D e = v > L::Both(kneeStart) ? v : L::Both(1.0);
+    const bool usual =
+        L::All((e >= L::C().smallestNormal) & (e <= L::C().largest) & L::CommonExponents(y));
+    common[i / kN] = usual;
+    if (usual) {
+      const typename L::Sum l = L::LogFast(e);
+      L::Store(logHi + i, l.hi);
+      L::Store(logLo + i, l.lo);
+    }
+    L::Store(factors + i, fromStart.Raise((slope - L::Both(1.0)) / slope));
+    L::Store(exponents + i, y);
+  }
+  for (std::int32_t i = 0; i < whole; i += kN) {
+    if (!any[i / kN]) {
+      L::Store(gains + i, L::Both(1.0));
+      continue;
+    }
+    const D v = L::Load(envelopes + i);
+    const auto above = v > L::Both(kneeStart);
+    const D e = above ? v : L::Both(1.0);
+    const D y = L::Load(exponents + i);
+    const D raised = common[i / kN]
+                         ? L::PowFromLog(e, y, typename L::Sum{L::Load(logHi + i), L::Load(logLo + i)})
+                         : L::Pow(e, y);
+    L::Store(gains + i, above ? L::Load(factors + i) * raised : L::Both(1.0));
+  }
+  for (std::int32_t i = whole; i < n; ++i) {
+    envelopes[i] = f(i);
+    gains[i] = envelopes[i] > kneeStart ? SoftGain(envelopes[i], kneeStart, ratio) : 1.0;
+  }
+  follow = f;
+}
+
+#if VELMORA_FOUR_LANES
+template <typename Follow>
+VELMORA_FOUR_LANES_TARGET inline void SoftGainsFour(double* envelopes, double* gains,
+                                                    std::int32_t n, double kneeStart,
+                                                    double ratio, Follow& follow) {
+  SoftGains<maths::lanes::Quads>(envelopes, gains, n, kneeStart, ratio, follow);
+}
+#endif
+
+}  // namespace velmora::tavelin
