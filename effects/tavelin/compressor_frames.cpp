@@ -34,8 +34,8 @@ inline double Bounded(double v) {
 inline double Larger(double a, double b) { return a > b ? a : b; }
 
 // The root of a mean square; rounding in the running sums may leave them a
-// hair below zero.
-inline double RootOf(double level) { return level > 0.0 ? std::sqrt(level) : 0.0; }
+// hair below zero, and the root is then taken of 0.
+inline double RootOf(double level) { return std::sqrt(level > 0.0 ? level : 0.0); }
 
 // A level a limiter envelope follows, bounded as the detectors' levels are.
 inline double LimiterLevel(double p) { return Bounded(p); }
@@ -323,6 +323,7 @@ struct CompressorEngine::Follower {
   // Fixed for the block.
   double attack;
   double release;
+  double keep;  // 1 - release
   double threshold;
   double exponent;  // 1 / Rt - 1
   double ratio;
@@ -344,15 +345,23 @@ struct CompressorEngine::Follower {
   double sumRight;
 
   double ReleaseCoefficient() const {
-    if (autoRelease) {
-      const std::int32_t u = (above - frames20) * 5;
-      if (u > 0) {
-        float a = static_cast<float>(u) * msPerFrame;
-        if (a >= 20.0f) {
-          if (a > 100.0f) a = 100.0f;
-          const double v = 1.0 - maths::pow(10.0, autoBase / maths::pow(100.0, a * 0.005));
-          return v < release ? v : release;
-        }
+    return autoRelease ? ProgrammeRelease(above, frames20, msPerFrame, autoBase, release)
+                       : release;
+  }
+
+  // The programme-dependent release coefficient after `frames` frames in a
+  // row above where the gain sets in. It takes its values as arguments, so
+  // that a follower calling it stays in registers.
+  [[gnu::noinline]] static double ProgrammeRelease(std::int32_t frames, std::int32_t frames20,
+                                                   float msPerFrame, double autoBase,
+                                                   double release) {
+    const std::int32_t u = (frames - frames20) * 5;
+    if (u > 0) {
+      float a = static_cast<float>(u) * msPerFrame;
+      if (a >= 20.0f) {
+        if (a > 100.0f) a = 100.0f;
+        const double v = 1.0 - maths::pow(10.0, autoBase / maths::pow(100.0, a * 0.005));
+        return v < release ? v : release;
       }
     }
     return release;
@@ -361,12 +370,11 @@ struct CompressorEngine::Follower {
   // The envelope after one more frame of detected level d, counting the
   // frames it has stayed above where the gain sets in.
   [[gnu::always_inline]] double Follow(double d) {
-    const double rho = ReleaseCoefficient();
     double e = envelope;
     if (d > e) {
       e = e + (d - e) * attack;
     } else {
-      e = e * (1.0 - rho);
+      e = e * (autoRelease ? 1.0 - ReleaseCoefficient() : keep);
     }
     envelope = e;
     if (e > (hardKnee ? threshold : kneeStart)) {
@@ -433,6 +441,7 @@ CompressorEngine::Follower CompressorEngine::Begin() const {
   const double t = threshold_;
   return Follower{attack_,
                   release_,
+                  1.0 - release_,
                   threshold_,
                   1.0 / ratio_ - 1.0,
                   ratio_,

@@ -58,10 +58,8 @@ template <typename L, typename Follow>
   const std::int32_t whole = n / kN * kN;
   Follow f = follow;
   for (std::int32_t i = 0; i < whole; i += kN) {
-    D v;
     #pragma GCC unroll 4
-    for (std::int32_t k = 0; k < kN; ++k) v[k] = f(i + k);
-    L::Store(envelopes + i, v);
+    for (std::int32_t k = 0; k < kN; ++k) envelopes[i + k] = f(i + k);
     if (i > 0) {
       any[i / kN - 1] = SoftSlopes<L>(envelopes + i - kN, exponents + i - kN, kneeStart, ratio);
     }
