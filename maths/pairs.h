@@ -323,6 +323,7 @@ struct Lanes {
     Integers sure;
     Doubles result = ExpFast(t.hi, t.lo, magnitude * C().logError, sure);
     sure &= inRange;
+    if (All(sure)) return result;
     #pragma GCC unroll 4
     for (int k = 0; k < N; ++k) {
       if (sure[k] == 0) result[k] = maths::pow(x[k], y[k]);
@@ -354,6 +355,7 @@ struct Lanes {
     }
     Integers sure;
     Doubles result = ExpFast(x, C().zero, C().zero, sure);
+    if (All(sure)) return result;
     #pragma GCC unroll 4
     for (int k = 0; k < N; ++k) {
       if (sure[k] == 0) result[k] = maths::exp(x[k]);
