@@ -31,8 +31,8 @@ template <typename L>
   const auto above = v > L::Both(kneeStart);
   if (!L::Any(above)) return false;
   const D e = above ? v : L::Both(1.0);
-  L::Store(exponents, L::Both(1.0) + (L::Both(ratio) - L::Both(1.0)) *
-                                         (L::Both(1.0) - L::Exp(L::Both(-1.5) * (e - L::Both(kneeStart)))));
+  const D rise = L::Both(1.0) - L::Exp(L::Both(-1.5) * (e - L::Both(kneeStart)));
+  L::Store(exponents, L::Both(1.0) + (L::Both(ratio) - L::Both(1.0)) * rise);
   return true;
 }
 
@@ -44,8 +44,8 @@ template <typename L>
 // The functions go in three passes over the span, each short enough for the
 // processor to overlap its turns: the slopes (each lane set's after the next
 // set has been followed, so that the processor has them to do while it
-// waits on each envelope), then the start's powers, then the envelopes'
-// powers. n is at most kSpanFrames.
+// waits on each envelope), then the start's powers beside the envelopes'
+// logarithms, then the envelopes' powers. n is at most kSpanFrames.
 template <typename L, typename Follow>
 [[gnu::always_inline]] inline void SoftGains(double* envelopes, double* gains, std::int32_t n,
                                              double kneeStart, double ratio, Follow& follow) {
@@ -101,9 +101,12 @@ template <typename L, typename Follow>
     const auto above = v > L::Both(kneeStart);
     const D e = above ? v : L::Both(1.0);
     const D y = L::Load(exponents + i);
-    const D raised = common[i / kN]
-                         ? L::PowFromLog(e, y, typename L::Sum{L::Load(logHi + i), L::Load(logLo + i)})
-                         : L::Pow(e, y);
+    D raised;
+    if (common[i / kN]) {
+      raised = L::PowFromLog(e, y, typename L::Sum{L::Load(logHi + i), L::Load(logLo + i)});
+    } else {
+      raised = L::Pow(e, y);
+    }
     L::Store(gains + i, above ? L::Load(factors + i) * raised : L::Both(1.0));
   }
   for (std::int32_t i = whole; i < n; ++i) {
