@@ -12,7 +12,10 @@
 // rounding errors come from one fused multiply-add each: that error is a
 // double exactly (none of the products it is taken of comes near the
 // subnormals), so the fused operation returns the very number the split
-// products sum to, and every other operation stays separately rounded. Its
+// products sum to. Its cheap passes also fuse some products into the sums
+// that take them (MulAdd); that changes a pass's last bits but not its
+// error bound, and where the pass is sure it gives the one correctly
+// rounded result, the same bits as two lanes and as maths.h. Its
 // functions are meant to be inlined into functions compiled for AVX2 and
 // FMA (kFourLanesTarget), called only where FourLanes() says the processor
 // has them.
@@ -27,6 +30,7 @@
 // multiply-add (-ffp-contract=off).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 
@@ -144,8 +148,12 @@ struct Lanes {
     asm("vmovmskpd %1, %0" : "=r"(bits) : "x"(m));
     return bits;
   }
+  // The fused operations of four lanes as one instruction each, for the
+  // same reason; GCC, left to itself, fuses them a lane at a time.
+  static constexpr bool kFusedAsm = kFused && N == 4;
 #else
   static constexpr bool kSigns = false;
+  static constexpr bool kFusedAsm = false;
 #endif
   [[gnu::always_inline]] static bool All(Integers m) {
     if constexpr (kSigns) return Signs(m) == 15;
@@ -160,6 +168,22 @@ struct Lanes {
     #pragma GCC unroll 4
     for (int k = 0; k < N; ++k) any = any || m[k] != 0;
     return any;
+  }
+
+  // The pairs of doubles at p[0] to p[N - 1], each one whole load, as a
+  // vector of their first members and one of their second.
+  [[gnu::always_inline]] static Sum Columns(const double* const* p) {
+    using Pair = typename VectorsOf<2>::Doubles;
+    Pair v[N];
+    #pragma GCC unroll 4
+    for (int k = 0; k < N; ++k) std::memcpy(&v[k], p[k], sizeof(Pair));
+    if constexpr (N == 2) {
+      return {__builtin_shufflevector(v[0], v[1], 0, 2), __builtin_shufflevector(v[0], v[1], 1, 3)};
+    } else {
+      const Doubles a = __builtin_shufflevector(v[0], v[2], 0, 1, 2, 3);
+      const Doubles b = __builtin_shufflevector(v[1], v[3], 0, 1, 2, 3);
+      return {__builtin_shufflevector(a, b, 0, 4, 2, 6), __builtin_shufflevector(a, b, 1, 5, 3, 7)};
+    }
   }
 
   [[gnu::always_inline]] static Words AsWords(Doubles v) { return __builtin_bit_cast(Words, v); }
@@ -211,6 +235,53 @@ struct Lanes {
     }
   }
 
+  enum class Form { kMulAdd, kMulSub, kSubMul };
+  template <Form kForm>
+  [[gnu::always_inline]] static Doubles Fused(Doubles a, Doubles b, Doubles c) {
+    if constexpr (kFusedAsm) {
+      // c is the one the instruction overwrites: often a product or sum
+      // that is not needed after, where a or b would have to be copied.
+      if constexpr (kForm == Form::kMulAdd) {
+        asm("vfmadd231pd %2, %1, %0" : "+x"(c) : "x"(a), "xm"(b));
+      } else if constexpr (kForm == Form::kMulSub) {
+        asm("vfmsub231pd %2, %1, %0" : "+x"(c) : "x"(a), "xm"(b));
+      } else {
+        asm("vfnmadd231pd %2, %1, %0" : "+x"(c) : "x"(a), "xm"(b));
+      }
+      return c;
+    } else if constexpr (kFused) {
+      Doubles r;
+      #pragma GCC unroll 4
+      for (int k = 0; k < N; ++k) {
+        r[k] = __builtin_fma(kForm == Form::kSubMul ? -a[k] : a[k], b[k],
+                             kForm == Form::kMulSub ? -c[k] : c[k]);
+      }
+      return r;
+    } else if constexpr (kForm == Form::kMulAdd) {
+      return a * b + c;
+    } else if constexpr (kForm == Form::kMulSub) {
+      return a * b - c;
+    } else {
+      return c - a * b;
+    }
+  }
+
+  // a * b + c, a * b - c and c - a * b: one fused operation each where the lanes have
+  // it, else a product and a sum, as written. Only the cheap passes use
+  // them, and only where their error bounds hold either way: fusing leaves
+  // out the product's rounding and keeps the sum's, of the same size. A
+  // pass that is sure then gives the one correctly rounded result, the
+  // same bits whichever way it went.
+  [[gnu::always_inline]] static Doubles MulAdd(Doubles a, Doubles b, Doubles c) {
+    return Fused<Form::kMulAdd>(a, b, c);
+  }
+  [[gnu::always_inline]] static Doubles MulSub(Doubles a, Doubles b, Doubles c) {
+    return Fused<Form::kMulSub>(a, b, c);
+  }
+  [[gnu::always_inline]] static Doubles SubMul(Doubles c, Doubles a, Doubles b) {
+    return Fused<Form::kSubMul>(a, b, c);
+  }
+
   // a * a - square, exactly, for square = a * a rounded.
   [[gnu::always_inline]] static Doubles SquareError(Doubles a, Doubles square) {
     if constexpr (kFused) {
@@ -232,16 +303,19 @@ struct Lanes {
     using namespace detail;
     const Words u = AsWords(x);
     const Words index = (u >> 44) & static_cast<std::uint64_t>(kLogTableSize - 1);
-    Doubles r;
-    Doubles minusLogHi;
+    const double* at[N];
     Doubles minusLogLo;
     #pragma GCC unroll 4
     for (int k = 0; k < N; ++k) {
       const LogEntry& entry = kLogTable[index[k]];
-      r[k] = entry.r;
-      minusLogHi[k] = entry.minusLog.hi;
+      at[k] = &entry.r;
       minusLogLo[k] = entry.minusLog.lo;
     }
+    // r and the high part of -log r side by side in each entry.
+    static_assert(offsetof(LogEntry, minusLog) == sizeof(double));
+    const Sum column = Columns(at);
+    const Doubles r = column.hi;
+    const Doubles minusLogHi = column.lo;
     const Words mantissa = (u & 0x000fffffffffffffULL) | 0x3ff0000000000000ULL;
     const Doubles m = AsDoubles(mantissa);
     // The exponent as a double, exactly: its field placed under 2^52's bits.
@@ -252,20 +326,24 @@ struct Lanes {
     const Doubles ed = (field - C().bias) + AsDoubles(__builtin_bit_cast(Words, upperHalf) & Bits(1.0));
     const Doubles upper = AsDoubles(mantissa & ~0xfffffULL);
     const Doubles lower = m - upper;
-    const Sum z = TwoSum(upper * r - C().one, lower * r);
+    // upper * r is exact, so fused or not the difference is the same.
+    const Sum z = TwoSum(MulSub(upper, r, C().one), lower * r);
     const Doubles zh = z.hi;
 
     const Doubles square = zh * zh;
     const Doubles squareError = SquareError(zh, square);
     const Sum c = FastTwoSum(zh, C().minusHalf * square);
     const Doubles fourth = square * square;
-    const Doubles series = ((C().log3 + zh * C().log4) + square * (C().log5 + zh * C().log6)) +
-                           fourth * ((C().log7 + zh * C().log8) + square * (C().log9 + zh * C().log10));
-    const Doubles small = c.lo + (z.lo - zh * z.lo - C().half * squareError + square * zh * series);
+    const Doubles series =
+        MulAdd(fourth,
+               MulAdd(square, MulAdd(zh, C().log10, C().log9), MulAdd(zh, C().log8, C().log7)),
+               MulAdd(square, MulAdd(zh, C().log6, C().log5), MulAdd(zh, C().log4, C().log3)));
+    const Doubles small =
+        c.lo + MulAdd(square * zh, series, SubMul(SubMul(z.lo, zh, z.lo), C().half, squareError));
 
     const Sum a = TwoSum(ed * C().ln2Hi, minusLogHi);
     const Sum b = TwoSum(a.hi, c.hi);
-    return FastTwoSum(b.hi, b.lo + (a.lo + (minusLogLo + (ed * C().ln2Lo + small))));
+    return FastTwoSum(b.hi, b.lo + (a.lo + (minusLogLo + MulAdd(ed, C().ln2Lo, small))));
   }
 
   // detail::ExpFast, lane by lane, for |xh| < 708: the results, with `sure`
@@ -273,30 +351,31 @@ struct Lanes {
   [[gnu::always_inline]] static Doubles ExpFast(Doubles xh, Doubles xl, Doubles slack, Integers& sure) {
     using namespace detail;
     constexpr double kRound = 0x1.8p52;
-    const Doubles shifted = xh * C().invLn2Over256 + C().round;
+    const Doubles shifted = MulAdd(xh, C().invLn2Over256, C().round);
     const Doubles kd = shifted - C().round;
     // kd is an integer far below 2^51, so the shifted value's low bits hold it.
     const Integers k = __builtin_bit_cast(Integers, AsWords(shifted) - Bits(kRound));
     const Integers e = k >> 8;
-    const Doubles t = xh - kd * C().ln2Over256Hi;
+    // The first two products are exact, fused or not.
+    const Doubles t = SubMul(xh, kd, C().ln2Over256Hi);
     const Sum r = TwoSum(t, -(kd * C().ln2Over256Mid33));
     const Doubles rh = r.hi;
-    const Doubles rl = (r.lo - kd * C().ln2Over256Lo33) + xl;
+    const Doubles rl = SubMul(r.lo, kd, C().ln2Over256Lo33) + xl;
     const Doubles r2 = rh * rh;
-    const Doubles series = (C().half + rh * C().exp3) +
-                           r2 * ((C().exp4 + rh * C().exp5) + r2 * (C().exp6 + rh * C().exp7));
-    const Doubles w = rl + (rh * rl + r2 * series);
-    Doubles th;
-    Doubles tl;
+    const Doubles series =
+        MulAdd(r2, MulAdd(r2, MulAdd(rh, C().exp7, C().exp6), MulAdd(rh, C().exp5, C().exp4)),
+               MulAdd(rh, C().exp3, C().half));
+    const Doubles w = rl + MulAdd(r2, series, rh * rl);
+    const Integers j = k & (kExpTableSize - 1);
+    const double* at[N];
     #pragma GCC unroll 4
-    for (int lane = 0; lane < N; ++lane) {
-      const DoubleDouble& entry = kExp2Table[k[lane] & (kExpTableSize - 1)];
-      th[lane] = entry.hi;
-      tl[lane] = entry.lo;
-    }
+    for (int lane = 0; lane < N; ++lane) at[lane] = &kExp2Table[j[lane]].hi;
+    const Sum entries = Columns(at);
+    const Doubles th = entries.hi;
+    const Doubles tl = entries.lo;
     const Sum p = TwoProduct(th, rh);
     const Sum v = FastTwoSum(th, p.hi);
-    const Doubles lo = v.lo + (p.lo + (tl + (th * w + tl * rh)));
+    const Doubles lo = v.lo + (p.lo + (tl + MulAdd(th, w, tl * rh)));
     const Doubles bound = C().expError + slack;
     const Doubles above = v.hi + (lo + bound);
     const Doubles below = v.hi + (lo - bound);
@@ -317,7 +396,7 @@ struct Lanes {
   // pow's common path from log x (in l) on: y times it, and exp of that.
   [[gnu::always_inline]] static Doubles PowFromLog(Doubles x, Doubles y, Sum l) {
     Sum t = TwoProduct(y, l.hi);
-    t.lo += y * l.lo;
+    t.lo = MulAdd(y, l.lo, t.lo);
     const Doubles magnitude = AsDoubles(AsWords(t.hi) & detail::kAbsMask);
     const Integers inRange = magnitude < C().expLimit;
     Integers sure;

@@ -46,7 +46,9 @@ namespace velmora::maths {
 //   the product with the small terms, and the three sums after the exact
 //     product                                  2^-66.8
 //   the sums with the bound itself            2^-68.0
-// in all under 2^-64.6; the bound is twice that and more. (maths_accuracy
+// in all under 2^-64.6; the bound is twice that and more. Where four lanes
+// fuse a product into the sum that takes it, the product's rounding drops
+// out and the sum's stays the same size: the budget holds for them too. (maths_accuracy
 // finds the largest error over its arguments near a thirtieth of the bound.)
 inline constexpr double kPowerTableError = 0x1p-63;
 
@@ -256,22 +258,23 @@ struct TableGains {
     // z = m r - 1 exactly, as log's cheap pass takes it.
     const D upper = L::AsDoubles(mantissa & ~0xfffffULL);
     const D lower = m - upper;
-    const Sum z = L::TwoSum(upper * r - ones, lower * r);
+    const Sum z = L::TwoSum(L::MulSub(upper, r, ones), lower * r);
     const D zh = z.hi;
     // (1 + z)^y = 1 + y zh + small, y zh exactly.
     const Sum p = L::TwoProduct(ys, zh);
     const D square = zh * zh;
-    const D series =
-        (c2 + zh * c3) + square * ((c4 + zh * c5) + square * ((c6 + zh * c7) + square * c8));
-    const D small = p.lo + (ys * z.lo + square * series);
+    const D fromC4 =
+        L::MulAdd(square, L::MulAdd(square, c8, L::MulAdd(zh, c7, c6)), L::MulAdd(zh, c5, c4));
+    const D series = L::MulAdd(square, fromC4, L::MulAdd(zh, c3, c2));
+    const D small = p.lo + L::MulAdd(square, series, ys * z.lo);
     // The tables' product th + tl, then its product with (1 + y zh + small),
     // th y zh exactly.
     const Sum t = L::TwoProduct(eh, rh);
     const D th = t.hi;
-    const D tl = t.lo + (eh * rl + el * rh);
+    const D tl = t.lo + L::MulAdd(eh, rl, el * rh);
     const Sum q = L::TwoProduct(th, p.hi);
     const Sum s = L::FastTwoSum(th, q.hi);
-    const D lo = s.lo + (q.lo + (th * small + (tl + tl * p.hi)));
+    const D lo = s.lo + (q.lo + L::MulAdd(th, small, L::MulAdd(tl, p.hi, tl)));
     return {s.hi, lo, th * bound};
   }
 

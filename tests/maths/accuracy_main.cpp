@@ -70,17 +70,50 @@ struct Tally {
   }
 };
 
+// The tables' cheap pass over n arguments, x positive, normal and between
+// the threshold and the tables' limit: each estimate hi + lo and the width
+// it claims, two lanes at a time and, where the processor has them, four.
+using Estimates = void (*)(const velmora::maths::PowerTable&, double, const double*, long,
+                           double*, double*, double*);
+
+template <typename L>
+[[gnu::always_inline]] inline void EstimateIn(const velmora::maths::PowerTable& table,
+                                              double threshold, const double* x, long n,
+                                              double* hi, double* lo, double* width) {
+  const velmora::maths::lanes::TableGains<L> gains(table, threshold, 1.0);
+  for (long i = 0; i < n; i += L::kCount) {
+    const auto estimate = gains.Estimated(L::Load(x + i));
+    L::Store(hi + i, estimate.hi);
+    L::Store(lo + i, estimate.lo);
+    L::Store(width + i, estimate.width);
+  }
+}
+
+void EstimatePairs(const velmora::maths::PowerTable& table, double threshold, const double* x,
+                   long n, double* hi, double* lo, double* width) {
+  EstimateIn<velmora::maths::lanes::Pairs>(table, threshold, x, n, hi, lo, width);
+}
+
+#if VELMORA_FOUR_LANES
+VELMORA_FOUR_LANES_TARGET void EstimateQuads(const velmora::maths::PowerTable& table,
+                                             double threshold, const double* x, long n,
+                                             double* hi, double* lo, double* width) {
+  EstimateIn<velmora::maths::lanes::Quads>(table, threshold, x, n, hi, lo, width);
+}
+#endif
+
 // The tables' estimate of pow(x, y) for the compressors' exponents and the
 // ends of the range the tables take, x spread over every octave they hold:
 // its error against the reference, as a share of the bound, the largest.
-bool PowerTableBounds(long count) {
-  using L = velmora::maths::lanes::Pairs;
+bool PowerTableBounds(const char* lanes, Estimates estimate, long count) {
   const double exponents[] = {1.0 / 50.0 - 1.0, -0.98, -0.5, 1.0 / 3.0 - 1.0, -1.0, 1.0,
                               0.75, -0x1p-30};
   const double thresholds[] = {0.125892541179416, 1e-5, 0.999, 2.0};
   velmora::maths_test::Sequence bits{0x7ab1e5u};
   const velmora::maths_test::Axis octaves{velmora::maths_test::Axis::Kind::kBinades, 0.0, 62.0};
   static velmora::maths::PowerTable table;
+  const long n = count / 4 * 4;
+  std::vector<double> x(n), hi(n), lo(n), width(n);
   double worst = 0.0;
   double worstX = 0.0;
   double worstY = 0.0;
@@ -88,30 +121,26 @@ bool PowerTableBounds(long count) {
   for (const double y : exponents) {
     for (const double threshold : thresholds) {
       if (!table.Prepare(y, threshold)) return false;
-      const velmora::maths::lanes::TableGains<L> gains(table, threshold, 1.0);
-      for (long k = 0; k < count; ++k) {
-        double x[2];
-        for (double& v : x) {
-          v = velmora::maths_test::Draw(octaves, bits.Next()) * threshold;
-          if (!(v > threshold && v < table.Limit())) v = std::nextafter(threshold, INFINITY);
-        }
-        const auto estimate = gains.Estimated(L::Load(x));
-        for (int lane = 0; lane < 2; ++lane) {
-          const __float128 exact = powq(x[lane], y);
-          const __float128 got = static_cast<__float128>(estimate.hi[lane]) + estimate.lo[lane];
-          const double share = static_cast<double>(fabsq(got - exact) / estimate.width[lane]);
-          ++tested;
-          if (share > worst) {
-            worst = share;
-            worstX = x[lane];
-            worstY = y;
-          }
+      for (double& v : x) {
+        v = velmora::maths_test::Draw(octaves, bits.Next()) * threshold;
+        if (!(v > threshold && v < table.Limit())) v = std::nextafter(threshold, INFINITY);
+      }
+      estimate(table, threshold, x.data(), n, hi.data(), lo.data(), width.data());
+      for (long k = 0; k < n; ++k) {
+        const __float128 exact = powq(x[k], y);
+        const __float128 got = static_cast<__float128>(hi[k]) + lo[k];
+        const double share = static_cast<double>(fabsq(got - exact) / width[k]);
+        ++tested;
+        if (share > worst) {
+          worst = share;
+          worstX = x[k];
+          worstY = y;
         }
       }
     }
   }
-  std::printf("power tables: %ld arguments, largest error %.4f of the bound, at pow(%a, %a)\n",
-              tested, worst, worstX, worstY);
+  std::printf("power tables, %s: %ld arguments, largest error %.4f of the bound, at pow(%a, %a)\n",
+              lanes, tested, worst, worstX, worstY);
   return worst < 0.5;
 }
 
@@ -173,7 +202,13 @@ int main(int argc, char** argv) {
     std::printf("\n");
     if (!(total.worst < 1.0)) ok = false;
   }
-  if (!PowerTableBounds(perRange / 10)) ok = false;
+  if (!PowerTableBounds("two lanes", EstimatePairs, perRange / 5)) ok = false;
+#if VELMORA_FOUR_LANES
+  if (velmora::maths::lanes::FourLanes() &&
+      !PowerTableBounds("four lanes", EstimateQuads, perRange / 5)) {
+    ok = false;
+  }
+#endif
   std::printf(ok ? "maths accuracy: every result within one ulp\n"
                  : "maths accuracy: FAILED\n");
   return ok ? 0 : 1;

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <cmath>
 #include <cstdint>
 #include <limits>
 #include <vector>
@@ -96,8 +97,10 @@ TEST_F(MathsLanes, FusedProductErrorsAreDekkersExactly) {
   }
 }
 
-// log's cheap pass, whose square's error is fused: the same double-double.
-TEST_F(MathsLanes, LogFastGivesTheSameDoubleDouble) {
+// log's cheap pass, its products fused: within its bound (2^-67 each) of
+// the two lanes' double-double; pow then takes both to the same bits. The
+// largest difference seen is 2^-69.9 of the logarithm.
+TEST_F(MathsLanes, LogFastAgreesWithTwoLanesWithinItsBound) {
   Sequence bits{42};
   const Axis axes[] = {{Axis::Kind::kLinear, 1e-5, 1000.0},
                        {Axis::Kind::kLinear, 1.0 - 0x1p-20, 1.0 + 0x1p-20},
@@ -109,8 +112,14 @@ TEST_F(MathsLanes, LogFastGivesTheSameDoubleDouble) {
       for (std::int32_t i = 0; i < kBatch; i += 2) {
         const P::Sum two = P::LogFast(P::Load(&x_[i]));
         for (int lane = 0; lane < 2; ++lane) {
-          ASSERT_EQ(B(out_[i + lane]), B(two.hi[lane])) << std::hexfloat << x_[i + lane];
-          ASSERT_EQ(B(more_[i + lane]), B(two.lo[lane])) << std::hexfloat << x_[i + lane];
+          if (two.hi[lane] == 0.0) {
+            ASSERT_EQ(out_[i + lane], 0.0);
+            ASSERT_EQ(more_[i + lane], 0.0);
+            continue;
+          }
+          const double apart =
+              std::fabs((out_[i + lane] - two.hi[lane]) + (more_[i + lane] - two.lo[lane]));
+          ASSERT_LE(apart, 0x1p-66 * std::fabs(two.hi[lane])) << std::hexfloat << x_[i + lane];
         }
       }
     }
