@@ -9,6 +9,7 @@
 #include <cfloat>
 #include <cstddef>
 #include <cstdint>
+#include <type_traits>
 #include <cstring>
 
 #include "maths/pairs.h"
@@ -31,6 +32,27 @@ struct Channels {
   std::ptrdiff_t stride;
   std::int32_t frames;
 };
+
+// How a span's channels lie in memory: interleaved stereo (stride 2, the
+// right channel one sample after the left) or any other way. A loop that
+// takes it as a template argument tests it once instead of every frame.
+enum class Layout { kAny, kInterleaved };
+
+template <bool kStereo>
+inline Layout LayoutOf(const Channels& io) {
+  return kStereo && io.stride == 2 && io.right == io.left + 1 ? Layout::kInterleaved
+                                                               : Layout::kAny;
+}
+
+// f(layout) with the span's layout as a std::integral_constant.
+template <bool kStereo, typename F>
+inline void WithLayout(const Channels& io, F&& f) {
+  if (LayoutOf<kStereo>(io) == Layout::kInterleaved) {
+    f(std::integral_constant<Layout, Layout::kInterleaved>{});
+  } else {
+    f(std::integral_constant<Layout, Layout::kAny>{});
+  }
+}
 
 // A peak envelope, its value in both lanes of a vector: the way the next
 // value is taken is chosen by a mask instead of a branch, for the choice
@@ -130,11 +152,12 @@ struct FramePair {
 // Four frames of each channel from frame `at` on (the right one silent for
 // mono), and back. Interleaved stereo is taken apart and put together with
 // shuffles; frames past the span's end read as silence and are not written.
-template <bool kStereo>
+template <bool kStereo, Layout kLayout = Layout::kAny>
 VELMORA_FRAME_LANE FramePair LoadFrames(const Channels& io, std::int32_t at) {
+  constexpr bool kPaired = kStereo && kLayout == Layout::kInterleaved;
   if (at + kWidth <= io.frames) {
-    const float* const x = io.left + at * io.stride;
-    if (kStereo && io.stride == 2 && io.right == io.left + 1) {
+    const float* const x = io.left + at * (kPaired ? 2 : io.stride);
+    if (kPaired || (kStereo && io.stride == 2 && io.right == io.left + 1)) {
       const Floats a = LoadFloats(x);
       const Floats b = LoadFloats(x + 4);
       return {__builtin_shufflevector(a, b, 0, 2, 4, 6), __builtin_shufflevector(a, b, 1, 3, 5, 7)};
@@ -150,11 +173,12 @@ VELMORA_FRAME_LANE FramePair LoadFrames(const Channels& io, std::int32_t at) {
   return {LoadFloats(l), LoadFloats(r)};
 }
 
-template <bool kStereo>
+template <bool kStereo, Layout kLayout = Layout::kAny>
 VELMORA_FRAME_LANE void StoreFrames(const Channels& io, std::int32_t at, FramePair v) {
+  constexpr bool kPaired = kStereo && kLayout == Layout::kInterleaved;
   if (at + kWidth <= io.frames) {
-    float* const x = io.left + at * io.stride;
-    if (kStereo && io.stride == 2 && io.right == io.left + 1) {
+    float* const x = io.left + at * (kPaired ? 2 : io.stride);
+    if (kPaired || (kStereo && io.stride == 2 && io.right == io.left + 1)) {
       Store(x, __builtin_shufflevector(v.left, v.right, 0, 4, 1, 5));
       Store(x + 4, __builtin_shufflevector(v.left, v.right, 2, 6, 3, 7));
       return;

@@ -339,14 +339,14 @@ VELMORA_FRAME_LANE maths::frames::Floats CeilingLanes(maths::frames::Floats y,
 // The wide loops take their settings by value: held behind a reference,
 // they would be loaded again after every store the loop makes, as any
 // store might be to them.
-template <bool kStereo>
+template <bool kStereo, maths::frames::Layout kLayout>
 VELMORA_FOUR_LANES_TARGET void DetectWide(const Channels io, const HardOutput s, double* levels,
                                           BlockMeters& meters) {
   using namespace maths::frames;
   Floats inLeft = Every(meters.inLeft);
   Floats inRight = Every(meters.inRight);
   for (std::int32_t i = 0; i < io.frames; i += kWidth) {
-    const auto [l, r] = LoadFrames<kStereo>(io, i);
+    const auto [l, r] = LoadFrames<kStereo, kLayout>(io, i);
     inLeft = RaisedPeak(inLeft, l);
     if (kStereo) inRight = RaisedPeak(inRight, r);
     Store(levels + i, DetectedLanes(Abs(Widen(l) * s.gl), Abs(Widen(r) * s.gr)));
@@ -368,7 +368,7 @@ VELMORA_FRAME_LANE maths::frames::Floats OutputLanes(
 }
 
 // gains and values hold the span's frames padded with 1 and 0.
-template <bool kStereo, bool kDither>
+template <bool kStereo, bool kDither, maths::frames::Layout kLayout>
 VELMORA_FOUR_LANES_TARGET void OutputWide(const Channels io, const HardOutput s,
                                           const double* gains, const double* values,
                                           BlockMeters& meters) {
@@ -377,14 +377,14 @@ VELMORA_FOUR_LANES_TARGET void OutputWide(const Channels io, const HardOutput s,
   for (std::int32_t i = 0; i < io.frames; i += kWidth) {
     const Doubles g = LoadDoubles(gains + i);
     const Floats member = Narrow(g);
-    FramePair v = LoadFrames<kStereo>(io, i);
+    FramePair v = LoadFrames<kStereo, kLayout>(io, i);
     v.left = OutputLanes<kDither>(v.left, s, s.gl, g, member, values + i, lanes.outLeft,
                                   lanes.gainLeft);
     if (kStereo) {
       v.right = OutputLanes<kDither>(v.right, s, s.gr, g, member, values + i, lanes.outRight,
                                      lanes.gainRight);
     }
-    StoreFrames<kStereo>(io, i, v);
+    StoreFrames<kStereo, kLayout>(io, i, v);
   }
   MetersFromLanes<kStereo>(lanes, meters);
 }
@@ -540,7 +540,7 @@ VELMORA_FOUR_LANES_TARGET void SoftOutputWide(const Channels io, const SoftStage
 }
 
 // values holds the span padded with no noise.
-template <bool kStereo, bool kDither>
+template <bool kStereo, bool kDither, maths::frames::Layout kLayout>
 VELMORA_FOUR_LANES_TARGET void CeilingWide(const Channels io, float c, float nc,
                                            const float* trace, const double* values,
                                            BlockMeters& meters) {
@@ -554,13 +554,13 @@ VELMORA_FOUR_LANES_TARGET void CeilingWide(const Channels io, float c, float nc,
       ml[k] = trace[4 * static_cast<std::ptrdiff_t>(i + k)];
       mr[k] = trace[4 * static_cast<std::ptrdiff_t>(i + k) + 1];
     }
-    FramePair v = LoadFrames<kStereo>(io, i);
+    FramePair v = LoadFrames<kStereo, kLayout>(io, i);
     v.left = CeilingLanes<kDither>(v.left, ml, c, nc, values + i, lanes.outLeft, lanes.gainLeft);
     if (kStereo) {
       v.right =
           CeilingLanes<kDither>(v.right, mr, c, nc, values + i, lanes.outRight, lanes.gainRight);
     }
-    StoreFrames<kStereo>(io, i, v);
+    StoreFrames<kStereo, kLayout>(io, i, v);
   }
   MetersFromLanes<kStereo>(lanes, meters);
 }
@@ -597,7 +597,9 @@ void Ceiling(const Channels& io, float c, float nc, const float* trace, const do
              BlockMeters& meters) {
 #if VELMORA_FOUR_LANES
   if (maths::lanes::FourLanes()) {
-    return CeilingWide<kStereo, kDither>(io, c, nc, trace, values, meters);
+    return maths::frames::WithLayout<kStereo>(io, [&](auto layout) {
+      CeilingWide<kStereo, kDither, decltype(layout)::value>(io, c, nc, trace, values, meters);
+    });
   }
 #endif
   CeilingPlain<kStereo, kDither>(io, c, nc, trace, values, meters);
@@ -608,7 +610,11 @@ void Ceiling(const Channels& io, float c, float nc, const float* trace, const do
 template <bool kStereo>
 void Detect(const Channels& io, const HardOutput& s, double* levels, BlockMeters& meters) {
 #if VELMORA_FOUR_LANES
-  if (maths::lanes::FourLanes()) return DetectWide<kStereo>(io, s, levels, meters);
+  if (maths::lanes::FourLanes()) {
+    return maths::frames::WithLayout<kStereo>(io, [&](auto layout) {
+      DetectWide<kStereo, decltype(layout)::value>(io, s, levels, meters);
+    });
+  }
 #endif
   DetectPlain<kStereo>(io, s, levels, meters);
 }
@@ -617,7 +623,11 @@ template <bool kStereo, bool kDither>
 void Output(const Channels& io, const HardOutput& s, const double* gains, const double* values,
             BlockMeters& meters) {
 #if VELMORA_FOUR_LANES
-  if (maths::lanes::FourLanes()) return OutputWide<kStereo, kDither>(io, s, gains, values, meters);
+  if (maths::lanes::FourLanes()) {
+    return maths::frames::WithLayout<kStereo>(io, [&](auto layout) {
+      OutputWide<kStereo, kDither, decltype(layout)::value>(io, s, gains, values, meters);
+    });
+  }
 #endif
   OutputPlain<kStereo, kDither>(io, s, gains, values, meters);
 }

@@ -153,12 +153,12 @@ void OutputPlain(const Channels& io, const OutputStage& s, const double* gains,
 // padded with 1; the lanes past its end hold silence, which changes no
 // meter.
 
-template <bool kStereo>
+template <bool kStereo, maths::frames::Layout kLayout>
 VELMORA_FOUR_LANES_TARGET void RaiseInputMeterWide(const Channels io, float& meter) {
   using namespace maths::frames;
   Floats m = Every(meter);
   for (std::int32_t i = 0; i < io.frames; i += kWidth) {
-    const auto [l, r] = LoadFrames<kStereo>(io, i);
+    const auto [l, r] = LoadFrames<kStereo, kLayout>(io, i);
     m = RaisedPeak(m, l);
     if (kStereo) m = RaisedPeak(m, r);
   }
@@ -174,12 +174,12 @@ VELMORA_FRAME_LANE maths::frames::Doubles BoundedLanes(maths::frames::Doubles v)
   return v > limit ? limit : (v < -limit ? -limit : inside);
 }
 
-template <bool kStereo>
+template <bool kStereo, maths::frames::Layout kLayout>
 VELMORA_FOUR_LANES_TARGET void SharesWide(const Channels io, double gi, double ringFrames,
                                           double* left, double* right) {
   using namespace maths::frames;
   for (std::int32_t i = 0; i < io.frames; i += kWidth) {
-    const auto [l, r] = LoadFrames<kStereo>(io, i);
+    const auto [l, r] = LoadFrames<kStereo, kLayout>(io, i);
     const Doubles bl = BoundedLanes(Widen(l) * gi);
     Store(left + i, bl * bl / ringFrames);
     if (kStereo) {
@@ -189,23 +189,23 @@ VELMORA_FOUR_LANES_TARGET void SharesWide(const Channels io, double gi, double r
   }
 }
 
-template <bool kStereo>
+template <bool kStereo, maths::frames::Layout kLayout>
 VELMORA_FOUR_LANES_TARGET void PeaksWide(const Channels io, double gi, double* levels) {
   using namespace maths::frames;
   for (std::int32_t i = 0; i < io.frames; i += kWidth) {
-    const auto [l, r] = LoadFrames<kStereo>(io, i);
+    const auto [l, r] = LoadFrames<kStereo, kLayout>(io, i);
     const Doubles a = Abs(Widen(l));
     const Doubles b = Abs(Widen(r));
     Store(levels + i, BoundedLanes((kStereo ? (a > b ? a : b) : a) * gi));
   }
 }
 
-template <bool kStereo>
+template <bool kStereo, maths::frames::Layout kLayout>
 VELMORA_FOUR_LANES_TARGET void LimiterLevelsWide(const Channels io, const double* gains,
                                                  double mk, double* levels) {
   using namespace maths::frames;
   for (std::int32_t i = 0; i < io.frames; i += kWidth) {
-    const auto [l, r] = LoadFrames<kStereo>(io, i);
+    const auto [l, r] = LoadFrames<kStereo, kLayout>(io, i);
     const Doubles g = LoadDoubles(gains + i);
     const Doubles yl = Abs(Widen(l) * g * mk);
     const Doubles yr = Abs(Widen(r) * g * mk);
@@ -226,7 +226,7 @@ VELMORA_FRAME_LANE maths::frames::Doubles ClipLanes(maths::frames::Doubles y,
   return a <= c ? y : (over ? (y >= Doubles{} ? c : nc) : Doubles{});
 }
 
-template <bool kStereo>
+template <bool kStereo, maths::frames::Layout kLayout>
 VELMORA_FOUR_LANES_TARGET void OutputWide(const Channels io, const OutputStage s,
                                           const double* gains, const double* limits,
                                           float& meter) {
@@ -238,7 +238,7 @@ VELMORA_FOUR_LANES_TARGET void OutputWide(const Channels io, const OutputStage s
   // The gain meter's lanes, each a float held as a double.
   Doubles least = Every(static_cast<double>(meter));
   for (std::int32_t i = 0; i < io.frames; i += kWidth) {
-    FramePair v = LoadFrames<kStereo>(io, i);
+    FramePair v = LoadFrames<kStereo, kLayout>(io, i);
     const Doubles g = LoadDoubles(gains + i);
     Doubles yl = Widen(v.left) * g * s.mk;
     Doubles yr = Widen(v.right) * g * s.mk;
@@ -253,7 +253,7 @@ VELMORA_FOUR_LANES_TARGET void OutputWide(const Channels io, const OutputStage s
     }
     v.left = Narrow(yl);
     v.right = Narrow(yr);
-    StoreFrames<kStereo>(io, i, v);
+    StoreFrames<kStereo, kLayout>(io, i, v);
     if (s.mode == kMeterOutput) {
       peak = RaisedPeak(peak, v.left);
       if (kStereo) peak = RaisedPeak(peak, v.right);
@@ -276,7 +276,11 @@ VELMORA_FOUR_LANES_TARGET void OutputWide(const Channels io, const OutputStage s
 template <bool kStereo>
 void RaiseInputMeter(const Channels& io, float& meter) {
 #if VELMORA_FOUR_LANES
-  if (maths::lanes::FourLanes()) return RaiseInputMeterWide<kStereo>(io, meter);
+  if (maths::lanes::FourLanes()) {
+    return maths::frames::WithLayout<kStereo>(io, [&](auto layout) {
+      RaiseInputMeterWide<kStereo, decltype(layout)::value>(io, meter);
+    });
+  }
 #endif
   RaiseInputMeterPlain<kStereo>(io, meter);
 }
@@ -284,7 +288,11 @@ void RaiseInputMeter(const Channels& io, float& meter) {
 template <bool kStereo>
 void Shares(const Channels& io, double gi, double ringFrames, double* left, double* right) {
 #if VELMORA_FOUR_LANES
-  if (maths::lanes::FourLanes()) return SharesWide<kStereo>(io, gi, ringFrames, left, right);
+  if (maths::lanes::FourLanes()) {
+    return maths::frames::WithLayout<kStereo>(io, [&](auto layout) {
+      SharesWide<kStereo, decltype(layout)::value>(io, gi, ringFrames, left, right);
+    });
+  }
 #endif
   SharesPlain<kStereo>(io, gi, ringFrames, left, right);
 }
@@ -292,7 +300,11 @@ void Shares(const Channels& io, double gi, double ringFrames, double* left, doub
 template <bool kStereo>
 void Peaks(const Channels& io, double gi, double* levels) {
 #if VELMORA_FOUR_LANES
-  if (maths::lanes::FourLanes()) return PeaksWide<kStereo>(io, gi, levels);
+  if (maths::lanes::FourLanes()) {
+    return maths::frames::WithLayout<kStereo>(io, [&](auto layout) {
+      PeaksWide<kStereo, decltype(layout)::value>(io, gi, levels);
+    });
+  }
 #endif
   PeaksPlain<kStereo>(io, gi, levels);
 }
@@ -300,7 +312,11 @@ void Peaks(const Channels& io, double gi, double* levels) {
 template <bool kStereo>
 void LimiterLevels(const Channels& io, const double* gains, double mk, double* levels) {
 #if VELMORA_FOUR_LANES
-  if (maths::lanes::FourLanes()) return LimiterLevelsWide<kStereo>(io, gains, mk, levels);
+  if (maths::lanes::FourLanes()) {
+    return maths::frames::WithLayout<kStereo>(io, [&](auto layout) {
+      LimiterLevelsWide<kStereo, decltype(layout)::value>(io, gains, mk, levels);
+    });
+  }
 #endif
   LimiterLevelsPlain<kStereo>(io, gains, mk, levels);
 }
@@ -309,7 +325,11 @@ template <bool kStereo>
 void Output(const Channels& io, const OutputStage& s, const double* gains, const double* limits,
             float& meter) {
 #if VELMORA_FOUR_LANES
-  if (maths::lanes::FourLanes()) return OutputWide<kStereo>(io, s, gains, limits, meter);
+  if (maths::lanes::FourLanes()) {
+    return maths::frames::WithLayout<kStereo>(io, [&](auto layout) {
+      OutputWide<kStereo, decltype(layout)::value>(io, s, gains, limits, meter);
+    });
+  }
 #endif
   OutputPlain<kStereo>(io, s, gains, limits, meter);
 }
