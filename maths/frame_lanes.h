@@ -9,8 +9,8 @@
 #include <cfloat>
 #include <cstddef>
 #include <cstdint>
-#include <type_traits>
 #include <cstring>
+#include <type_traits>
 
 #include "maths/pairs.h"
 

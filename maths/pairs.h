@@ -235,6 +235,12 @@ struct Lanes {
     }
   }
 
+  // a * b + c, a * b - c and c - a * b: one fused operation each where the
+  // lanes have it, else a product and a sum, as written. Only the cheap
+  // passes use them, and only where their error bounds hold either way:
+  // fusing leaves out the product's rounding and keeps the sum's, of the
+  // same size. A pass that is sure then gives the one correctly rounded
+  // result, the same bits whichever way it went.
   enum class Form { kMulAdd, kMulSub, kSubMul };
   template <Form kForm>
   [[gnu::always_inline]] static Doubles Fused(Doubles a, Doubles b, Doubles c) {
@@ -266,12 +272,6 @@ struct Lanes {
     }
   }
 
-  // a * b + c, a * b - c and c - a * b: one fused operation each where the lanes have
-  // it, else a product and a sum, as written. Only the cheap passes use
-  // them, and only where their error bounds hold either way: fusing leaves
-  // out the product's rounding and keeps the sum's, of the same size. A
-  // pass that is sure then gives the one correctly rounded result, the
-  // same bits whichever way it went.
   [[gnu::always_inline]] static Doubles MulAdd(Doubles a, Doubles b, Doubles c) {
     return Fused<Form::kMulAdd>(a, b, c);
   }

@@ -46,10 +46,11 @@ namespace velmora::maths {
 //   the product with the small terms, and the three sums after the exact
 //     product                                  2^-66.8
 //   the sums with the bound itself            2^-68.0
-// in all under 2^-64.6; the bound is twice that and more. Where four lanes
-// fuse a product into the sum that takes it, the product's rounding drops
-// out and the sum's stays the same size: the budget holds for them too. (maths_accuracy
-// finds the largest error over its arguments near a thirtieth of the bound.)
+// in all under 2^-64.6; the bound is twice that and more. (maths_accuracy
+// finds the largest error over its arguments near a thirtieth of the bound,
+// in two lanes and in four.) Where four lanes fuse a product into the sum
+// that takes it, the product's rounding drops out and the sum's stays the
+// same size: the budget holds for them too.
 inline constexpr double kPowerTableError = 0x1p-63;
 
 class PowerTable {
