@@ -127,8 +127,9 @@ template <int N, typename D>
     static_assert(N == 4);
     const D e[4] = {LoadAs<D>(entry[0]), LoadAs<D>(entry[1]), LoadAs<D>(entry[2]),
                     LoadAs<D>(entry[3])};
-    const D p[4] = {LoadAs<D>(power[0]), LoadAs<D>(power[1]), LoadAs<D>(power[2]),
-                    LoadAs<D>(power[3])};
+    typedef double Half __attribute__((vector_size(16)));
+    const Half p[4] = {LoadAs<Half>(power[0]), LoadAs<Half>(power[1]), LoadAs<Half>(power[2]),
+                       LoadAs<Half>(power[3])};
     // {r, hi, lo, unused} of four entries to {r0, r1, r2, r3} and so on.
     const D t0 = __builtin_shufflevector(e[0], e[1], 0, 4, 2, 6);
     const D t1 = __builtin_shufflevector(e[0], e[1], 1, 5, 3, 7);
@@ -137,11 +138,12 @@ template <int N, typename D>
     r = __builtin_shufflevector(t0, t2, 0, 1, 4, 5);
     rl = __builtin_shufflevector(t0, t2, 2, 3, 6, 7);
     rh = __builtin_shufflevector(t1, t3, 0, 1, 4, 5);
-    // {hi, lo, unused, unused} of four octaves to {hi0..hi3} and {lo0..lo3}.
-    const D u0 = __builtin_shufflevector(p[0], p[1], 0, 4, 1, 5);
-    const D u1 = __builtin_shufflevector(p[2], p[3], 0, 4, 1, 5);
-    eh = __builtin_shufflevector(u0, u1, 0, 1, 4, 5);
-    el = __builtin_shufflevector(u0, u1, 2, 3, 6, 7);
+    // The {hi, lo} of four octaves, 0 and 2 in one vector and 1 and 3 in
+    // another, to {hi0..hi3} and {lo0..lo3}.
+    const D u0 = __builtin_shufflevector(p[0], p[2], 0, 1, 2, 3);
+    const D u1 = __builtin_shufflevector(p[1], p[3], 0, 1, 2, 3);
+    eh = __builtin_shufflevector(u0, u1, 0, 4, 2, 6);
+    el = __builtin_shufflevector(u0, u1, 1, 5, 3, 7);
   }
 }
 
@@ -195,9 +197,9 @@ struct TableGains {
   [[gnu::always_inline]] D Of(D v, const double* x) const {
     const auto above = v > thresholds;
     if (!L::Any(above)) return ones;
-    // A lane at or under the threshold works on the threshold itself,
-    // whose octave the table holds, and keeps 1.
-    const Estimate power = Estimated(above ? v : thresholds);
+    // A lane at or under the threshold works on its own value, whose
+    // entries are within the tables however they serve it, and keeps 1.
+    const Estimate power = Estimated(v, x);
     const D high = power.hi + (power.lo + power.width);
     const D low = power.hi + (power.lo - power.width);
     // A lane past the table's octaves took another's entry: it is in doubt.
@@ -220,30 +222,40 @@ struct TableGains {
     D width;
   };
 
-  // The estimate for b, each lane's entries picked from its own bits.
-  [[gnu::always_inline]] Estimate Estimated(D b) const {
+  // The estimate for b, which holds x[0..kN), each lane's entries picked
+  // from its own bits.
+  [[gnu::always_inline]] Estimate Estimated(D b, const double* x) const {
     const W u = L::AsWords(b);
     const W mantissa = (u & 0x000fffffffffffffULL) | 0x3ff0000000000000ULL;
     const D m = L::AsDoubles(mantissa);
-    // Each lane's entries as byte offsets into the tables, worked out for
-    // all lanes at once: j from the mantissa's top eight bits, and the
-    // octave, one higher from the upper reciprocals on (adding
-    // 256 - kLogUpperStart to j carries into the exponent field there).
+    // Each lane's entries as byte offsets into the tables, worked out in
+    // the integer registers from x, beside the vector arithmetic: j from
+    // the mantissa's top eight bits, and the octave, one higher from the
+    // upper reciprocals on (adding 256 - kLogUpperStart to j carries into
+    // the exponent field there). Both are masked to their tables.
     static_assert(sizeof(PowerTable::Reciprocal) == 32 && sizeof(PowerTable::Octave) == 32);
-    const W jBytes = (u >> 39) & static_cast<std::uint64_t>((detail::kLogTableSize - 1) << 5);
-    const W oBytes =
-        ((((u + (static_cast<std::uint64_t>(256 - detail::kLogUpperStart) << 44)) >> 52) -
-          firstField) &
-         static_cast<std::uint64_t>(PowerTable::kOctaves - 1))
-        << 5;
     const PowerTable::Reciprocal* entry[kN];
     const PowerTable::Octave* power[kN];
     #pragma GCC unroll 4
     for (int k = 0; k < kN; ++k) {
+      std::uint64_t bits;
+      std::memcpy(&bits, x + k, sizeof bits);
+#if !defined(__clang__)
+      // One lane's bits in an integer register: else GCC takes them from
+      // the vector, through the vector unit.
+      asm("" : "+r"(bits));
+#endif
+      const std::uint64_t jBytes =
+          (bits >> 39) & static_cast<std::uint64_t>((detail::kLogTableSize - 1) << 5);
+      const std::uint64_t oBytes =
+          ((((bits + (static_cast<std::uint64_t>(256 - detail::kLogUpperStart) << 44)) >> 52) -
+            firstField) &
+           static_cast<std::uint64_t>(PowerTable::kOctaves - 1))
+          << 5;
       entry[k] = reinterpret_cast<const PowerTable::Reciprocal*>(
-          reinterpret_cast<const unsigned char*>(reciprocals) + jBytes[k]);
+          reinterpret_cast<const unsigned char*>(reciprocals) + jBytes);
       power[k] = reinterpret_cast<const PowerTable::Octave*>(
-          reinterpret_cast<const unsigned char*>(octaves) + oBytes[k]);
+          reinterpret_cast<const unsigned char*>(octaves) + oBytes);
     }
     D r;
     D rh;
@@ -307,24 +319,21 @@ template <typename L, typename Follow>
                                                         double* out, std::int32_t n,
                                                         double threshold, double factor,
                                                         Follow& follow) {
-  using D = typename L::Doubles;
   constexpr int kN = L::kCount;
   const TableGains<L> gains(table, threshold, factor);
   Follow f = follow;
   // Each lane set is raised after the next has been followed: its own
   // envelopes are known by then, so the processor has the raising to do
-  // while it waits on the envelope of each frame.
+  // while it waits on the envelope of each frame. The envelopes go to x one
+  // at a time and are read back as a lane set: gathering them in a register
+  // would take shuffles from the vector unit that the raising keeps busy.
   std::int32_t i = 0;
-  D last{};
   for (; i + kN <= n; i += kN) {
-    D v;
     #pragma GCC unroll 4
-    for (int k = 0; k < kN; ++k) v[k] = f(i + k);
-    L::Store(x + i, v);
-    if (i > 0) L::Store(out + i - kN, gains.Of(last, x + i - kN));
-    last = v;
+    for (int k = 0; k < kN; ++k) x[i + k] = f(i + k);
+    if (i > 0) L::Store(out + i - kN, gains.Of(x + i - kN));
   }
-  if (i > 0) L::Store(out + i - kN, gains.Of(last, x + i - kN));
+  if (i > 0) L::Store(out + i - kN, gains.Of(x + i - kN));
   for (; i < n; ++i) {
     x[i] = f(i);
     out[i] = gains.One(x[i], threshold);

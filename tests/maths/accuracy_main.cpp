@@ -82,7 +82,7 @@ template <typename L>
                                               double* hi, double* lo, double* width) {
   const velmora::maths::lanes::TableGains<L> gains(table, threshold, 1.0);
   for (long i = 0; i < n; i += L::kCount) {
-    const auto estimate = gains.Estimated(L::Load(x + i));
+    const auto estimate = gains.Estimated(L::Load(x + i), x + i);
     L::Store(hi + i, estimate.hi);
     L::Store(lo + i, estimate.lo);
     L::Store(width + i, estimate.width);

@@ -54,7 +54,8 @@ TEST(PowerTable, GainsAreThePowersOneAtATime) {
       const auto n = static_cast<std::int32_t>(bits.Next() % 4096);
       // Envelopes from an octave under the threshold to 70 octaves above,
       // past the 64 the table holds, and now and then at the threshold, on
-      // either side of it, infinite or not a number.
+      // either side of it, infinite, not a number, zero or subnormal (whose
+      // own bits pick the entries a lane under the threshold works on).
       const Axis spread{Axis::Kind::kBinades, -1.0, 70.0};
       for (std::int32_t i = 0; i < n; ++i) {
         const std::uint64_t pick = bits.Next();
@@ -63,6 +64,8 @@ TEST(PowerTable, GainsAreThePowersOneAtATime) {
         if (pick % 97 == 1) v = std::nextafter(threshold, kInf);
         if (pick % 97 == 2) v = kInf;
         if (pick % 97 == 3) v = kNaN;
+        if (pick % 97 == 4) v = 0.0;
+        if (pick % 97 == 5) v = 0x1p-1070;
         if (pick % 7 == 0) v = threshold * (1.0 + static_cast<double>(pick >> 40) * 0x1p-26);
         x[i] = v;
       }
