@@ -170,6 +170,18 @@ struct Lanes {
     return any;
   }
 
+  // Each lane of v as an integer, by way of memory: the loads put them in
+  // the integer registers without the vector unit's moves, whose pipes the
+  // arithmetic around them keeps busy.
+  template <typename V>
+  [[gnu::always_inline]] static void Spill(V v, std::int64_t (&lanes)[N]) {
+    static_assert(sizeof v == sizeof lanes);
+    std::memcpy(lanes, &v, sizeof v);
+#if !defined(__clang__)
+    asm("" : "+m"(lanes));
+#endif
+  }
+
   // The pairs of doubles at p[0] to p[N - 1], each one whole load, as a
   // vector of their first members and one of their second.
   [[gnu::always_inline]] static Sum Columns(const double* const* p) {
@@ -302,12 +314,14 @@ struct Lanes {
   [[gnu::always_inline]] static Sum LogFast(Doubles x) {
     using namespace detail;
     const Words u = AsWords(x);
-    const Words index = (u >> 44) & static_cast<std::uint64_t>(kLogTableSize - 1);
+    std::int64_t bits[N];
+    Spill(u, bits);
     const double* at[N];
     Doubles minusLogLo;
     #pragma GCC unroll 4
     for (int k = 0; k < N; ++k) {
-      const LogEntry& entry = kLogTable[index[k]];
+      const LogEntry& entry =
+          kLogTable[static_cast<std::uint64_t>(bits[k]) >> 44 & (kLogTableSize - 1)];
       at[k] = &entry.r;
       minusLogLo[k] = entry.minusLog.lo;
     }
@@ -366,10 +380,11 @@ struct Lanes {
         MulAdd(r2, MulAdd(r2, MulAdd(rh, C().exp7, C().exp6), MulAdd(rh, C().exp5, C().exp4)),
                MulAdd(rh, C().exp3, C().half));
     const Doubles w = rl + MulAdd(r2, series, rh * rl);
-    const Integers j = k & (kExpTableSize - 1);
+    std::int64_t j[N];
+    Spill(k, j);
     const double* at[N];
     #pragma GCC unroll 4
-    for (int lane = 0; lane < N; ++lane) at[lane] = &kExp2Table[j[lane]].hi;
+    for (int lane = 0; lane < N; ++lane) at[lane] = &kExp2Table[j[lane] & (kExpTableSize - 1)].hi;
     const Sum entries = Columns(at);
     const Doubles th = entries.hi;
     const Doubles tl = entries.lo;
