@@ -1,10 +1,10 @@
-// A subtract-with-borrow generator over three lagged values, combined with a
-// congruential generator; both run in 32-bit wrap-around arithmetic.
+// The uniform noise generator's seeding and its entry points; its step is in
+// nsp_rand_uni.h.
 #include <cmath>
 #include <cstdint>
-#include <limits>
 
 #include "nsp.h"
+#include "nsp_rand_uni.h"
 #include "nsp_report.h"
 
 namespace velmora {
@@ -29,38 +29,6 @@ std::int32_t Next15(std::uint32_t& r) {
   return static_cast<std::int32_t>((r >> 16) & 0x7FFFu);
 }
 
-// The range is half-open: the top few integers would round up to the upper
-// bound itself, and give the largest value below it instead.
-struct Top {
-  float high;
-  float below;
-};
-
-Top TopOf(const NspRandUniState& s) {
-  const auto high = static_cast<float>(static_cast<double>(s.offset) + s.scale * 2147483648.0);
-  return {high, std::nextafter(high, -std::numeric_limits<float>::infinity())};
-}
-
-// One value, without a branch: the borrow and the top's replacement are
-// selected, as the signal gives no branch predictor anything to learn.
-inline float Step(NspRandUniState& s, const Top& top) {
-  // t = s1 - (s2 + c), wrapping.
-  std::uint32_t t = static_cast<std::uint32_t>(s.s1) -
-                    (static_cast<std::uint32_t>(s.s2) + static_cast<std::uint32_t>(s.c));
-  const std::uint32_t borrow = static_cast<std::int32_t>(t) <= 0 ? 1u : 0u;
-  t -= 18u * borrow;
-  s.c = static_cast<std::int32_t>(borrow);
-  s.s2 = s.s1;
-  s.s1 = s.s0;
-  s.s0 = static_cast<std::int32_t>(t);
-  s.x = s.x * 69069u + 1013904243u;
-  const auto v = static_cast<std::int32_t>(s.x + t);
-  const double exact = static_cast<double>(v) * s.scale + s.offset;
-  const auto value = static_cast<float>(exact);
-  const bool roundedUp = (value >= top.high) & (exact < static_cast<double>(top.high));
-  return roundedUp ? top.below : value;
-}
-
 }  // namespace
 
 void nspsRandUniInit(float seed, float low, float high, NspRandUniState* state) {
@@ -75,19 +43,18 @@ void nspsRandUniInit(float seed, float low, float high, NspRandUniState* state) 
   state->s2 = Next15(r);
   state->r = r;
   state->x = 1131199209u;
-  const Top top = TopOf(*state);
-  for (int i = 0; i < 5; ++i) Step(*state, top);
+  NspRandUniStream stream(*state);
+  for (int i = 0; i < 5; ++i) stream.Next();
+  stream.Save(*state);
 }
 
 void nspsbRandUni(NspRandUniState* state, float* destination, std::uint32_t count) {
   if (state == nullptr) return NspReport("Null pointer to state structure");
   if (destination == nullptr) return NspReport("Null pointer to data buffer");
   if (count == 0) return NspReport("Null length of buffer");
-  // The state in locals while the block runs.
-  NspRandUniState s = *state;
-  const Top top = TopOf(s);
-  for (std::uint32_t i = 0; i < count; ++i) destination[i] = Step(s, top);
-  *state = s;
+  NspRandUniStream stream(*state);
+  for (std::uint32_t i = 0; i < count; ++i) destination[i] = stream.Next();
+  stream.Save(*state);
 }
 
 float nspsRandUni(NspRandUniState* state) {
@@ -95,7 +62,10 @@ float nspsRandUni(NspRandUniState* state) {
     NspReport("Null pointer to state structure");
     return 0.0f;
   }
-  return Step(*state, TopOf(*state));
+  NspRandUniStream stream(*state);
+  const float value = stream.Next();
+  stream.Save(*state);
+  return value;
 }
 
 }  // namespace velmora

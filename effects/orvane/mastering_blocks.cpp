@@ -6,6 +6,7 @@
 #include <cstring>
 #include <type_traits>
 
+#include "dsp/nsp_rand_uni.h"
 #include "mastering_engine.h"
 #include "maths/frame_lanes.h"
 #include "maths/maths.h"
@@ -82,13 +83,17 @@ struct Shaper {
     d.y1 = y1;
     d.y2 = y2;
   }
-  // The noise value of one frame from one uniform value.
-  double Next(float v) {
+  // The shaped noise of one frame from one uniform value; Scaled() gives
+  // what it adds to the frame's samples, apart from the filter's loop.
+  float Filtered(float v) {
     const float y = b0 * v + b1 * x1 + b2 * x2 - a1 * y1 - a2 * y2;
     x2 = x1;
     x1 = v;
     y2 = y1;
     y1 = y;
+    return y;
+  }
+  static double Scaled(float y) {
     const double shaped = std::max(-1.0, std::min(1.0, y * kNoiseScale));
     return shaped * kHalfStep;
   }
@@ -244,7 +249,7 @@ void DetectPlain(const Channels& io, const HardOutput& s, double* levels, BlockM
 // writes and then once more. Then the ceiling, the dither and the meters.
 template <bool kStereo, bool kDither>
 void OutputPlain(const Channels& io, const HardOutput& s, const double* gains,
-                 const double* values, BlockMeters& meters) {
+                 const float* values, BlockMeters& meters) {
   for (std::int32_t i = 0; i < io.frames; ++i) {
     float* const l = io.left + i * io.stride;
     float* const r = io.right + i * io.stride;
@@ -263,8 +268,9 @@ void OutputPlain(const Channels& io, const HardOutput& s, const double* gains,
       Clip(yr, mr, s.c, s.nc);
     }
     if (kDither) {
-      yl = static_cast<float>(yl * kDitherHeadroom + values[i]);
-      if (kStereo) yr = static_cast<float>(yr * kDitherHeadroom + values[i]);
+      const double d = Shaper::Scaled(values[i]);
+      yl = static_cast<float>(yl * kDitherHeadroom + d);
+      if (kStereo) yr = static_cast<float>(yr * kDitherHeadroom + d);
     }
 
     *l = yl;
@@ -315,12 +321,20 @@ VELMORA_FRAME_LANE maths::frames::Doubles DetectedLanes(maths::frames::Doubles a
   return p <= limit ? p : (p > limit ? limit : Doubles{});
 }
 
-// Clip() of each lane, then the dither's noise (values) where it is on,
-// and the output and gain meters.
+// Shaper::Scaled() of each lane.
+VELMORA_FRAME_LANE maths::frames::Doubles ScaledLanes(maths::frames::Floats y) {
+  using namespace maths::frames;
+  const Doubles v = Widen(y) * kNoiseScale;
+  const Doubles low = v < Every(1.0) ? v : Every(1.0);
+  return (Every(-1.0) < low ? low : Every(-1.0)) * kHalfStep;
+}
+
+// Clip() of each lane, then the dither's shaped noise (values) where it is
+// on, and the output and gain meters.
 template <bool kDither>
 VELMORA_FRAME_LANE maths::frames::Floats CeilingLanes(maths::frames::Floats y,
                                                       maths::frames::Floats member, float ceiling,
-                                                      float negativeCeiling, const double* values,
+                                                      float negativeCeiling, const float* values,
                                                       maths::frames::Floats& peak,
                                                       maths::frames::Floats& least) {
   using namespace maths::frames;
@@ -330,7 +344,7 @@ VELMORA_FRAME_LANE maths::frames::Floats CeilingLanes(maths::frames::Floats y,
   // The division only where a lane clips, which is seldom.
   const Floats kept = Any(over) ? (over ? member * (c / a) : member) : member;
   y = a <= c ? y : (over ? (y >= Floats{} ? c : Every(negativeCeiling)) : Floats{});
-  if (kDither) y = Narrow(Widen(y) * kDitherHeadroom + LoadDoubles(values));
+  if (kDither) y = Narrow(Widen(y) * kDitherHeadroom + ScaledLanes(LoadFloats(values)));
   peak = Abs(y) > peak ? Abs(y) : peak;
   least = kept < least ? kept : least;
   return y;
@@ -359,7 +373,7 @@ VELMORA_FOUR_LANES_TARGET void DetectWide(const Channels io, const HardOutput s,
 template <bool kDither>
 VELMORA_FRAME_LANE maths::frames::Floats OutputLanes(
     maths::frames::Floats sample, const HardOutput& s, double gain, maths::frames::Doubles g,
-    maths::frames::Floats member, const double* values, maths::frames::Floats& peak,
+    maths::frames::Floats member, const float* values, maths::frames::Floats& peak,
     maths::frames::Floats& least) {
   using namespace maths::frames;
   const Doubles x = Widen(sample) * gain;
@@ -370,7 +384,7 @@ VELMORA_FRAME_LANE maths::frames::Floats OutputLanes(
 // gains and values hold the span's frames padded with 1 and 0.
 template <bool kStereo, bool kDither, maths::frames::Layout kLayout>
 VELMORA_FOUR_LANES_TARGET void OutputWide(const Channels io, const HardOutput s,
-                                          const double* gains, const double* values,
+                                          const double* gains, const float* values,
                                           BlockMeters& meters) {
   using namespace maths::frames;
   MeterLanes lanes = MetersInLanes(meters);
@@ -447,12 +461,12 @@ void SoftOutputPlain(const Channels& io, const SoftStage& s, const double* gains
   }
 }
 
-// The ceiling, the dither (values) and the meters after the down
+// The ceiling, the dither's shaped noise (values) and the meters after the down
 // resamplers; trace holds one pair per frame at twice the rate, so frame i
 // of the block takes pair 2i.
 template <bool kStereo, bool kDither>
 void CeilingPlain(const Channels& io, float c, float nc, const float* trace,
-                  const double* values, BlockMeters& meters) {
+                  const float* values, BlockMeters& meters) {
   for (std::int32_t i = 0; i < io.frames; ++i) {
     float* const l = io.left + i * io.stride;
     float* const r = io.right + i * io.stride;
@@ -467,8 +481,9 @@ void CeilingPlain(const Channels& io, float c, float nc, const float* trace,
       Clip(yr, mr, c, nc);
     }
     if (kDither) {
-      yl = static_cast<float>(yl * kDitherHeadroom + values[i]);
-      if (kStereo) yr = static_cast<float>(yr * kDitherHeadroom + values[i]);
+      const double d = Shaper::Scaled(values[i]);
+      yl = static_cast<float>(yl * kDitherHeadroom + d);
+      if (kStereo) yr = static_cast<float>(yr * kDitherHeadroom + d);
     }
     *l = yl;
     if (std::fabs(yl) > meters.outLeft) meters.outLeft = std::fabs(yl);
@@ -542,7 +557,7 @@ VELMORA_FOUR_LANES_TARGET void SoftOutputWide(const Channels io, const SoftStage
 // values holds the span padded with no noise.
 template <bool kStereo, bool kDither, maths::frames::Layout kLayout>
 VELMORA_FOUR_LANES_TARGET void CeilingWide(const Channels io, float c, float nc,
-                                           const float* trace, const double* values,
+                                           const float* trace, const float* values,
                                            BlockMeters& meters) {
   using namespace maths::frames;
   MeterLanes lanes = MetersInLanes(meters);
@@ -593,7 +608,7 @@ void SoftOutput(const Channels& io, const SoftStage& s, const double* gains, con
 }
 
 template <bool kStereo, bool kDither>
-void Ceiling(const Channels& io, float c, float nc, const float* trace, const double* values,
+void Ceiling(const Channels& io, float c, float nc, const float* trace, const float* values,
              BlockMeters& meters) {
 #if VELMORA_FOUR_LANES
   if (maths::lanes::FourLanes()) {
@@ -620,7 +635,7 @@ void Detect(const Channels& io, const HardOutput& s, double* levels, BlockMeters
 }
 
 template <bool kStereo, bool kDither>
-void Output(const Channels& io, const HardOutput& s, const double* gains, const double* values,
+void Output(const Channels& io, const HardOutput& s, const double* gains, const float* values,
             BlockMeters& meters) {
 #if VELMORA_FOUR_LANES
   if (maths::lanes::FourLanes()) {
@@ -700,10 +715,6 @@ std::int32_t MasteringEngine::ProcessLocked(float* left, float* right, std::int3
 
 std::int32_t MasteringEngine::ChunkLocked(float* left, float* right, std::int32_t frames,
                                           std::ptrdiff_t stride, bool stereo) {
-  if (ditherOn_) {
-    nspsbRandUni(&dither_.noise, work_.noise.get(), static_cast<std::uint32_t>(frames));
-  }
-
   if (!softKnee_) {
     if (stereo) {
       ditherOn_ ? HardBlock<true, true>(left, right, frames, stride)
@@ -715,6 +726,9 @@ std::int32_t MasteringEngine::ChunkLocked(float* left, float* right, std::int32_
     return frames;
   }
 
+  if (ditherOn_) {
+    nspsbRandUni(&dither_.noise, work_.noise.get(), static_cast<std::uint32_t>(frames));
+  }
   meters_.Update(kMeterInputLeft, static_cast<float>(PeakOf(left, frames, stride) * gainLeft_));
   if (stereo) {
     meters_.Update(kMeterInputRight,
@@ -749,20 +763,20 @@ void MasteringEngine::HardBlock(float* left, float* right, std::int32_t n,
   const double threshold = limiterThreshold_;
   const double constant = limiterConstant_;
   const double exponent = 1.0 / ratio_ - 1.0;
-  const float* noise = work_.noise.get();
+  NspRandUniStream noise(dither_.noise);
   Shaper shaper(dither_);
   Envelope e = EnvelopeOf(envelope2_);
   BlockMeters meters;
   // A span goes stage by stage: the detected levels, the envelope (which
   // follows them alone) frame by frame, the gains several at a time, then
   // the output. The envelope's loop, which waits on each frame's result,
-  // has work beside it: the dither's noise where there is dither, else the
-  // gains. Detection, gains and output take four frames at a time where the
+  // has work beside it: the dither's noise, drawn there, and its shaping
+  // where there is dither, else the gains. Detection, gains and output take four frames at a time where the
   // processor can.
   constexpr std::int32_t kPadded = maths::frames::Padded(kSpanFrames);
   alignas(32) double envelopes[kPadded];
   alignas(32) double gains[kPadded];
-  alignas(32) double values[kPadded] = {};
+  alignas(32) float values[kPadded] = {};
 
   for (std::int32_t begin = 0; begin < n; begin += kSpanFrames) {
     const std::int32_t span = std::min(n - begin, kSpanFrames);
@@ -774,7 +788,7 @@ void MasteringEngine::HardBlock(float* left, float* right, std::int32_t n,
       for (std::int32_t i = 0; i < span; ++i) {
         e = Followed(e, envelopes[i], rise, keep);
         envelopes[i] = e[0];
-        values[i] = shaper.Next(noise[begin + i]);
+        values[i] = shaper.Filtered(noise.Next());
       }
       maths::RaiseAbove(powers_, envelopes, gains, span, threshold, exponent, constant);
     } else {
@@ -785,12 +799,15 @@ void MasteringEngine::HardBlock(float* left, float* right, std::int32_t n,
     }
     for (std::int32_t i = span; i < maths::frames::Padded(span); ++i) {
       gains[i] = 1.0;
-      values[i] = 0.0;
+      values[i] = 0.0f;
     }
     Output<kStereo, kDither>(io, out, gains, values, meters);
   }
   envelope2_ = e[0];
-  if (kDither) shaper.SaveTo(dither_);
+  if (kDither) {
+    shaper.SaveTo(dither_);
+    noise.Save(dither_.noise);
+  }
 
   meters_.Update(kMeterInputLeft, static_cast<float>(meters.inLeft * out.gl));
   meters_.Update(kMeterOutputLeft, meters.outLeft);
@@ -857,14 +874,14 @@ void MasteringEngine::ClipDitherMeter(float* left, float* right, std::int32_t n,
   const float* noise = work_.noise.get();
   Shaper shaper(dither_);
   BlockMeters meters;
-  alignas(32) double values[kSpanFrames] = {};
+  alignas(32) float values[kSpanFrames] = {};
   for (std::int32_t begin = 0; begin < n; begin += kSpanFrames) {
     const std::int32_t span = std::min(n - begin, kSpanFrames);
     const Channels io{left + begin * stride, right + begin * stride, stride, span};
     const float* const spanTrace = trace + 4 * static_cast<std::ptrdiff_t>(begin);
     if (ditherOn_) {
-      for (std::int32_t i = 0; i < span; ++i) values[i] = shaper.Next(noise[begin + i]);
-      for (std::int32_t i = span; i < maths::frames::Padded(span); ++i) values[i] = 0.0;
+      for (std::int32_t i = 0; i < span; ++i) values[i] = shaper.Filtered(noise[begin + i]);
+      for (std::int32_t i = span; i < maths::frames::Padded(span); ++i) values[i] = 0.0f;
     }
     if (stereo) {
       ditherOn_ ? Ceiling<true, true>(io, ceiling_, negativeCeiling_, spanTrace, values, meters)
