@@ -726,9 +726,6 @@ std::int32_t MasteringEngine::ChunkLocked(float* left, float* right, std::int32_
     return frames;
   }
 
-  if (ditherOn_) {
-    nspsbRandUni(&dither_.noise, work_.noise.get(), static_cast<std::uint32_t>(frames));
-  }
   meters_.Update(kMeterInputLeft, static_cast<float>(PeakOf(left, frames, stride) * gainLeft_));
   if (stereo) {
     meters_.Update(kMeterInputRight,
@@ -750,7 +747,7 @@ std::int32_t MasteringEngine::ChunkLocked(float* left, float* right, std::int32_
     produced = resamplers_[kDownLeft]->Run(left, stride, wl, 1, up);
   }
   if (produced > frames) produced = frames;
-  ClipDitherMeter(left, right, produced, stride, stereo);
+  ClipDitherMeter(left, right, produced, frames, stride, stereo);
   return produced;
 }
 
@@ -869,9 +866,9 @@ void MasteringEngine::StagesSoft(float* left, float* right, std::int32_t n) {
 }
 
 void MasteringEngine::ClipDitherMeter(float* left, float* right, std::int32_t n,
-                                      std::ptrdiff_t stride, bool stereo) {
+                                      std::int32_t drawn, std::ptrdiff_t stride, bool stereo) {
   const float* trace = work_.trace.get();
-  const float* noise = work_.noise.get();
+  NspRandUniStream noise(dither_.noise);
   Shaper shaper(dither_);
   BlockMeters meters;
   alignas(32) float values[kSpanFrames] = {};
@@ -880,7 +877,7 @@ void MasteringEngine::ClipDitherMeter(float* left, float* right, std::int32_t n,
     const Channels io{left + begin * stride, right + begin * stride, stride, span};
     const float* const spanTrace = trace + 4 * static_cast<std::ptrdiff_t>(begin);
     if (ditherOn_) {
-      for (std::int32_t i = 0; i < span; ++i) values[i] = shaper.Filtered(noise[begin + i]);
+      for (std::int32_t i = 0; i < span; ++i) values[i] = shaper.Filtered(noise.Next());
       for (std::int32_t i = span; i < maths::frames::Padded(span); ++i) values[i] = 0.0f;
     }
     if (stereo) {
@@ -891,7 +888,12 @@ void MasteringEngine::ClipDitherMeter(float* left, float* right, std::int32_t n,
                 : Ceiling<false, false>(io, ceiling_, negativeCeiling_, spanTrace, values, meters);
     }
   }
-  if (ditherOn_) shaper.SaveTo(dither_);
+  if (ditherOn_) {
+    // The noise runs on by every frame that came in, used or not.
+    for (std::int32_t i = n; i < drawn; ++i) noise.Next();
+    noise.Save(dither_.noise);
+    shaper.SaveTo(dither_);
+  }
 
   meters_.Update(kMeterOutputLeft, meters.outLeft);
   meters_.Update(kMeterGainLeft, meters.gainLeft);

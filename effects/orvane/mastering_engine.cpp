@@ -39,11 +39,10 @@ MasteringEngine::Workspace MasteringEngine::Workspace::Make() {
   constexpr auto n = static_cast<std::size_t>(kChunkFrames);
   Workspace w;
   // Up to twice the rate with room to spare, a gain pair per frame at twice
-  // the rate, a noise value per frame.
+  // the rate.
   w.left.reset(new (std::nothrow) float[3 * n]());
   w.right.reset(new (std::nothrow) float[3 * n]());
   w.trace.reset(new (std::nothrow) float[4 * n]());
-  w.noise.reset(new (std::nothrow) float[n]());
   return w;
 }
 

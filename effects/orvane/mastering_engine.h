@@ -91,14 +91,13 @@ class MasteringEngine final : public EngineParameters {
   float PeekMeter(std::int32_t slot);
 
  private:
-  // The buffers a chunk works in: the two channels at twice the rate, the
-  // gain pairs of its frames and its dither noise.
+  // The buffers a chunk works in: the two channels at twice the rate and
+  // the gain pairs of its frames.
   struct Workspace {
     std::unique_ptr<float[]> left;
     std::unique_ptr<float[]> right;
     std::unique_ptr<float[]> trace;
-    std::unique_ptr<float[]> noise;
-    bool Complete() const { return left && right && trace && noise; }
+    bool Complete() const { return left && right && trace; }
     static Workspace Make();
   };
   using Resamplers = std::array<std::unique_ptr<PolyphaseResampler>, 4>;
@@ -122,9 +121,11 @@ class MasteringEngine final : public EngineParameters {
   // SOFT mode's two stages over the block at twice the rate.
   template <bool kStereo>
   void StagesSoft(float* left, float* right, std::int32_t n);
-  // SOFT mode after the down resamplers: clip, dither, output meters.
-  void ClipDitherMeter(float* left, float* right, std::int32_t n, std::ptrdiff_t stride,
-                       bool stereo);
+  // SOFT mode after the down resamplers: clip, dither, output meters, for
+  // n frames out of the drawn that came in (the dither's noise runs on by
+  // all of those).
+  void ClipDitherMeter(float* left, float* right, std::int32_t n, std::int32_t drawn,
+                       std::ptrdiff_t stride, bool stereo);
 
   EngineFormat format_{};
 
