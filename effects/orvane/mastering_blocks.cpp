@@ -751,6 +751,24 @@ std::int32_t MasteringEngine::ChunkLocked(float* left, float* right, std::int32_
   return produced;
 }
 
+// A peak follower that draws and shapes each frame's dither noise beside
+// the envelope, into values[i].
+struct DitherFollower {
+  Envelope e;
+  const double* levels;
+  double rise;
+  double keep;
+  float* values;
+  NspRandUniStream noise;
+  Shaper shaper;
+
+  [[gnu::always_inline]] double operator()(std::int32_t i) {
+    e = Followed(e, levels[i], rise, keep);
+    values[i] = shaper.Filtered(noise.Next());
+    return e[0];
+  }
+};
+
 template <bool kStereo, bool kDither>
 void MasteringEngine::HardBlock(float* left, float* right, std::int32_t n,
                                 std::ptrdiff_t stride) {
@@ -765,11 +783,11 @@ void MasteringEngine::HardBlock(float* left, float* right, std::int32_t n,
   Envelope e = EnvelopeOf(envelope2_);
   BlockMeters meters;
   // A span goes stage by stage: the detected levels, the envelope (which
-  // follows them alone) frame by frame, the gains several at a time, then
-  // the output. The envelope's loop, which waits on each frame's result,
-  // has work beside it: the dither's noise, drawn there, and its shaping
-  // where there is dither, else the gains. Detection, gains and output take four frames at a time where the
-  // processor can.
+  // follows them alone) frame by frame with the gains several at a time
+  // beside it, then the output. Where there is dither, the envelope's loop
+  // also draws and shapes the noise, whose integer work and filter wait on
+  // nothing the envelope does. Detection, gains and output take four frames
+  // at a time where the processor can.
   constexpr std::int32_t kPadded = maths::frames::Padded(kSpanFrames);
   alignas(32) double envelopes[kPadded];
   alignas(32) double gains[kPadded];
@@ -782,12 +800,12 @@ void MasteringEngine::HardBlock(float* left, float* right, std::int32_t n,
     const Channels io{spanLeft, spanRight, stride, span};
     Detect<kStereo>(io, out, envelopes, meters);
     if (kDither) {
-      for (std::int32_t i = 0; i < span; ++i) {
-        e = Followed(e, envelopes[i], rise, keep);
-        envelopes[i] = e[0];
-        values[i] = shaper.Filtered(noise.Next());
-      }
-      maths::RaiseAbove(powers_, envelopes, gains, span, threshold, exponent, constant);
+      DitherFollower follow{e, envelopes, rise, keep, values, noise, shaper};
+      maths::FollowAndRaise(powers_, envelopes, gains, span, threshold, exponent, constant,
+                            follow);
+      e = follow.e;
+      noise = follow.noise;
+      shaper = follow.shaper;
     } else {
       PeakFollower follow{e, envelopes, rise, keep};
       maths::FollowAndRaise(powers_, envelopes, gains, span, threshold, exponent, constant,
