@@ -470,7 +470,7 @@ std::int32_t PolyphaseResampler::RunLanes(PolyphaseResampler* const* lanes, int 
 #if VELMORA_FOUR_LANES
     if (maths::lanes::FourLanes() && up == 2 && down == 1) {
       // Two outputs per input; 4Q inputs per batch.
-      constexpr int kQuads = 2;
+      constexpr int kQuads = 3;
       while (Newest<2, 1>(o + 8 * kQuads - 1) < taken) {
         double result[kMaxLanes][kQuads][2][4];
         const std::ptrdiff_t s = start(Newest<2, 1>(o));
@@ -482,7 +482,7 @@ std::int32_t PolyphaseResampler::RunLanes(PolyphaseResampler* const* lanes, int 
         putUp(result);
       }
     } else if (maths::lanes::FourLanes() && up == 1 && down == 2 && split[0] != nullptr) {
-      constexpr int kQuads = 3;
+      constexpr int kQuads = 5;
       while (Newest<1, 2>(o + 4 * kQuads - 1) < taken) {
         double result[kMaxLanes][kQuads][4];
         const std::ptrdiff_t s = start(Newest<1, 2>(o));
