@@ -22,9 +22,12 @@ inline double SoftGain(double e, double kneeStart, double ratio) {
 }
 
 // The slopes of one lane set's envelopes where any is above the knee's
-// start (a lane under it working on a stand-in), and whether any is.
-template <typename L>
+// start (a lane under it working on a stand-in), and whether any is. With
+// kLogs, the envelopes' logarithms too where every lane's takes the common
+// path (logged says whether it did).
+template <typename L, bool kLogs>
 [[gnu::always_inline]] inline bool SoftSlopes(const double* envelopes, double* exponents,
+                                              double* logHi, double* logLo, bool& logged,
                                               double kneeStart, double ratio) {
   using D = typename L::Doubles;
   const D v = L::Load(envelopes);
@@ -33,6 +36,14 @@ template <typename L>
   const D e = above ? v : L::Both(1.0);
   const D rise = L::Both(1.0) - L::Exp(L::Both(-1.5) * (e - L::Both(kneeStart)));
   L::Store(exponents, L::Both(1.0) + (L::Both(ratio) - L::Both(1.0)) * rise);
+  if constexpr (kLogs) {
+    logged = L::All((e >= L::C().smallestNormal) & (e <= L::C().largest));
+    if (logged) {
+      const typename L::Sum l = L::LogFast(e);
+      L::Store(logHi, l.hi);
+      L::Store(logLo, l.lo);
+    }
+  }
   return true;
 }
 
@@ -45,8 +56,11 @@ template <typename L>
 // processor to overlap its turns: the slopes (each lane set's after the next
 // set has been followed, so that the processor has them to do while it
 // waits on each envelope), then the start's powers beside the envelopes'
-// logarithms, then the envelopes' powers. n is at most kSpanFrames.
-template <typename L, typename Follow>
+// logarithms, then the envelopes' powers. With kLogsBeside the logarithms
+// go in the first pass instead, for a follower light enough to leave the
+// processor room for them beside it (a peak detector's, not the RMS
+// window's). n is at most kSpanFrames.
+template <typename L, bool kLogsBeside, typename Follow>
 [[gnu::always_inline]] inline void SoftGains(double* envelopes, double* gains, std::int32_t n,
                                              double kneeStart, double ratio, Follow& follow) {
   using D = typename L::Doubles;
@@ -54,40 +68,48 @@ template <typename L, typename Follow>
   const typename L::PowersOf fromStart(kneeStart);
   alignas(32) double factors[kSpanFrames];
   alignas(32) double exponents[kSpanFrames];
+  alignas(32) double logHi[kSpanFrames];
+  alignas(32) double logLo[kSpanFrames];
   bool any[kSpanFrames / kN];
+  // Whether a lane set's envelopes and exponents take pow's common path.
+  bool common[kSpanFrames / kN];
   const std::int32_t whole = n / kN * kN;
   Follow f = follow;
   for (std::int32_t i = 0; i < whole; i += kN) {
     #pragma GCC unroll 4
     for (std::int32_t k = 0; k < kN; ++k) envelopes[i + k] = f(i + k);
     if (i > 0) {
-      any[i / kN - 1] = SoftSlopes<L>(envelopes + i - kN, exponents + i - kN, kneeStart, ratio);
+      const std::int32_t j = i - kN;
+      any[j / kN] = SoftSlopes<L, kLogsBeside>(envelopes + j, exponents + j, logHi + j,
+                                               logLo + j, common[j / kN], kneeStart, ratio);
     }
   }
   if (whole > 0) {
-    any[whole / kN - 1] =
-        SoftSlopes<L>(envelopes + whole - kN, exponents + whole - kN, kneeStart, ratio);
+    const std::int32_t j = whole - kN;
+    any[j / kN] = SoftSlopes<L, kLogsBeside>(envelopes + j, exponents + j, logHi + j, logLo + j,
+                                             common[j / kN], kneeStart, ratio);
   }
-  // The envelopes' logarithms go beside the start's powers, two chains
-  // that do not wait on each other; the envelopes' powers come from them
-  // after. A lane set whose envelope or exponent pow takes aside goes to
-  // L::Pow whole.
-  alignas(32) double logHi[kSpanFrames];
-  alignas(32) double logLo[kSpanFrames];
-  bool common[kSpanFrames / kN];
+  // The start's powers; beside them, two chains that do not wait on each
+  // other, the envelopes' logarithms where the first pass left them. The
+  // envelopes' powers come from those after. A lane set whose envelope or
+  // exponent pow takes aside goes to L::Pow whole.
   for (std::int32_t i = 0; i < whole; i += kN) {
     if (!any[i / kN]) continue;
     const D slope = L::Load(exponents + i);
     const D y = L::Both(1.0) / slope - L::Both(1.0);
-    const D v = L::Load(envelopes + i);
-    const D e = v > L::Both(kneeStart) ? v : L::Both(1.0);
-    const bool usual =
-        L::All((e >= L::C().smallestNormal) & (e <= L::C().largest) & L::CommonExponents(y));
-    common[i / kN] = usual;
-    if (usual) {
-      const typename L::Sum l = L::LogFast(e);
-      L::Store(logHi + i, l.hi);
-      L::Store(logLo + i, l.lo);
+    if constexpr (kLogsBeside) {
+      common[i / kN] = common[i / kN] && L::All(L::CommonExponents(y));
+    } else {
+      const D v = L::Load(envelopes + i);
+      const D e = v > L::Both(kneeStart) ? v : L::Both(1.0);
+      const bool usual =
+          L::All((e >= L::C().smallestNormal) & (e <= L::C().largest) & L::CommonExponents(y));
+      common[i / kN] = usual;
+      if (usual) {
+        const typename L::Sum l = L::LogFast(e);
+        L::Store(logHi + i, l.hi);
+        L::Store(logLo + i, l.lo);
+      }
     }
     L::Store(factors + i, fromStart.Raise((slope - L::Both(1.0)) / slope));
     L::Store(exponents + i, y);
@@ -117,11 +139,11 @@ template <typename L, typename Follow>
 }
 
 #if VELMORA_FOUR_LANES
-template <typename Follow>
+template <bool kLogsBeside, typename Follow>
 VELMORA_FOUR_LANES_TARGET inline void SoftGainsFour(double* envelopes, double* gains,
                                                     std::int32_t n, double kneeStart,
                                                     double ratio, Follow& follow) {
-  SoftGains<maths::lanes::Quads>(envelopes, gains, n, kneeStart, ratio, follow);
+  SoftGains<maths::lanes::Quads, kLogsBeside>(envelopes, gains, n, kneeStart, ratio, follow);
 }
 #endif
 

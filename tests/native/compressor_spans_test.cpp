@@ -277,19 +277,28 @@ void SoftGainsAreEachFramesOwn(const char* label, Raise raise) {
   }
 }
 
-TEST(CompressorSpans, TavelinSoftKneeGainsAreEachFramesOwn) {
+// Both arrangements of the passes: the logarithms beside the envelopes
+// (for the peak detector) or beside the start's powers (for RMS).
+template <bool kLogsBeside>
+void SoftGainsInEveryWidthAreEachFramesOwn() {
+  SCOPED_TRACE(kLogsBeside ? "logarithms beside the envelopes" : "logarithms after them");
   SoftGainsAreEachFramesOwn(
       "two lanes", [](double* e, double* g, std::int32_t n, double k, double r, auto& f) {
-        tavelin::SoftGains<maths::lanes::Pairs>(e, g, n, k, r, f);
+        tavelin::SoftGains<maths::lanes::Pairs, kLogsBeside>(e, g, n, k, r, f);
       });
 #if VELMORA_FOUR_LANES
   if (maths::lanes::FourLanes()) {
     SoftGainsAreEachFramesOwn(
         "four lanes", [](double* e, double* g, std::int32_t n, double k, double r, auto& f) {
-          tavelin::SoftGainsFour(e, g, n, k, r, f);
+          tavelin::SoftGainsFour<kLogsBeside>(e, g, n, k, r, f);
         });
   }
 #endif
+}
+
+TEST(CompressorSpans, TavelinSoftKneeGainsAreEachFramesOwn) {
+  SoftGainsInEveryWidthAreEachFramesOwn<true>();
+  SoftGainsInEveryWidthAreEachFramesOwn<false>();
 }
 
 }  // namespace
