@@ -113,13 +113,21 @@ struct Knee {
   double below;  // the double under high: above it is past the knee
 };
 
-// The knee's gain of envelopes that all lie within it, a lane at a time.
+// The first step of the knee's gain for envelopes that all lie within it,
+// a lane at a time: 10 raised to how far into the knee each one is.
 template <typename L>
-[[gnu::always_inline]] inline typename L::Doubles WithinKnee(typename L::Doubles e, const Knee& k,
-                                                            const typename L::PowersOf& ofTen,
-                                                            const typename L::PowersOf& fromCentre) {
+[[gnu::always_inline]] inline typename L::Doubles KneeRise(typename L::Doubles e, const Knee& k,
+                                                          const typename L::PowersOf& ofTen) {
+  return ofTen.Raise((e - L::Both(k.low)) / (L::Both(k.high) - L::Both(k.low)));
+}
+
+// The knee's gain of envelopes that all lie within it, from their rises q
+// (KneeRise of e).
+template <typename L>
+[[gnu::always_inline]] inline typename L::Doubles WithinKnee(
+    typename L::Doubles e, typename L::Doubles q, const Knee& k,
+    const typename L::PowersOf& fromCentre) {
   using D = typename L::Doubles;
-  const D q = ofTen.Raise((e - L::Both(k.low)) / (L::Both(k.high) - L::Both(k.low)));
   const D d = q * (L::Both(k.ratio) - L::Both(1.0)) / L::Both(9.0) +
               (L::Both(10.0) - L::Both(k.ratio)) / L::Both(9.0);
   return fromCentre.Raise((d - L::Both(1.0)) / d) * L::Pow(e, L::Both(1.0) / d - L::Both(1.0));
@@ -136,24 +144,63 @@ struct NoTable {
   NoTable(const maths::PowerTable&, double, double) {}
 };
 
+// Whether each lane's envelope lies within the knee.
+template <typename L>
+[[gnu::always_inline]] inline auto WithinOf(typename L::Doubles e, const Knee& k) {
+  return (e > L::Both(k.low)) & ~(e >= L::Both(k.high));
+}
+
+// KneeRise of one lane set, where any of its envelopes lies within the
+// knee, the others standing in its end.
+template <typename L>
+[[gnu::always_inline]] inline void StoreKneeRise(const double* envelopes, double* rises,
+                                                 const Knee& k,
+                                                 const typename L::PowersOf& ofTen) {
+  const typename L::Doubles e = L::Load(envelopes);
+  const auto within = WithinOf<L>(e, k);
+  if (L::Any(within)) L::Store(rises, KneeRise<L>(within ? e : L::Both(k.high), k, ofTen));
+}
+
+// The envelopes that follow(i) works out frame by frame and returns, stored
+// in envelopes[i], and KneeRise of each lane set with an envelope within
+// the knee (the others standing in its end), worked out after the next set
+// has been followed: the processor has them to do while it waits on each
+// envelope. follow runs as a copy in locals and is given back at the end.
+// rises covers the whole lane sets only.
+template <typename L, typename Follow>
+[[gnu::always_inline]] inline void FollowKneeRisesIn(double* envelopes, double* rises,
+                                                     std::int32_t n, const Knee& k,
+                                                     Follow& follow) {
+  constexpr std::int32_t kN = L::kCount;
+  const typename L::PowersOf ofTen(10.0);
+  Follow f = follow;
+  std::int32_t i = 0;
+  for (; i + kN <= n; i += kN) {
+    #pragma GCC unroll 4
+    for (std::int32_t j = 0; j < kN; ++j) envelopes[i + j] = f(i + j);
+    if (i > 0) StoreKneeRise<L>(envelopes + i - kN, rises + i - kN, k, ofTen);
+  }
+  if (i > 0) StoreKneeRise<L>(envelopes + i - kN, rises + i - kN, k, ofTen);
+  for (; i < n; ++i) envelopes[i] = f(i);
+  follow = f;
+}
+
 template <typename L, bool kTable>
-[[gnu::always_inline]] inline void KneeGainsIn(const double* envelopes, double* gains,
-                                               std::int32_t n, const Knee& k,
+[[gnu::always_inline]] inline void KneeGainsIn(const double* envelopes, const double* rises,
+                                               double* gains, std::int32_t n, const Knee& k,
                                                const maths::PowerTable& table) {
   using D = typename L::Doubles;
-  const typename L::PowersOf ofTen(10.0);
   const typename L::PowersOf fromCentre(k.centre);
   using Past = std::conditional_t<kTable, maths::lanes::TableGains<L>, NoTable>;
   const Past fromTable(table, k.below, k.constant);
   std::int32_t i = 0;
   for (; i + L::kCount <= n; i += L::kCount) {
     const D e = L::Load(envelopes + i);
-    const auto beyond = e > L::Both(k.low);
-    const auto past = beyond & (e >= L::Both(k.high));
-    const auto within = beyond & ~past;
+    const auto past = (e > L::Both(k.low)) & (e >= L::Both(k.high));
+    const auto within = WithinOf<L>(e, k);
     D g = L::Both(1.0);
     if (L::Any(within)) {
-      const D w = WithinKnee<L>(within ? e : L::Both(k.high), k, ofTen, fromCentre);
+      const D w = WithinKnee<L>(within ? e : L::Both(k.high), L::Load(rises + i), k, fromCentre);
       g = within ? w : g;
     }
     if (L::Any(past)) {
@@ -183,27 +230,46 @@ template <typename L, bool kTable>
 }
 
 #if VELMORA_FOUR_LANES
+template <typename Follow>
+VELMORA_FOUR_LANES_TARGET void FollowKneeRisesFour(double* envelopes, double* rises,
+                                                   std::int32_t n, const Knee& k,
+                                                   Follow& follow) {
+  FollowKneeRisesIn<maths::lanes::Quads>(envelopes, rises, n, k, follow);
+}
+
 template <bool kTable>
-VELMORA_FOUR_LANES_TARGET void KneeGainsFour(const double* envelopes, double* gains,
-                                             std::int32_t n, const Knee& k,
+VELMORA_FOUR_LANES_TARGET void KneeGainsFour(const double* envelopes, const double* rises,
+                                             double* gains, std::int32_t n, const Knee& k,
                                              const maths::PowerTable& table) {
-  KneeGainsIn<maths::lanes::Quads, kTable>(envelopes, gains, n, k, table);
+  KneeGainsIn<maths::lanes::Quads, kTable>(envelopes, rises, gains, n, k, table);
 }
 #endif
 
-// The knee's gains; past it from `table` where that serves the knee.
-void KneeGains(const double* envelopes, double* gains, std::int32_t n, const Knee& k,
-               maths::PowerTable& table) {
+// FollowKneeRisesIn, four lanes at a time where the processor can.
+template <typename Follow>
+void FollowKneeRises(double* envelopes, double* rises, std::int32_t n, const Knee& k,
+                     Follow& follow) {
+#if VELMORA_FOUR_LANES
+  if (maths::lanes::FourLanes()) return FollowKneeRisesFour(envelopes, rises, n, k, follow);
+#endif
+  FollowKneeRisesIn<maths::lanes::Pairs>(envelopes, rises, n, k, follow);
+}
+
+// The knee's gains from the envelopes and the rises FollowKneeRises gave;
+// past it from `table` where that serves the knee.
+void KneeGains(const double* envelopes, const double* rises, double* gains, std::int32_t n,
+               const Knee& k, maths::PowerTable& table) {
   const bool fromTable = table.Prepare(k.exponent, k.below);
 #if VELMORA_FOUR_LANES
   if (maths::lanes::FourLanes()) {
-    fromTable ? KneeGainsFour<true>(envelopes, gains, n, k, table)
-              : KneeGainsFour<false>(envelopes, gains, n, k, table);
+    fromTable ? KneeGainsFour<true>(envelopes, rises, gains, n, k, table)
+              : KneeGainsFour<false>(envelopes, rises, gains, n, k, table);
     return;
   }
 #endif
-  fromTable ? KneeGainsIn<maths::lanes::Pairs, true>(envelopes, gains, n, k, table)
-            : KneeGainsIn<maths::lanes::Pairs, false>(envelopes, gains, n, k, table);
+  using maths::lanes::Pairs;
+  fromTable ? KneeGainsIn<Pairs, true>(envelopes, rises, gains, n, k, table)
+            : KneeGainsIn<Pairs, false>(envelopes, rises, gains, n, k, table);
 }
 
 using maths::frames::Channels;
@@ -857,6 +923,7 @@ void MasteringEngine::StagesSoft(float* left, float* right, std::int32_t n) {
   alignas(32) double envelopes[kSpanFrames];
   alignas(32) double gains[kSpanFrames];
   alignas(32) double limits[kSpanFrames];
+  alignas(32) double rises[kSpanFrames];
   alignas(32) float stage[2][kSpanFrames];
 
   for (std::int32_t begin = 0; begin < n; begin += kSpanFrames) {
@@ -865,11 +932,10 @@ void MasteringEngine::StagesSoft(float* left, float* right, std::int32_t n) {
 
     // Pre-stage: the input levels, the soft knee and the make-up gain.
     SoftLevels<kStereo>(io, s, envelopes);
-    for (std::int32_t i = 0; i < span; ++i) {
-      e1 = Followed(e1, envelopes[i], rise1, keep);
-      envelopes[i] = e1[0];
-    }
-    KneeGains(envelopes, gains, span, knee, kneePowers_);
+    PeakFollower pre{e1, envelopes, rise1, keep};
+    FollowKneeRises(envelopes, rises, span, knee, pre);
+    e1 = pre.e;
+    KneeGains(envelopes, rises, gains, span, knee, kneePowers_);
     for (std::int32_t i = span; i < maths::frames::Padded(span); ++i) gains[i] = 1.0;
 
     // Limiter at unit input gain.
