@@ -541,6 +541,35 @@ struct Lanes {
   }
 };
 
+// Frames that follow(i) works out one at a time, stored in x[i], with
+// work beside them a lane set of kN frames at a time: work.Set(at) for the
+// set at x[at], once the next set has been followed, so that the processor
+// has it to do while it waits on each frame's result; then work.Frame(i)
+// for each frame after the last whole set. follow runs as a copy held in
+// locals and is given back at the end: an envelope it carries by value
+// then stays in a register, where one it reached through a reference would
+// go to memory and back on every frame, as any store might be to it. The
+// frames go to x one at a time and are read back as a lane set: gathering
+// them in a register would take shuffles from the vector unit that the
+// work keeps busy.
+template <int kN, typename Follow, typename Work>
+[[gnu::always_inline]] inline void FollowBeside(double* x, std::int32_t n, Follow& follow,
+                                                const Work& work) {
+  Follow f = follow;
+  std::int32_t i = 0;
+  for (; i + kN <= n; i += kN) {
+    #pragma GCC unroll 4
+    for (int k = 0; k < kN; ++k) x[i + k] = f(i + k);
+    if (i > 0) work.Set(i - kN);
+  }
+  if (i > 0) work.Set(i - kN);
+  for (; i < n; ++i) {
+    x[i] = f(i);
+    work.Frame(i);
+  }
+  follow = f;
+}
+
 using Pairs = Lanes<2, false>;
 using Quads = Lanes<4, true>;
 

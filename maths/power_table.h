@@ -310,35 +310,28 @@ template <typename L>
 }
 
 // RaiseAboveByTable of envelopes that follow(i) works out frame by frame
-// and returns, stored in x[i]. follow runs as a copy held in locals and is
-// given back at the end: an envelope it carries by value then stays in a
-// register, where one it reached through a reference would go to memory
-// and back on every frame, as any store to x or out might be to it.
+// and returns, stored in x[i], each lane set raised beside the envelopes
+// (FollowBeside).
+template <typename L>
+struct RaisedBeside {
+  const TableGains<L>& gains;
+  const double* x;
+  double* out;
+  double threshold;
+
+  [[gnu::always_inline]] void Set(std::int32_t at) const { L::Store(out + at, gains.Of(x + at)); }
+  [[gnu::always_inline]] void Frame(std::int32_t i) const {
+    out[i] = gains.One(x[i], threshold);
+  }
+};
+
 template <typename L, typename Follow>
 [[gnu::always_inline]] inline void FollowAndRaiseByTable(const PowerTable& table, double* x,
                                                         double* out, std::int32_t n,
                                                         double threshold, double factor,
                                                         Follow& follow) {
-  constexpr int kN = L::kCount;
   const TableGains<L> gains(table, threshold, factor);
-  Follow f = follow;
-  // Each lane set is raised after the next has been followed: its own
-  // envelopes are known by then, so the processor has the raising to do
-  // while it waits on the envelope of each frame. The envelopes go to x one
-  // at a time and are read back as a lane set: gathering them in a register
-  // would take shuffles from the vector unit that the raising keeps busy.
-  std::int32_t i = 0;
-  for (; i + kN <= n; i += kN) {
-    #pragma GCC unroll 4
-    for (int k = 0; k < kN; ++k) x[i + k] = f(i + k);
-    if (i > 0) L::Store(out + i - kN, gains.Of(x + i - kN));
-  }
-  if (i > 0) L::Store(out + i - kN, gains.Of(x + i - kN));
-  for (; i < n; ++i) {
-    x[i] = f(i);
-    out[i] = gains.One(x[i], threshold);
-  }
-  follow = f;
+  FollowBeside<L::kCount>(x, n, follow, RaisedBeside<L>{gains, x, out, threshold});
 }
 
 #if VELMORA_FOUR_LANES

@@ -162,27 +162,29 @@ template <typename L>
 }
 
 // The envelopes that follow(i) works out frame by frame and returns, stored
-// in envelopes[i], and KneeRise of each lane set with an envelope within
-// the knee (the others standing in its end), worked out after the next set
-// has been followed: the processor has them to do while it waits on each
-// envelope. follow runs as a copy in locals and is given back at the end.
-// rises covers the whole lane sets only.
+// in envelopes[i], and beside them (FollowBeside) KneeRise of each lane set
+// with an envelope within the knee, the others standing in its end. rises
+// covers the whole lane sets only.
+template <typename L>
+struct KneeRisesBeside {
+  const double* envelopes;
+  double* rises;
+  const Knee& k;
+  const typename L::PowersOf& ofTen;
+
+  [[gnu::always_inline]] void Set(std::int32_t at) const {
+    StoreKneeRise<L>(envelopes + at, rises + at, k, ofTen);
+  }
+  [[gnu::always_inline]] void Frame(std::int32_t) const {}
+};
+
 template <typename L, typename Follow>
 [[gnu::always_inline]] inline void FollowKneeRisesIn(double* envelopes, double* rises,
                                                      std::int32_t n, const Knee& k,
                                                      Follow& follow) {
-  constexpr std::int32_t kN = L::kCount;
   const typename L::PowersOf ofTen(10.0);
-  Follow f = follow;
-  std::int32_t i = 0;
-  for (; i + kN <= n; i += kN) {
-    #pragma GCC unroll 4
-    for (std::int32_t j = 0; j < kN; ++j) envelopes[i + j] = f(i + j);
-    if (i > 0) StoreKneeRise<L>(envelopes + i - kN, rises + i - kN, k, ofTen);
-  }
-  if (i > 0) StoreKneeRise<L>(envelopes + i - kN, rises + i - kN, k, ofTen);
-  for (; i < n; ++i) envelopes[i] = f(i);
-  follow = f;
+  maths::lanes::FollowBeside<L::kCount>(envelopes, n, follow,
+                                        KneeRisesBeside<L>{envelopes, rises, k, ofTen});
 }
 
 template <typename L, bool kTable>

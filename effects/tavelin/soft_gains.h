@@ -47,15 +47,37 @@ template <typename L, bool kLogs>
   return true;
 }
 
+// SoftSlopes of each lane set beside the envelopes (FollowBeside), and the
+// whole gain of each frame after the last whole set.
+template <typename L, bool kLogs>
+struct SlopesBeside {
+  const double* envelopes;
+  double* gains;
+  double* exponents;
+  double* logHi;
+  double* logLo;
+  bool* any;
+  bool* common;
+  double kneeStart;
+  double ratio;
+
+  [[gnu::always_inline]] void Set(std::int32_t at) const {
+    constexpr std::int32_t kN = L::kCount;
+    any[at / kN] = SoftSlopes<L, kLogs>(envelopes + at, exponents + at, logHi + at, logLo + at,
+                                        common[at / kN], kneeStart, ratio);
+  }
+  [[gnu::always_inline]] void Frame(std::int32_t i) const {
+    gains[i] = envelopes[i] > kneeStart ? SoftGain(envelopes[i], kneeStart, ratio) : 1.0;
+  }
+};
+
 // The envelopes that follow(i) works out frame by frame and returns, stored
-// in envelopes[i] (follow runs as a copy in locals and is given back at the
-// end, as maths::FollowAndRaise runs it), and the soft knee's gain of each
-// above its start, 1 for the others: lanes with an envelope above it are
-// worked out together, a lane under it working on a stand-in and keeping 1.
-// The functions go in three passes over the span, each short enough for the
-// processor to overlap its turns: the slopes (each lane set's after the next
-// set has been followed, so that the processor has them to do while it
-// waits on each envelope), then the start's powers beside the envelopes'
+// in envelopes[i] (follow runs as FollowBeside runs it), and the soft
+// knee's gain of each above its start, 1 for the others: lanes with an
+// envelope above it are worked out together, a lane under it working on a
+// stand-in and keeping 1. The functions go in three passes over the span,
+// each short enough for the processor to overlap its turns: the slopes
+// beside the envelopes, then the start's powers beside the envelopes'
 // logarithms, then the envelopes' powers. With kLogsBeside the logarithms
 // go in the first pass instead, for a follower light enough to leave the
 // processor room for them beside it (a peak detector's, not the RMS
@@ -74,21 +96,9 @@ template <typename L, bool kLogsBeside, typename Follow>
   // Whether a lane set's envelopes and exponents take pow's common path.
   bool common[kSpanFrames / kN];
   const std::int32_t whole = n / kN * kN;
-  Follow f = follow;
-  for (std::int32_t i = 0; i < whole; i += kN) {
-    #pragma GCC unroll 4
-    for (std::int32_t k = 0; k < kN; ++k) envelopes[i + k] = f(i + k);
-    if (i > 0) {
-      const std::int32_t j = i - kN;
-      any[j / kN] = SoftSlopes<L, kLogsBeside>(envelopes + j, exponents + j, logHi + j,
-                                               logLo + j, common[j / kN], kneeStart, ratio);
-    }
-  }
-  if (whole > 0) {
-    const std::int32_t j = whole - kN;
-    any[j / kN] = SoftSlopes<L, kLogsBeside>(envelopes + j, exponents + j, logHi + j, logLo + j,
-                                             common[j / kN], kneeStart, ratio);
-  }
+  const SlopesBeside<L, kLogsBeside> slopes{
+      envelopes, gains, exponents, logHi, logLo, any, common, kneeStart, ratio};
+  maths::lanes::FollowBeside<kN>(envelopes, n, follow, slopes);
   // The start's powers; beside them, two chains that do not wait on each
   // other, the envelopes' logarithms where the first pass left them. The
   // envelopes' powers come from those after. A lane set whose envelope or
@@ -131,11 +141,6 @@ template <typename L, bool kLogsBeside, typename Follow>
     }
     L::Store(gains + i, above ? L::Load(factors + i) * raised : L::Both(1.0));
   }
-  for (std::int32_t i = whole; i < n; ++i) {
-    envelopes[i] = f(i);
-    gains[i] = envelopes[i] > kneeStart ? SoftGain(envelopes[i], kneeStart, ratio) : 1.0;
-  }
-  follow = f;
 }
 
 #if VELMORA_FOUR_LANES
