@@ -58,6 +58,12 @@ bool ProcessorHasFourLanes() {
   return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
 }
 std::atomic<bool> fourLanes{ProcessorHasFourLanes()};
+bool ProcessorHasEightLanes() {
+  __builtin_cpu_init();
+  return ProcessorHasFourLanes() && __builtin_cpu_supports("avx512f") &&
+         __builtin_cpu_supports("avx512dq");
+}
+std::atomic<bool> eightLanes{ProcessorHasEightLanes()};
 #endif
 
 }  // namespace
@@ -66,10 +72,16 @@ constinit const ConstantsOf<VectorsOf<2>::Doubles> kConstants2 = MakeConstants<P
 
 #if VELMORA_FOUR_LANES
 constinit const ConstantsOf<VectorsOf<4>::Doubles> kConstants4 = MakeConstants<Quads>();
+constinit const ConstantsOf<VectorsOf<8>::Doubles> kConstants8 = MakeConstants<Octets>();
 
 bool FourLanes() { return fourLanes.load(std::memory_order_relaxed); }
 void AllowFourLanes(bool allow) {
   fourLanes.store(allow && ProcessorHasFourLanes(), std::memory_order_relaxed);
+}
+
+bool EightLanes() { return FourLanes() && eightLanes.load(std::memory_order_relaxed); }
+void AllowEightLanes(bool allow) {
+  eightLanes.store(allow && ProcessorHasEightLanes(), std::memory_order_relaxed);
 }
 
 VELMORA_FOUR_LANES_TARGET void RaiseAboveFour(const double* x, double* out, std::int32_t n,
@@ -79,6 +91,8 @@ VELMORA_FOUR_LANES_TARGET void RaiseAboveFour(const double* x, double* out, std:
 #else
 bool FourLanes() { return false; }
 void AllowFourLanes(bool) {}
+bool EightLanes() { return false; }
+void AllowEightLanes(bool) {}
 #endif
 
 }  // namespace velmora::maths::lanes

@@ -41,6 +41,7 @@
 #if defined(__x86_64__) && !defined(_WIN32) && defined(__GNUC__)
 #define VELMORA_FOUR_LANES 1
 #define VELMORA_FOUR_LANES_TARGET [[gnu::target("avx2,fma")]]
+#define VELMORA_EIGHT_LANES_TARGET [[gnu::target("avx2,fma,avx512f,avx512dq")]]
 #else
 #define VELMORA_FOUR_LANES 0
 #endif
@@ -53,6 +54,10 @@ namespace lanes {
 // off (and on again where the processor has them).
 bool FourLanes();
 void AllowFourLanes(bool allow);
+// Whether the kernels that have an eight-lane form (AVX-512) run it: only
+// where four lanes run too, and the processor has it.
+bool EightLanes();
+void AllowEightLanes(bool allow);
 
 // The constants of the lanes' arithmetic, each in every lane. Kept in
 // memory, out of the compiler's sight, each is one whole load; built from
@@ -109,6 +114,7 @@ struct VectorsOf {
 extern const ConstantsOf<VectorsOf<2>::Doubles> kConstants2;
 #if VELMORA_FOUR_LANES
 extern const ConstantsOf<VectorsOf<4>::Doubles> kConstants4;
+extern const ConstantsOf<VectorsOf<8>::Doubles> kConstants8;
 #endif
 
 template <int N, bool kFused>
@@ -126,8 +132,10 @@ struct Lanes {
   [[gnu::always_inline]] static constexpr Doubles Both(double v) {
     if constexpr (N == 2) {
       return Doubles{v, v};
-    } else {
+    } else if constexpr (N == 4) {
       return Doubles{v, v, v, v};
+    } else {
+      return Doubles{v, v, v, v, v, v, v, v};
     }
   }
   [[gnu::always_inline]] static Doubles Load(const double* p) {
@@ -142,30 +150,37 @@ struct Lanes {
   // refused in functions not compiled for AVX, as these members are; they
   // only ever end up inlined into functions that are. GCC, left to itself,
   // tests the lanes one at a time.
-  static constexpr bool kSigns = N == 4;
+  // Eight lanes' signs go by way of a mask register.
+  static constexpr bool kSigns = N >= 4;
   [[gnu::always_inline]] static int Signs(Integers m) {
-    int bits;
-    asm("vmovmskpd %1, %0" : "=r"(bits) : "x"(m));
-    return bits;
+    if constexpr (N == 8) {
+      unsigned char bits;
+      asm("vpmovq2m %1, %0" : "=k"(bits) : "v"(m));
+      return bits;
+    } else {
+      int bits;
+      asm("vmovmskpd %1, %0" : "=r"(bits) : "x"(m));
+      return bits;
+    }
   }
-  // The fused operations of four lanes as one instruction each, for the
-  // same reason; GCC, left to itself, fuses them a lane at a time.
-  static constexpr bool kFusedAsm = kFused && N == 4;
+  // The fused operations of four or eight lanes as one instruction each,
+  // for the same reason; GCC, left to itself, fuses them a lane at a time.
+  static constexpr bool kFusedAsm = kFused && N >= 4;
 #else
   static constexpr bool kSigns = false;
   static constexpr bool kFusedAsm = false;
 #endif
   [[gnu::always_inline]] static bool All(Integers m) {
-    if constexpr (kSigns) return Signs(m) == 15;
+    if constexpr (kSigns) return Signs(m) == (1 << N) - 1;
     bool all = true;
-    #pragma GCC unroll 4
+    #pragma GCC unroll 8
     for (int k = 0; k < N; ++k) all = all && m[k] != 0;
     return all;
   }
   [[gnu::always_inline]] static bool Any(Integers m) {
     if constexpr (kSigns) return Signs(m) != 0;
     bool any = false;
-    #pragma GCC unroll 4
+    #pragma GCC unroll 8
     for (int k = 0; k < N; ++k) any = any || m[k] != 0;
     return any;
   }
@@ -187,15 +202,39 @@ struct Lanes {
   [[gnu::always_inline]] static Sum Columns(const double* const* p) {
     using Pair = typename VectorsOf<2>::Doubles;
     Pair v[N];
-    #pragma GCC unroll 4
+    #pragma GCC unroll 8
     for (int k = 0; k < N; ++k) std::memcpy(&v[k], p[k], sizeof(Pair));
     if constexpr (N == 2) {
       return {__builtin_shufflevector(v[0], v[1], 0, 2), __builtin_shufflevector(v[0], v[1], 1, 3)};
-    } else {
+    } else if constexpr (N == 4) {
       const Doubles a = __builtin_shufflevector(v[0], v[2], 0, 1, 2, 3);
       const Doubles b = __builtin_shufflevector(v[1], v[3], 0, 1, 2, 3);
       return {__builtin_shufflevector(a, b, 0, 4, 2, 6), __builtin_shufflevector(a, b, 1, 5, 3, 7)};
+    } else {
+      using Quad = typename VectorsOf<4>::Doubles;
+      const Quad a0 = __builtin_shufflevector(v[0], v[2], 0, 1, 2, 3);
+      const Quad a1 = __builtin_shufflevector(v[4], v[6], 0, 1, 2, 3);
+      const Quad b0 = __builtin_shufflevector(v[1], v[3], 0, 1, 2, 3);
+      const Quad b1 = __builtin_shufflevector(v[5], v[7], 0, 1, 2, 3);
+      const Doubles a = __builtin_shufflevector(a0, a1, 0, 1, 2, 3, 4, 5, 6, 7);
+      const Doubles b = __builtin_shufflevector(b0, b1, 0, 1, 2, 3, 4, 5, 6, 7);
+      return {__builtin_shufflevector(a, b, 0, 8, 2, 10, 4, 12, 6, 14),
+              __builtin_shufflevector(a, b, 1, 9, 3, 11, 5, 13, 7, 15)};
     }
+  }
+
+  // A comparison's lanes, kept as they are. GCC 12 turns the combinations
+  // of eight lanes' comparisons into code a lane at a time where it meets
+  // them in a function not compiled for AVX-512, as these members are; it
+  // cannot see through this.
+  [[gnu::always_inline]] static Integers Mask(Integers m) {
+    if constexpr (N == 8) asm("" : "+v"(m));
+    return m;
+  }
+  // Whether each lane is positive and normal, or the largest finite
+  // double (a NaN is not).
+  [[gnu::always_inline]] static Integers Normal(Doubles x) {
+    return Mask(x >= C().smallestNormal) & Mask(x <= C().largest);
   }
 
   [[gnu::always_inline]] static Words AsWords(Doubles v) { return __builtin_bit_cast(Words, v); }
@@ -203,7 +242,9 @@ struct Lanes {
 
   [[gnu::always_inline]] static const ConstantsOf<Doubles>& C() {
 #if VELMORA_FOUR_LANES
-    if constexpr (N == 4) {
+    if constexpr (N == 8) {
+      return kConstants8;
+    } else if constexpr (N == 4) {
       return kConstants4;
     } else {
       return kConstants2;
@@ -237,7 +278,7 @@ struct Lanes {
   [[gnu::always_inline]] static Doubles ProductError(Doubles a, Doubles b, Doubles p) {
     if constexpr (kFused) {
       Doubles e;
-      #pragma GCC unroll 4
+      #pragma GCC unroll 8
       for (int k = 0; k < N; ++k) e[k] = __builtin_fma(a[k], b[k], -p[k]);
       return e;
     } else {
@@ -260,16 +301,16 @@ struct Lanes {
       // c is the one the instruction overwrites: often a product or sum
       // that is not needed after, where a or b would have to be copied.
       if constexpr (kForm == Form::kMulAdd) {
-        asm("vfmadd231pd %2, %1, %0" : "+x"(c) : "x"(a), "xm"(b));
+        asm("vfmadd231pd %2, %1, %0" : "+v"(c) : "v"(a), "vm"(b));
       } else if constexpr (kForm == Form::kMulSub) {
-        asm("vfmsub231pd %2, %1, %0" : "+x"(c) : "x"(a), "xm"(b));
+        asm("vfmsub231pd %2, %1, %0" : "+v"(c) : "v"(a), "vm"(b));
       } else {
-        asm("vfnmadd231pd %2, %1, %0" : "+x"(c) : "x"(a), "xm"(b));
+        asm("vfnmadd231pd %2, %1, %0" : "+v"(c) : "v"(a), "vm"(b));
       }
       return c;
     } else if constexpr (kFused) {
       Doubles r;
-      #pragma GCC unroll 4
+      #pragma GCC unroll 8
       for (int k = 0; k < N; ++k) {
         r[k] = __builtin_fma(kForm == Form::kSubMul ? -a[k] : a[k], b[k],
                              kForm == Form::kMulSub ? -c[k] : c[k]);
@@ -318,7 +359,7 @@ struct Lanes {
     Spill(u, bits);
     const double* at[N];
     Doubles minusLogLo;
-    #pragma GCC unroll 4
+    #pragma GCC unroll 8
     for (int k = 0; k < N; ++k) {
       const LogEntry& entry =
           kLogTable[static_cast<std::uint64_t>(bits[k]) >> 44 & (kLogTableSize - 1)];
@@ -336,7 +377,7 @@ struct Lanes {
     // The table counts it one higher from entry kLogUpperStart, where m
     // passes 1 + kLogUpperStart / 256.
     const Doubles field = AsDoubles((u >> 52) | Bits(0x1p52)) - C().twoTo52;
-    const Integers upperHalf = m >= C().upperStart;
+    const Integers upperHalf = Mask(m >= C().upperStart);
     const Doubles ed = (field - C().bias) + AsDoubles(__builtin_bit_cast(Words, upperHalf) & Bits(1.0));
     const Doubles upper = AsDoubles(mantissa & ~0xfffffULL);
     const Doubles lower = m - upper;
@@ -383,7 +424,7 @@ struct Lanes {
     std::int64_t j[N];
     Spill(k, j);
     const double* at[N];
-    #pragma GCC unroll 4
+    #pragma GCC unroll 8
     for (int lane = 0; lane < N; ++lane) at[lane] = &kExp2Table[j[lane] & (kExpTableSize - 1)].hi;
     const Sum entries = Columns(at);
     const Doubles th = entries.hi;
@@ -395,7 +436,7 @@ struct Lanes {
     const Doubles above = v.hi + (lo + bound);
     const Doubles below = v.hi + (lo - bound);
     // e >= -1021, told from kd as doubles compare (SSE2 has no 64-bit one).
-    sure = (above == below) & (kd >= C().lowestScale);
+    sure = Mask(above == below) & Mask(kd >= C().lowestScale);
     // Lanes that are not sure may hold any exponent; their scale is unused.
     const Words scale = __builtin_bit_cast(Words, e + 1023) << 52;
     return above * AsDoubles(scale);
@@ -405,7 +446,7 @@ struct Lanes {
   // in comparisons of doubles (a NaN fails them).
   [[gnu::always_inline]] static Integers CommonExponents(Doubles y) {
     const Doubles ay = AsDoubles(AsWords(y) & detail::kAbsMask);
-    return (ay > C().zero) & (ay < C().exponentLimit) & (y != C().two);
+    return Mask(ay > C().zero) & Mask(ay < C().exponentLimit) & Mask(y != C().two);
   }
 
   // pow's common path from log x (in l) on: y times it, and exp of that.
@@ -413,12 +454,12 @@ struct Lanes {
     Sum t = TwoProduct(y, l.hi);
     t.lo = MulAdd(y, l.lo, t.lo);
     const Doubles magnitude = AsDoubles(AsWords(t.hi) & detail::kAbsMask);
-    const Integers inRange = magnitude < C().expLimit;
+    const Integers inRange = Mask(magnitude < C().expLimit);
     Integers sure;
     Doubles result = ExpFast(t.hi, t.lo, magnitude * C().logError, sure);
     sure &= inRange;
     if (All(sure)) return result;
-    #pragma GCC unroll 4
+    #pragma GCC unroll 8
     for (int k = 0; k < N; ++k) {
       if (sure[k] == 0) result[k] = maths::pow(x[k], y[k]);
     }
@@ -428,10 +469,10 @@ struct Lanes {
   // maths::pow of each lane.
   [[gnu::always_inline]] static Doubles Pow(Doubles x, Doubles y) {
     // PowCommon in every lane, in comparisons of doubles (any NaN fails them).
-    const Integers common = (x >= C().smallestNormal) & (x <= C().largest) & CommonExponents(y);
+    const Integers common = Normal(x) & CommonExponents(y);
     if (!All(common)) {
       Doubles result;
-      #pragma GCC unroll 4
+      #pragma GCC unroll 8
       for (int k = 0; k < N; ++k) result[k] = maths::pow(x[k], y[k]);
       return result;
     }
@@ -443,14 +484,14 @@ struct Lanes {
     const Doubles magnitude = AsDoubles(AsWords(x) & detail::kAbsMask);
     if (!All(magnitude < C().expLimit)) {
       Doubles result;
-      #pragma GCC unroll 4
+      #pragma GCC unroll 8
       for (int k = 0; k < N; ++k) result[k] = maths::exp(x[k]);
       return result;
     }
     Integers sure;
     Doubles result = ExpFast(x, C().zero, C().zero, sure);
     if (All(sure)) return result;
-    #pragma GCC unroll 4
+    #pragma GCC unroll 8
     for (int k = 0; k < N; ++k) {
       if (sure[k] == 0) result[k] = maths::exp(x[k]);
     }
@@ -473,7 +514,7 @@ struct Lanes {
     [[gnu::always_inline]] Doubles Raise(Doubles y) const {
       if (!common_ || !All(CommonExponents(y))) {
         Doubles result;
-        #pragma GCC unroll 4
+        #pragma GCC unroll 8
         for (int k = 0; k < N; ++k) result[k] = maths::pow(base_, y[k]);
         return result;
       }
@@ -512,7 +553,7 @@ struct Lanes {
           continue;
         }
         const Doubles b = above ? v : Both(1.0);
-        if (!commonExponent || !All((b >= C().smallestNormal) & (b <= C().largest))) {
+        if (!commonExponent || !All(Normal(b))) {
           k = kAlone;
           continue;
         }
@@ -558,7 +599,7 @@ template <int kN, typename Follow, typename Work>
   Follow f = follow;
   std::int32_t i = 0;
   for (; i + kN <= n; i += kN) {
-    #pragma GCC unroll 4
+    #pragma GCC unroll 8
     for (int k = 0; k < kN; ++k) x[i + k] = f(i + k);
     if (i > 0) work.Set(i - kN);
   }
@@ -572,6 +613,7 @@ template <int kN, typename Follow, typename Work>
 
 using Pairs = Lanes<2, false>;
 using Quads = Lanes<4, true>;
+using Octets = Lanes<8, true>;
 
 void RaiseAboveFour(const double* x, double* out, std::int32_t n, double threshold, double y,
                     double factor);

@@ -128,35 +128,66 @@ inline void DownBatch(const double* const* split, std::int32_t half, std::ptrdif
 #endif
 
 // The same sums four outputs to a vector where the processor has AVX2 and
-// FMA. A stored sample and a tap are floats, so their product is exact in
-// double, and the fused multiply-add rounds the sum once, as the separate
-// addition of that exact product does: every output keeps Dot's bits.
+// FMA, and eight where it has AVX-512 too. A stored sample and a tap are
+// floats, so their product is exact in double, and the fused multiply-add
+// rounds the sum once, as the separate addition of that exact product does:
+// every output keeps Dot's bits.
 #if VELMORA_FOUR_LANES
 
-// Both phases of 4Q consecutive inputs in each of C channels; the window of
-// input k starts at start + k, table holds phase 0's taps then phase 1's.
-// result[c][q][j][lane] is phase j of input 4q + lane.
-template <int C, int Q>
-VELMORA_FOUR_LANES_TARGET void UpBatchWide(const double* const* history, std::ptrdiff_t start,
-                                           const double* table, std::int32_t taps,
-                                           double (*result)[Q][2][4]) {
-  __m256d acc[C][Q][2];
+// One vector width's operations on GCC's generic vectors, the fused
+// multiply-add and the broadcast as one instruction each. Nothing here is
+// compiled for any instruction set of its own: every member is inlined
+// into the kernels below, which are (as maths/pairs.h's lanes are).
+template <int W>
+struct Wide {
+  static constexpr int kWidth = W;
+  typedef double V __attribute__((vector_size(8 * W)));
+  [[gnu::always_inline]] static V Zero() { return V{}; }
+  [[gnu::always_inline]] static V Each(const double* p) {
+    V v;
+    asm("vbroadcastsd %1, %0" : "=v"(v) : "m"(*p));
+    return v;
+  }
+  [[gnu::always_inline]] static V Load(const double* p) {
+    V v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+  }
+  [[gnu::always_inline]] static V MulAdd(V a, V b, V c) {
+    asm("vfmadd231pd %2, %1, %0" : "+v"(c) : "v"(a), "vm"(b));
+    return c;
+  }
+  [[gnu::always_inline]] static void Store(double* p, V v) { std::memcpy(p, &v, sizeof v); }
+};
+using Ymm = Wide<4>;
+using Zmm = Wide<8>;
+
+// Both phases of W Q consecutive inputs in each of C channels, W the
+// vector's width; the window of input k starts at start + k, table holds
+// phase 0's taps then phase 1's. result[c][q][j][lane] is phase j of input
+// W q + lane.
+template <typename T, int C, int Q>
+[[gnu::always_inline]] inline void UpBatchOf(const double* const* history, std::ptrdiff_t start,
+                                             const double* table, std::int32_t taps,
+                                             double (*result)[Q][2][T::kWidth]) {
+  constexpr int kW = T::kWidth;
+  typename T::V acc[C][Q][2];
 #pragma GCC unroll 8
   for (int c = 0; c < C; ++c) {
 #pragma GCC unroll 8
-    for (int q = 0; q < Q; ++q) acc[c][q][0] = acc[c][q][1] = _mm256_setzero_pd();
+    for (int q = 0; q < Q; ++q) acc[c][q][0] = acc[c][q][1] = T::Zero();
   }
   const double* phase1 = table + taps;
   for (std::int32_t i = 0; i < taps; ++i) {
-    const __m256d t0 = _mm256_broadcast_sd(table + i);
-    const __m256d t1 = _mm256_broadcast_sd(phase1 + i);
+    const typename T::V t0 = T::Each(table + i);
+    const typename T::V t1 = T::Each(phase1 + i);
 #pragma GCC unroll 8
     for (int c = 0; c < C; ++c) {
 #pragma GCC unroll 8
       for (int q = 0; q < Q; ++q) {
-        const __m256d x = _mm256_loadu_pd(history[c] + start + 4 * q + i);
-        acc[c][q][0] = _mm256_fmadd_pd(x, t0, acc[c][q][0]);
-        acc[c][q][1] = _mm256_fmadd_pd(x, t1, acc[c][q][1]);
+        const typename T::V x = T::Load(history[c] + start + kW * q + i);
+        acc[c][q][0] = T::MulAdd(x, t0, acc[c][q][0]);
+        acc[c][q][1] = T::MulAdd(x, t1, acc[c][q][1]);
       }
     }
   }
@@ -164,59 +195,88 @@ VELMORA_FOUR_LANES_TARGET void UpBatchWide(const double* const* history, std::pt
   for (int c = 0; c < C; ++c) {
 #pragma GCC unroll 8
     for (int q = 0; q < Q; ++q) {
-      _mm256_storeu_pd(result[c][q][0], acc[c][q][0]);
-      _mm256_storeu_pd(result[c][q][1], acc[c][q][1]);
+      T::Store(result[c][q][0], acc[c][q][0]);
+      T::Store(result[c][q][1], acc[c][q][1]);
     }
   }
 }
 
-// 4Q consecutive outputs of a one-phase table that takes two inputs per
+// W Q consecutive outputs of a one-phase table that takes two inputs per
 // output, in each of C channels, from the history split by parity.
-template <int C, int Q>
-VELMORA_FOUR_LANES_TARGET void DownBatchWide(const double* const* split, std::int32_t half,
-                                             std::ptrdiff_t start, const double* table,
-                                             std::int32_t taps, double (*result)[Q][4]) {
+template <typename T, int C, int Q>
+[[gnu::always_inline]] inline void DownBatchOf(const double* const* split, std::int32_t half,
+                                               std::ptrdiff_t start, const double* table,
+                                               std::int32_t taps, double (*result)[Q][T::kWidth]) {
+  constexpr int kW = T::kWidth;
   const bool odd = (start & 1) != 0;
   const std::ptrdiff_t evenTaps = odd ? half + (start - 1) / 2 : start / 2;
   const std::ptrdiff_t oddTaps = odd ? (start + 1) / 2 : half + start / 2;
-  __m256d acc[C][Q];
+  typename T::V acc[C][Q];
 #pragma GCC unroll 8
   for (int c = 0; c < C; ++c) {
 #pragma GCC unroll 8
-    for (int q = 0; q < Q; ++q) acc[c][q] = _mm256_setzero_pd();
+    for (int q = 0; q < Q; ++q) acc[c][q] = T::Zero();
   }
   std::int32_t i = 0;
   for (std::ptrdiff_t m = 0; i + 1 < taps; i += 2, ++m) {
-    const __m256d t0 = _mm256_broadcast_sd(table + i);
-    const __m256d t1 = _mm256_broadcast_sd(table + i + 1);
+    const typename T::V t0 = T::Each(table + i);
+    const typename T::V t1 = T::Each(table + i + 1);
 #pragma GCC unroll 8
     for (int c = 0; c < C; ++c) {
 #pragma GCC unroll 8
       for (int q = 0; q < Q; ++q) {
-        const __m256d a = _mm256_loadu_pd(split[c] + evenTaps + 4 * q + m);
-        acc[c][q] = _mm256_fmadd_pd(a, t0, acc[c][q]);
-        const __m256d b = _mm256_loadu_pd(split[c] + oddTaps + 4 * q + m);
-        acc[c][q] = _mm256_fmadd_pd(b, t1, acc[c][q]);
+        const typename T::V a = T::Load(split[c] + evenTaps + kW * q + m);
+        acc[c][q] = T::MulAdd(a, t0, acc[c][q]);
+        const typename T::V b = T::Load(split[c] + oddTaps + kW * q + m);
+        acc[c][q] = T::MulAdd(b, t1, acc[c][q]);
       }
     }
   }
   if (i < taps) {
-    const __m256d t0 = _mm256_broadcast_sd(table + i);
+    const typename T::V t0 = T::Each(table + i);
     const std::ptrdiff_t m = i / 2;
 #pragma GCC unroll 8
     for (int c = 0; c < C; ++c) {
 #pragma GCC unroll 8
       for (int q = 0; q < Q; ++q) {
-        const __m256d a = _mm256_loadu_pd(split[c] + evenTaps + 4 * q + m);
-        acc[c][q] = _mm256_fmadd_pd(a, t0, acc[c][q]);
+        const typename T::V a = T::Load(split[c] + evenTaps + kW * q + m);
+        acc[c][q] = T::MulAdd(a, t0, acc[c][q]);
       }
     }
   }
 #pragma GCC unroll 8
   for (int c = 0; c < C; ++c) {
 #pragma GCC unroll 8
-    for (int q = 0; q < Q; ++q) _mm256_storeu_pd(result[c][q], acc[c][q]);
+    for (int q = 0; q < Q; ++q) T::Store(result[c][q], acc[c][q]);
   }
+}
+
+template <int C, int Q>
+VELMORA_FOUR_LANES_TARGET void UpBatchWide(const double* const* history, std::ptrdiff_t start,
+                                           const double* table, std::int32_t taps,
+                                           double (*result)[Q][2][4]) {
+  UpBatchOf<Ymm, C, Q>(history, start, table, taps, result);
+}
+
+template <int C, int Q>
+VELMORA_FOUR_LANES_TARGET void DownBatchWide(const double* const* split, std::int32_t half,
+                                             std::ptrdiff_t start, const double* table,
+                                             std::int32_t taps, double (*result)[Q][4]) {
+  DownBatchOf<Ymm, C, Q>(split, half, start, table, taps, result);
+}
+
+template <int C, int Q>
+VELMORA_EIGHT_LANES_TARGET void UpBatchWidest(const double* const* history, std::ptrdiff_t start,
+                                              const double* table, std::int32_t taps,
+                                              double (*result)[Q][2][8]) {
+  UpBatchOf<Zmm, C, Q>(history, start, table, taps, result);
+}
+
+template <int C, int Q>
+VELMORA_EIGHT_LANES_TARGET void DownBatchWidest(const double* const* split, std::int32_t half,
+                                                std::ptrdiff_t start, const double* table,
+                                                std::int32_t taps, double (*result)[Q][8]) {
+  DownBatchOf<Zmm, C, Q>(split, half, start, table, taps, result);
 }
 
 #endif
@@ -465,66 +525,51 @@ std::int32_t PolyphaseResampler::RunLanes(PolyphaseResampler* const* lanes, int 
       }
       o += W * G;
     };
-    (void)putUp;
-    (void)putDown;
-#if VELMORA_FOUR_LANES
-    if (maths::lanes::FourLanes() && up == 2 && down == 1) {
-      // Two outputs per input; 4Q inputs per batch.
-      constexpr int kQuads = 3;
-      while (Newest<2, 1>(o + 8 * kQuads - 1) < taken) {
-        double result[kMaxLanes][kQuads][2][4];
+    // Whole batches of G groups of W lanes, by the kernels for two
+    // channels and for one, for as long as a batch's last output has its
+    // newest input.
+    const auto upBatches = [&]<int G, int W>(auto both, auto one, const double* phases) {
+      while (Newest<2, 1>(o + 2 * W * G - 1) < taken) {
+        double result[kMaxLanes][G][2][W];
         const std::ptrdiff_t s = start(Newest<2, 1>(o));
-        if (laneCount == 2) {
-          UpBatchWide<2, kQuads>(history, s, table, taps, result);
-        } else {
-          UpBatchWide<1, kQuads>(history, s, table, taps, result);
-        }
+        (laneCount == 2 ? both : one)(history, s, phases, taps, result);
         putUp(result);
       }
-    } else if (maths::lanes::FourLanes() && up == 1 && down == 2 && split[0] != nullptr) {
-      constexpr int kQuads = 5;
-      while (Newest<1, 2>(o + 4 * kQuads - 1) < taken) {
-        double result[kMaxLanes][kQuads][4];
+    };
+    const auto downBatches = [&]<int G, int W>(auto both, auto one, const double* phases) {
+      while (Newest<1, 2>(o + W * G - 1) < taken) {
+        double result[kMaxLanes][G][W];
         const std::ptrdiff_t s = start(Newest<1, 2>(o));
-        if (laneCount == 2) {
-          DownBatchWide<2, kQuads>(split, size / 2, s, table, taps, result);
-        } else {
-          DownBatchWide<1, kQuads>(split, size / 2, s, table, taps, result);
-        }
+        (laneCount == 2 ? both : one)(split, size / 2, s, phases, taps, result);
         putDown(result);
       }
+    };
+    const bool twice = up == 2 && down == 1;
+    const bool half = up == 1 && down == 2 && split[0] != nullptr;
+    (void)upBatches;
+    (void)downBatches;
+    (void)twice;
+    (void)half;
+#if VELMORA_FOUR_LANES
+    if (maths::lanes::EightLanes() && twice) {
+      upBatches.template operator()<2, 8>(UpBatchWidest<2, 2>, UpBatchWidest<1, 2>, table);
+    } else if (maths::lanes::EightLanes() && half) {
+      downBatches.template operator()<3, 8>(DownBatchWidest<2, 3>, DownBatchWidest<1, 3>, table);
+    }
+    if (maths::lanes::FourLanes() && twice) {
+      upBatches.template operator()<3, 4>(UpBatchWide<2, 3>, UpBatchWide<1, 3>, table);
+    } else if (maths::lanes::FourLanes() && half) {
+      downBatches.template operator()<5, 4>(DownBatchWide<2, 5>, DownBatchWide<1, 5>, table);
     }
 #endif
 #if defined(__SSE2__)
-    if (up == 2 && down == 1) {
-      // Two outputs per input; 2P inputs per batch.
-      constexpr int kPairs = 2;
-      while (Newest<2, 1>(o + 4 * kPairs - 1) < taken) {
-        double result[kMaxLanes][kPairs][2][2];
-        const std::ptrdiff_t s = start(Newest<2, 1>(o));
-        if (laneCount == 2) {
-          UpBatch<2, kPairs>(history, s, doubled, taps, result);
-        } else {
-          UpBatch<1, kPairs>(history, s, doubled, taps, result);
-        }
-        putUp(result);
-      }
-    } else if (up == 1 && down == 2 && split[0] != nullptr) {
-      constexpr int kPairs = 3;
-      while (Newest<1, 2>(o + 2 * kPairs - 1) < taken) {
-        double result[kMaxLanes][kPairs][2];
-        const std::ptrdiff_t s = start(Newest<1, 2>(o));
-        if (laneCount == 2) {
-          DownBatch<2, kPairs>(split, size / 2, s, doubled, taps, result);
-        } else {
-          DownBatch<1, kPairs>(split, size / 2, s, doubled, taps, result);
-        }
-        putDown(result);
-      }
+    if (twice) {
+      upBatches.template operator()<2, 2>(UpBatch<2, 2>, UpBatch<1, 2>, doubled);
+    } else if (half) {
+      downBatches.template operator()<3, 2>(DownBatch<2, 3>, DownBatch<1, 3>, doubled);
     }
 #else
     (void)doubled;
-    (void)split;
 #endif
     while (newest(o) < taken) {
       const double* phaseTaps = table + static_cast<std::size_t>(o % up) * taps;

@@ -415,17 +415,23 @@ struct CompressorEngine::Follower {
 
   // The envelopes that follow(i) works out and returns, stored in
   // envelopes[i], and the soft knee's Gain() of each, several at a time
-  // (the hard knee's come beside the envelopes from the power table);
-  // kLogsBeside as SoftGains takes it.
-  template <bool kLogsBeside, typename Follow>
+  // (the hard knee's come beside the envelopes from the power table). The
+  // logarithms go beside the envelopes (SoftGains' kLogsBeside) where the
+  // follower leaves room for them: always with eight lanes, whose lane
+  // sets are long enough; with fewer, only beside the peak detector's.
+  template <bool kRms, typename Follow>
   void SoftKneeGains(double* envelopes, double* gains, std::int32_t n, Follow& follow) const {
 #if VELMORA_FOUR_LANES
+    if (maths::lanes::EightLanes()) {
+      SoftGainsEight<true>(envelopes, gains, n, kneeStart, ratio, follow);
+      return;
+    }
     if (maths::lanes::FourLanes()) {
-      SoftGainsFour<kLogsBeside>(envelopes, gains, n, kneeStart, ratio, follow);
+      SoftGainsFour<!kRms>(envelopes, gains, n, kneeStart, ratio, follow);
       return;
     }
 #endif
-    SoftGains<maths::lanes::Pairs, kLogsBeside>(envelopes, gains, n, kneeStart, ratio, follow);
+    SoftGains<maths::lanes::Pairs, !kRms>(envelopes, gains, n, kneeStart, ratio, follow);
   }
 
   // One frame's share of the RMS window (a level already scaled by the
@@ -591,7 +597,7 @@ void CompressorEngine::Frames(float* left, float* right, std::int32_t frames,
     } else {
       // The peak detector leaves room beside its envelope for the
       // logarithms; the RMS window's sums and root do not.
-      f.SoftKneeGains<!kRms>(envelopes, gains, span, followed);
+      f.SoftKneeGains<kRms>(envelopes, gains, span, followed);
     }
     f = followed.f;
     for (std::int32_t i = span; i < maths::frames::Padded(span); ++i) gains[i] = limits[i] = 1.0;

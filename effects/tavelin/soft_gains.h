@@ -37,7 +37,7 @@ template <typename L, bool kLogs>
   const D rise = L::Both(1.0) - L::Exp(L::Both(-1.5) * (e - L::Both(kneeStart)));
   L::Store(exponents, L::Both(1.0) + (L::Both(ratio) - L::Both(1.0)) * rise);
   if constexpr (kLogs) {
-    logged = L::All((e >= L::C().smallestNormal) & (e <= L::C().largest));
+    logged = L::All(L::Normal(e));
     if (logged) {
       const typename L::Sum l = L::LogFast(e);
       L::Store(logHi, l.hi);
@@ -112,8 +112,7 @@ template <typename L, bool kLogsBeside, typename Follow>
     } else {
       const D v = L::Load(envelopes + i);
       const D e = v > L::Both(kneeStart) ? v : L::Both(1.0);
-      const bool usual =
-          L::All((e >= L::C().smallestNormal) & (e <= L::C().largest) & L::CommonExponents(y));
+      const bool usual = L::All(L::Normal(e) & L::CommonExponents(y));
       common[i / kN] = usual;
       if (usual) {
         const typename L::Sum l = L::LogFast(e);
@@ -149,6 +148,13 @@ VELMORA_FOUR_LANES_TARGET inline void SoftGainsFour(double* envelopes, double* g
                                                     std::int32_t n, double kneeStart,
                                                     double ratio, Follow& follow) {
   SoftGains<maths::lanes::Quads, kLogsBeside>(envelopes, gains, n, kneeStart, ratio, follow);
+}
+
+template <bool kLogsBeside, typename Follow>
+VELMORA_EIGHT_LANES_TARGET inline void SoftGainsEight(double* envelopes, double* gains,
+                                                      std::int32_t n, double kneeStart,
+                                                      double ratio, Follow& follow) {
+  SoftGains<maths::lanes::Octets, kLogsBeside>(envelopes, gains, n, kneeStart, ratio, follow);
 }
 #endif
 

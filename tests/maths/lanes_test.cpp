@@ -1,4 +1,4 @@
-// Four lanes with fused products give the bits of two lanes and of the
+// Four and eight lanes with fused products give the bits of two lanes and of the
 // one-at-a-time functions: the exact product errors themselves, log's
 // double-double, and pow, exp, powers of one base and a compressor's gains
 // over millions of arguments in the ranges the engines use, with
@@ -20,7 +20,6 @@ namespace {
 
 #if VELMORA_FOUR_LANES
 
-using Q = maths::lanes::Quads;
 using P = maths::lanes::Pairs;
 
 constexpr std::int32_t kBatch = 4096;
@@ -30,32 +29,97 @@ constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 std::uint64_t B(double v) { return std::bit_cast<std::uint64_t>(v); }
 
-// The four-lane forms over whole arrays (n a multiple of four), compiled
-// for the processor that has them.
-VELMORA_FOUR_LANES_TARGET void PowFour(const double* x, const double* y, double* out, std::int32_t n) {
-  for (std::int32_t i = 0; i < n; i += 4) Q::Store(out + i, Q::Pow(Q::Load(x + i), Q::Load(y + i)));
-}
-VELMORA_FOUR_LANES_TARGET void ExpFour(const double* x, double* out, std::int32_t n) {
-  for (std::int32_t i = 0; i < n; i += 4) Q::Store(out + i, Q::Exp(Q::Load(x + i)));
-}
-VELMORA_FOUR_LANES_TARGET void RaiseFour(double base, const double* y, double* out, std::int32_t n) {
-  const Q::PowersOf powers(base);
-  for (std::int32_t i = 0; i < n; i += 4) Q::Store(out + i, powers.Raise(Q::Load(y + i)));
-}
-VELMORA_FOUR_LANES_TARGET void LogFour(const double* x, double* hi, double* lo, std::int32_t n) {
-  for (std::int32_t i = 0; i < n; i += 4) {
-    const Q::Sum l = Q::LogFast(Q::Load(x + i));
-    Q::Store(hi + i, l.hi);
-    Q::Store(lo + i, l.lo);
+// The wide forms over whole arrays (n a multiple of the width), each
+// compiled below for the processor that has it.
+template <typename L>
+[[gnu::always_inline]] inline void PowIn(const double* x, const double* y, double* out,
+                                         std::int32_t n) {
+  for (std::int32_t i = 0; i < n; i += L::kCount) {
+    L::Store(out + i, L::Pow(L::Load(x + i), L::Load(y + i)));
   }
 }
-VELMORA_FOUR_LANES_TARGET void ProductErrorFour(const double* a, const double* b, double* out,
-                                                std::int32_t n) {
-  for (std::int32_t i = 0; i < n; i += 4) Q::Store(out + i, Q::TwoProduct(Q::Load(a + i), Q::Load(b + i)).lo);
+template <typename L>
+[[gnu::always_inline]] inline void ExpIn(const double* x, double* out, std::int32_t n) {
+  for (std::int32_t i = 0; i < n; i += L::kCount) L::Store(out + i, L::Exp(L::Load(x + i)));
 }
+template <typename L>
+[[gnu::always_inline]] inline void RaiseIn(double base, const double* y, double* out,
+                                           std::int32_t n) {
+  const typename L::PowersOf powers(base);
+  for (std::int32_t i = 0; i < n; i += L::kCount) L::Store(out + i, powers.Raise(L::Load(y + i)));
+}
+template <typename L>
+[[gnu::always_inline]] inline void LogIn(const double* x, double* hi, double* lo, std::int32_t n) {
+  for (std::int32_t i = 0; i < n; i += L::kCount) {
+    const typename L::Sum l = L::LogFast(L::Load(x + i));
+    L::Store(hi + i, l.hi);
+    L::Store(lo + i, l.lo);
+  }
+}
+template <typename L>
+[[gnu::always_inline]] inline void ProductErrorIn(const double* a, const double* b, double* out,
+                                                  std::int32_t n) {
+  for (std::int32_t i = 0; i < n; i += L::kCount) {
+    L::Store(out + i, L::TwoProduct(L::Load(a + i), L::Load(b + i)).lo);
+  }
+}
+
+// One width's forms.
+struct Width {
+  const char* name;
+  int lanes;
+  void (*pow)(const double*, const double*, double*, std::int32_t);
+  void (*exp)(const double*, double*, std::int32_t);
+  void (*raise)(double, const double*, double*, std::int32_t);
+  void (*log)(const double*, double*, double*, std::int32_t);
+  void (*productError)(const double*, const double*, double*, std::int32_t);
+};
+
+#define VELMORA_WIDTH_FORMS(Target, L, Suffix)                                             \
+  Target void Pow##Suffix(const double* x, const double* y, double* out, std::int32_t n) { \
+    PowIn<L>(x, y, out, n);                                                                \
+  }                                                                                        \
+  Target void Exp##Suffix(const double* x, double* out, std::int32_t n) {                  \
+    ExpIn<L>(x, out, n);                                                                   \
+  }                                                                                        \
+  Target void Raise##Suffix(double base, const double* y, double* out, std::int32_t n) {   \
+    RaiseIn<L>(base, y, out, n);                                                           \
+  }                                                                                        \
+  Target void Log##Suffix(const double* x, double* hi, double* lo, std::int32_t n) {       \
+    LogIn<L>(x, hi, lo, n);                                                                \
+  }                                                                                        \
+  Target void ProductError##Suffix(const double* a, const double* b, double* out,          \
+                                   std::int32_t n) {                                       \
+    ProductErrorIn<L>(a, b, out, n);                                                       \
+  }
+
+VELMORA_WIDTH_FORMS(VELMORA_FOUR_LANES_TARGET, maths::lanes::Quads, Four)
+VELMORA_WIDTH_FORMS(VELMORA_EIGHT_LANES_TARGET, maths::lanes::Octets, Eight)
+#undef VELMORA_WIDTH_FORMS
+
+// Four lanes, and eight where the processor has them.
+std::vector<Width> Widths() {
+  std::vector<Width> widths{
+      {"four lanes", 4, PowFour, ExpFour, RaiseFour, LogFour, ProductErrorFour}};
+  if (maths::lanes::EightLanes()) {
+    widths.push_back(
+        {"eight lanes", 8, PowEight, ExpEight, RaiseEight, LogEight, ProductErrorEight});
+  }
+  return widths;
+}
+
+struct Range {
+  Axis x, y;
+};
 
 class MathsLanes : public ::testing::Test {
  protected:
+  void DrawBoth(const Range& r, Sequence& bits) {
+    for (std::int32_t i = 0; i < kBatch; ++i) {
+      x_[i] = Draw(r.x, bits.Next());
+      y_[i] = Draw(r.y, bits.Next());
+    }
+  }
   void SetUp() override {
     if (!maths::lanes::FourLanes()) GTEST_SKIP() << "this processor has no AVX2 with FMA";
   }
@@ -65,9 +129,6 @@ class MathsLanes : public ::testing::Test {
   std::vector<double> more_ = std::vector<double>(kBatch);
 };
 
-struct Range {
-  Axis x, y;
-};
 
 // Dekker's split products and the fused one agree on a * b - p wherever
 // the factors' exponents keep the error above the subnormals: the logs and
@@ -79,18 +140,18 @@ TEST_F(MathsLanes, FusedProductErrorsAreDekkersExactly) {
       {{Axis::Kind::kBinades, -60.0, 62.0, -1.0}, {Axis::Kind::kBinades, -60.0, 10.0}},
       {{Axis::Kind::kBinades, -400.0, 400.0}, {Axis::Kind::kBinades, -400.0, 400.0, -1.0}},
   };
-  for (const Range& r : ranges) {
-    for (long batch = 0; batch < kBatches; ++batch) {
-      for (std::int32_t i = 0; i < kBatch; ++i) {
-        x_[i] = Draw(r.x, bits.Next());
-        y_[i] = Draw(r.y, bits.Next());
-      }
-      ProductErrorFour(x_.data(), y_.data(), out_.data(), kBatch);
-      for (std::int32_t i = 0; i < kBatch; i += 2) {
-        const P::Sum two = P::TwoProduct(P::Load(&x_[i]), P::Load(&y_[i]));
-        for (int lane = 0; lane < 2; ++lane) {
-          ASSERT_EQ(B(out_[i + lane]), B(two.lo[lane]))
-              << std::hexfloat << x_[i + lane] << " * " << y_[i + lane];
+  for (const Width& w : Widths()) {
+    SCOPED_TRACE(w.name);
+    for (const Range& r : ranges) {
+      for (long batch = 0; batch < kBatches; ++batch) {
+        DrawBoth(r, bits);
+        w.productError(x_.data(), y_.data(), out_.data(), kBatch);
+        for (std::int32_t i = 0; i < kBatch; i += 2) {
+          const P::Sum two = P::TwoProduct(P::Load(&x_[i]), P::Load(&y_[i]));
+          for (int lane = 0; lane < 2; ++lane) {
+            ASSERT_EQ(B(out_[i + lane]), B(two.lo[lane]))
+                << std::hexfloat << x_[i + lane] << " * " << y_[i + lane];
+          }
         }
       }
     }
@@ -105,21 +166,24 @@ TEST_F(MathsLanes, LogFastAgreesWithTwoLanesWithinItsBound) {
   const Axis axes[] = {{Axis::Kind::kLinear, 1e-5, 1000.0},
                        {Axis::Kind::kLinear, 1.0 - 0x1p-20, 1.0 + 0x1p-20},
                        {Axis::Kind::kBinades, -1022.0, 1023.0}};
-  for (const Axis& a : axes) {
-    for (long batch = 0; batch < kBatches; ++batch) {
-      for (std::int32_t i = 0; i < kBatch; ++i) x_[i] = Draw(a, bits.Next());
-      LogFour(x_.data(), out_.data(), more_.data(), kBatch);
-      for (std::int32_t i = 0; i < kBatch; i += 2) {
-        const P::Sum two = P::LogFast(P::Load(&x_[i]));
-        for (int lane = 0; lane < 2; ++lane) {
-          if (two.hi[lane] == 0.0) {
-            ASSERT_EQ(out_[i + lane], 0.0);
-            ASSERT_EQ(more_[i + lane], 0.0);
-            continue;
+  for (const Width& w : Widths()) {
+    SCOPED_TRACE(w.name);
+    for (const Axis& a : axes) {
+      for (long batch = 0; batch < kBatches; ++batch) {
+        for (std::int32_t i = 0; i < kBatch; ++i) x_[i] = Draw(a, bits.Next());
+        w.log(x_.data(), out_.data(), more_.data(), kBatch);
+        for (std::int32_t i = 0; i < kBatch; i += 2) {
+          const P::Sum two = P::LogFast(P::Load(&x_[i]));
+          for (int lane = 0; lane < 2; ++lane) {
+            if (two.hi[lane] == 0.0) {
+              ASSERT_EQ(out_[i + lane], 0.0);
+              ASSERT_EQ(more_[i + lane], 0.0);
+              continue;
+            }
+            const double apart =
+                std::fabs((out_[i + lane] - two.hi[lane]) + (more_[i + lane] - two.lo[lane]));
+            ASSERT_LE(apart, 0x1p-66 * std::fabs(two.hi[lane])) << std::hexfloat << x_[i + lane];
           }
-          const double apart =
-              std::fabs((out_[i + lane] - two.hi[lane]) + (more_[i + lane] - two.lo[lane]));
-          ASSERT_LE(apart, 0x1p-66 * std::fabs(two.hi[lane])) << std::hexfloat << x_[i + lane];
         }
       }
     }
@@ -138,15 +202,16 @@ TEST_F(MathsLanes, PowHasTheBitsOfPow) {
       {{Axis::Kind::kBinades, -30.0, 30.0}, {Axis::Kind::kBinades, -1022.0, -900.0, -1.0}},
       {{Axis::Kind::kBinades, -30.0, 30.0}, {Axis::Kind::kSubnormal, 0.0, 0.0, -1.0}},
   };
-  for (const Range& r : ranges) {
-    for (long batch = 0; batch < kBatches; ++batch) {
-      for (std::int32_t i = 0; i < kBatch; ++i) {
-        x_[i] = Draw(r.x, bits.Next());
-        y_[i] = Draw(r.y, bits.Next());
-      }
-      PowFour(x_.data(), y_.data(), out_.data(), kBatch);
-      for (std::int32_t i = 0; i < kBatch; ++i) {
-        ASSERT_EQ(B(out_[i]), B(maths::pow(x_[i], y_[i]))) << std::hexfloat << x_[i] << ", " << y_[i];
+  for (const Width& w : Widths()) {
+    SCOPED_TRACE(w.name);
+    for (const Range& r : ranges) {
+      for (long batch = 0; batch < kBatches; ++batch) {
+        DrawBoth(r, bits);
+        w.pow(x_.data(), y_.data(), out_.data(), kBatch);
+        for (std::int32_t i = 0; i < kBatch; ++i) {
+          ASSERT_EQ(B(out_[i]), B(maths::pow(x_[i], y_[i])))
+              << std::hexfloat << x_[i] << ", " << y_[i];
+        }
       }
     }
   }
@@ -155,17 +220,21 @@ TEST_F(MathsLanes, PowHasTheBitsOfPow) {
 TEST_F(MathsLanes, PowLeavesTheCommonPathLaneByLane) {
   const double xs[] = {0.0, -0.0, 0x1p-1074, 0x1p-1022, -2.0, kInf, -kInf, kNaN, 1.0, 0.5, 1e300, 1e-300};
   const double ys[] = {0.0, -0.0, 2.0, -1.0, 0.5, 3.0, -0.98, 1e300, 0x1p63, kInf, kNaN, 700.0, -800.0};
-  for (const double x : xs) {
-    for (const double y : ys) {
-      for (int lane = 0; lane < 4; ++lane) {
-        double px[4] = {0.3, 1.7, 25.0, 0.01};
-        double py[4] = {-0.5, 0.25, -0.98, 3.5};
-        px[lane] = x;
-        py[lane] = y;
-        double got[4];
-        PowFour(px, py, got, 4);
-        for (int k = 0; k < 4; ++k) {
-          ASSERT_EQ(B(got[k]), B(maths::pow(px[k], py[k]))) << std::hexfloat << px[k] << ", " << py[k];
+  for (const Width& w : Widths()) {
+    SCOPED_TRACE(w.name);
+    for (const double x : xs) {
+      for (const double y : ys) {
+        for (int lane = 0; lane < w.lanes; ++lane) {
+          double px[8] = {0.3, 1.7, 25.0, 0.01, 3.0, 0.9, 1e-3, 7.5};
+          double py[8] = {-0.5, 0.25, -0.98, 3.5, -0.02, 1.5, -0.75, 0.1};
+          px[lane] = x;
+          py[lane] = y;
+          double got[8];
+          w.pow(px, py, got, w.lanes);
+          for (int k = 0; k < w.lanes; ++k) {
+            ASSERT_EQ(B(got[k]), B(maths::pow(px[k], py[k])))
+                << std::hexfloat << px[k] << ", " << py[k];
+          }
         }
       }
     }
@@ -178,38 +247,46 @@ TEST_F(MathsLanes, ExpAndPowersOfOneBaseHaveTheBitsOfPow) {
                        {Axis::Kind::kLinear, -2.0, 2.0},
                        {Axis::Kind::kLinear, -707.9, 707.9},
                        {Axis::Kind::kBinades, -1074.0, 10.0, -1.0}};
-  for (const Axis& a : axes) {
-    for (long batch = 0; batch < kBatches; ++batch) {
-      for (std::int32_t i = 0; i < kBatch; ++i) x_[i] = Draw(a, bits.Next());
-      ExpFour(x_.data(), out_.data(), kBatch);
-      for (std::int32_t i = 0; i < kBatch; ++i) {
-        ASSERT_EQ(B(out_[i]), B(maths::exp(x_[i]))) << std::hexfloat << x_[i];
+  for (const Width& w : Widths()) {
+    SCOPED_TRACE(w.name);
+    for (const Axis& a : axes) {
+      for (long batch = 0; batch < kBatches; ++batch) {
+        for (std::int32_t i = 0; i < kBatch; ++i) x_[i] = Draw(a, bits.Next());
+        w.exp(x_.data(), out_.data(), kBatch);
+        for (std::int32_t i = 0; i < kBatch; ++i) {
+          ASSERT_EQ(B(out_[i]), B(maths::exp(x_[i]))) << std::hexfloat << x_[i];
+        }
       }
     }
-  }
-  const double specials[] = {0.0, -0.0, kInf, -kInf, kNaN, 708.0, -708.0, 709.9, -745.2, 0x1p-1074};
-  for (const double x : specials) {
-    double px[4] = {-1.25, x, 0.5, -3.0};
-    double got[4];
-    ExpFour(px, got, 4);
-    for (int k = 0; k < 4; ++k) ASSERT_EQ(B(got[k]), B(maths::exp(px[k]))) << std::hexfloat << px[k];
-  }
-
-  const Axis bases{Axis::Kind::kBinades, -12.0, 4.0};
-  const Axis exponents{Axis::Kind::kLinear, -2.0, 2.0};
-  for (long b = 0; b < 500; ++b) {
-    const double base = b == 0 ? 10.0 : Draw(bases, bits.Next());
-    for (std::int32_t i = 0; i < kBatch; ++i) y_[i] = Draw(exponents, bits.Next());
-    RaiseFour(base, y_.data(), out_.data(), kBatch);
-    for (std::int32_t i = 0; i < kBatch; ++i) {
-      ASSERT_EQ(B(out_[i]), B(maths::pow(base, y_[i]))) << std::hexfloat << base << ", " << y_[i];
+    const double specials[] = {0.0,   -0.0,   kInf,  -kInf,  kNaN,
+                               708.0, -708.0, 709.9, -745.2, 0x1p-1074};
+    for (const double x : specials) {
+      double px[8] = {-1.25, x, 0.5, -3.0, 2.0, -0.125, x, 10.0};
+      double got[8];
+      w.exp(px, got, w.lanes);
+      for (int k = 0; k < w.lanes; ++k) {
+        ASSERT_EQ(B(got[k]), B(maths::exp(px[k]))) << std::hexfloat << px[k];
+      }
     }
-  }
-  for (const double base : {0.0, -10.0, 0x1p-1074, 1.0, kInf, kNaN}) {
-    double py[4] = {0.75, 2.0, -1.0, kNaN};
-    double got[4];
-    RaiseFour(base, py, got, 4);
-    for (int k = 0; k < 4; ++k) ASSERT_EQ(B(got[k]), B(maths::pow(base, py[k]))) << std::hexfloat << base;
+
+    const Axis bases{Axis::Kind::kBinades, -12.0, 4.0};
+    const Axis exponents{Axis::Kind::kLinear, -2.0, 2.0};
+    for (long b = 0; b < 500; ++b) {
+      const double base = b == 0 ? 10.0 : Draw(bases, bits.Next());
+      for (std::int32_t i = 0; i < kBatch; ++i) y_[i] = Draw(exponents, bits.Next());
+      w.raise(base, y_.data(), out_.data(), kBatch);
+      for (std::int32_t i = 0; i < kBatch; ++i) {
+        ASSERT_EQ(B(out_[i]), B(maths::pow(base, y_[i]))) << std::hexfloat << base << ", " << y_[i];
+      }
+    }
+    for (const double base : {0.0, -10.0, 0x1p-1074, 1.0, kInf, kNaN}) {
+      double py[8] = {0.75, 2.0, -1.0, kNaN, 0.5, -0.25, 3.0, -2.0};
+      double got[8];
+      w.raise(base, py, got, w.lanes);
+      for (int k = 0; k < w.lanes; ++k) {
+        ASSERT_EQ(B(got[k]), B(maths::pow(base, py[k]))) << std::hexfloat << base;
+      }
+    }
   }
 }
 

@@ -123,12 +123,16 @@ void SameForEveryBlock(int channels, const std::function<void(Engine&)>& set,
     std::string label;
   };
   std::vector<Result> results;
-  // Two lanes everywhere, then four where the processor has them; the
-  // last output (whole interleaved blocks, the widest lanes) is the
-  // reference.
+  // Two lanes everywhere, then four and eight where the processor has
+  // them; the last output (whole interleaved blocks, the widest lanes) is
+  // the reference.
   const bool four = maths::lanes::FourLanes();
-  for (int pass = 0; pass < (four ? 2 : 1); ++pass) {
-    maths::lanes::AllowFourLanes(pass == 1);
+  const bool eight = maths::lanes::EightLanes();
+  const int passes = eight ? 3 : four ? 2 : 1;
+  static const char* const kWidths[] = {", two lanes", ", four lanes", ", eight lanes"};
+  for (int pass = 0; pass < passes; ++pass) {
+    maths::lanes::AllowFourLanes(pass >= 1);
+    maths::lanes::AllowEightLanes(pass == 2);
     for (const Layout layout : {Layout::kPlanar, Layout::kStrideThree, Layout::kInterleaved}) {
       if (channels == 1 && layout != Layout::kInterleaved) continue;
       for (const std::size_t block : kBlocks) {
@@ -144,11 +148,12 @@ void SameForEveryBlock(int channels, const std::function<void(Engine&)>& set,
         results.push_back({std::move(data), meters(engine), block,
                            "block " + std::to_string(block) + ", layout " +
                                std::to_string(static_cast<int>(layout)) +
-                               (pass == 1 ? ", four lanes" : ", two lanes")});
+                               kWidths[pass]});
       }
     }
   }
   maths::lanes::AllowFourLanes(four);
+  maths::lanes::AllowEightLanes(eight);
   const Result& whole = results.back();
   for (const Result& r : results) {
     for (std::size_t i = 0; i < whole.samples.size(); ++i) {
@@ -291,6 +296,12 @@ void SoftGainsInEveryWidthAreEachFramesOwn() {
     SoftGainsAreEachFramesOwn(
         "four lanes", [](double* e, double* g, std::int32_t n, double k, double r, auto& f) {
           tavelin::SoftGainsFour<kLogsBeside>(e, g, n, k, r, f);
+        });
+  }
+  if (maths::lanes::EightLanes()) {
+    SoftGainsAreEachFramesOwn(
+        "eight lanes", [](double* e, double* g, std::int32_t n, double k, double r, auto& f) {
+          tavelin::SoftGainsEight<kLogsBeside>(e, g, n, k, r, f);
         });
   }
 #endif
