@@ -228,7 +228,9 @@ struct Lanes {
   // them in a function not compiled for AVX-512, as these members are; it
   // cannot see through this.
   [[gnu::always_inline]] static Integers Mask(Integers m) {
+#if !defined(__clang__)
     if constexpr (N == 8) asm("" : "+v"(m));
+#endif
     return m;
   }
   // Whether each lane is positive and normal, or the largest finite

@@ -123,6 +123,18 @@ template <int N, typename D>
     rl = __builtin_shufflevector(b0, b1, 0, 2);
     eh = __builtin_shufflevector(p0, p1, 0, 2);
     el = __builtin_shufflevector(p0, p1, 1, 3);
+  } else if constexpr (N == 8) {
+    // Each half's four lanes, then the halves side by side.
+    typedef double Quad __attribute__((vector_size(32)));
+    Quad low[5];
+    Quad high[5];
+    Gather<4, Quad>(entry, power, low[0], low[1], low[2], low[3], low[4]);
+    Gather<4, Quad>(entry + 4, power + 4, high[0], high[1], high[2], high[3], high[4]);
+    D* const out[5] = {&r, &rh, &rl, &eh, &el};
+    #pragma GCC unroll 8
+    for (int v = 0; v < 5; ++v) {
+      *out[v] = __builtin_shufflevector(low[v], high[v], 0, 1, 2, 3, 4, 5, 6, 7);
+    }
   } else {
     static_assert(N == 4);
     const D e[4] = {LoadAs<D>(entry[0]), LoadAs<D>(entry[1]), LoadAs<D>(entry[2]),
@@ -203,10 +215,10 @@ struct TableGains {
     const D high = power.hi + (power.lo + power.width);
     const D low = power.hi + (power.lo - power.width);
     // A lane past the table's octaves took another's entry: it is in doubt.
-    const auto sure = ((high == low) & (v < limits)) | ~above;
+    const auto sure = (L::Mask(high == low) & L::Mask(v < limits)) | ~L::Mask(above);
     D result = above ? high * factors : ones;
     if (!L::All(sure)) {
-      #pragma GCC unroll 4
+      #pragma GCC unroll 8
       for (int k = 0; k < kN; ++k) {
         if (sure[k] == 0) result[k] = maths::pow(x[k], y) * factor;
       }
@@ -236,7 +248,7 @@ struct TableGains {
     static_assert(sizeof(PowerTable::Reciprocal) == 32 && sizeof(PowerTable::Octave) == 32);
     const PowerTable::Reciprocal* entry[kN];
     const PowerTable::Octave* power[kN];
-    #pragma GCC unroll 4
+    #pragma GCC unroll 8
     for (int k = 0; k < kN; ++k) {
       std::uint64_t bits;
       std::memcpy(&bits, x + k, sizeof bits);
@@ -266,7 +278,7 @@ struct TableGains {
 #if !defined(__clang__)
     // The gathered vectors as they are: else GCC takes some of their
     // products lane by lane from the loads.
-    asm("" : "+x"(rh), "+x"(eh));
+    asm("" : "+v"(rh), "+v"(eh));
 #endif
     // z = m r - 1 exactly, as log's cheap pass takes it.
     const D upper = L::AsDoubles(mantissa & ~0xfffffULL);
@@ -341,6 +353,14 @@ VELMORA_FOUR_LANES_TARGET void FollowAndRaiseFour(const PowerTable& table, doubl
                                                   Follow& follow) {
   FollowAndRaiseByTable<Quads>(table, x, out, n, threshold, factor, follow);
 }
+
+template <typename Follow>
+VELMORA_EIGHT_LANES_TARGET void FollowAndRaiseEight(const PowerTable& table, double* x,
+                                                    double* out, std::int32_t n,
+                                                    double threshold, double factor,
+                                                    Follow& follow) {
+  FollowAndRaiseByTable<Octets>(table, x, out, n, threshold, factor, follow);
+}
 #endif
 
 void RaiseAboveByTableFour(const PowerTable& table, const double* x, double* out,
@@ -382,6 +402,10 @@ inline void FollowAndRaise(PowerTable& table, double* x, double* out, std::int32
     return;
   }
 #if VELMORA_FOUR_LANES
+  if (lanes::EightLanes()) {
+    lanes::FollowAndRaiseEight(table, x, out, n, threshold, factor, follow);
+    return;
+  }
   if (lanes::FourLanes()) {
     lanes::FollowAndRaiseFour(table, x, out, n, threshold, factor, follow);
     return;

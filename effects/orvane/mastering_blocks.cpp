@@ -147,7 +147,7 @@ struct NoTable {
 // Whether each lane's envelope lies within the knee.
 template <typename L>
 [[gnu::always_inline]] inline auto WithinOf(typename L::Doubles e, const Knee& k) {
-  return (e > L::Both(k.low)) & ~(e >= L::Both(k.high));
+  return L::Mask(e > L::Both(k.low)) & ~L::Mask(e >= L::Both(k.high));
 }
 
 // KneeRise of one lane set, where any of its envelopes lies within the
@@ -198,7 +198,7 @@ template <typename L, bool kTable>
   std::int32_t i = 0;
   for (; i + L::kCount <= n; i += L::kCount) {
     const D e = L::Load(envelopes + i);
-    const auto past = (e > L::Both(k.low)) & (e >= L::Both(k.high));
+    const auto past = L::Mask(e > L::Both(k.low)) & L::Mask(e >= L::Both(k.high));
     const auto within = WithinOf<L>(e, k);
     D g = L::Both(1.0);
     if (L::Any(within)) {
@@ -245,13 +245,28 @@ VELMORA_FOUR_LANES_TARGET void KneeGainsFour(const double* envelopes, const doub
                                              const maths::PowerTable& table) {
   KneeGainsIn<maths::lanes::Quads, kTable>(envelopes, rises, gains, n, k, table);
 }
+
+template <typename Follow>
+VELMORA_EIGHT_LANES_TARGET void FollowKneeRisesEight(double* envelopes, double* rises,
+                                                     std::int32_t n, const Knee& k,
+                                                     Follow& follow) {
+  FollowKneeRisesIn<maths::lanes::Octets>(envelopes, rises, n, k, follow);
+}
+
+template <bool kTable>
+VELMORA_EIGHT_LANES_TARGET void KneeGainsEight(const double* envelopes, const double* rises,
+                                               double* gains, std::int32_t n, const Knee& k,
+                                               const maths::PowerTable& table) {
+  KneeGainsIn<maths::lanes::Octets, kTable>(envelopes, rises, gains, n, k, table);
+}
 #endif
 
-// FollowKneeRisesIn, four lanes at a time where the processor can.
+// FollowKneeRisesIn, eight or four lanes at a time where the processor can.
 template <typename Follow>
 void FollowKneeRises(double* envelopes, double* rises, std::int32_t n, const Knee& k,
                      Follow& follow) {
 #if VELMORA_FOUR_LANES
+  if (maths::lanes::EightLanes()) return FollowKneeRisesEight(envelopes, rises, n, k, follow);
   if (maths::lanes::FourLanes()) return FollowKneeRisesFour(envelopes, rises, n, k, follow);
 #endif
   FollowKneeRisesIn<maths::lanes::Pairs>(envelopes, rises, n, k, follow);
@@ -263,6 +278,11 @@ void KneeGains(const double* envelopes, const double* rises, double* gains, std:
                const Knee& k, maths::PowerTable& table) {
   const bool fromTable = table.Prepare(k.exponent, k.below);
 #if VELMORA_FOUR_LANES
+  if (maths::lanes::EightLanes()) {
+    fromTable ? KneeGainsEight<true>(envelopes, rises, gains, n, k, table)
+              : KneeGainsEight<false>(envelopes, rises, gains, n, k, table);
+    return;
+  }
   if (maths::lanes::FourLanes()) {
     fromTable ? KneeGainsFour<true>(envelopes, rises, gains, n, k, table)
               : KneeGainsFour<false>(envelopes, rises, gains, n, k, table);

@@ -137,7 +137,10 @@ inline void DownBatch(const double* const* split, std::int32_t half, std::ptrdif
 // One vector width's operations on GCC's generic vectors, the fused
 // multiply-add and the broadcast as one instruction each. Nothing here is
 // compiled for any instruction set of its own: every member is inlined
-// into the kernels below, which are (as maths/pairs.h's lanes are).
+// into the kernels below, which are (as maths/pairs.h's lanes are). Clang
+// refuses the wide registers' assembly outside such functions; there the
+// product and the sum go separately, to the same bits, the product being
+// exact.
 template <int W>
 struct Wide {
   static constexpr int kWidth = W;
@@ -145,7 +148,11 @@ struct Wide {
   [[gnu::always_inline]] static V Zero() { return V{}; }
   [[gnu::always_inline]] static V Each(const double* p) {
     V v;
+#if defined(__clang__)
+    for (int k = 0; k < W; ++k) v[k] = *p;
+#else
     asm("vbroadcastsd %1, %0" : "=v"(v) : "m"(*p));
+#endif
     return v;
   }
   [[gnu::always_inline]] static V Load(const double* p) {
@@ -154,8 +161,12 @@ struct Wide {
     return v;
   }
   [[gnu::always_inline]] static V MulAdd(V a, V b, V c) {
+#if defined(__clang__)
+    return a * b + c;
+#else
     asm("vfmadd231pd %2, %1, %0" : "+v"(c) : "v"(a), "vm"(b));
     return c;
+#endif
   }
   [[gnu::always_inline]] static void Store(double* p, V v) { std::memcpy(p, &v, sizeof v); }
 };

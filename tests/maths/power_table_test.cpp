@@ -1,5 +1,5 @@
 // A compressor's gains from the tables of its exponent are the bits of
-// pow(x, y) * factor one at a time, in two lanes and in four: over millions
+// pow(x, y) * factor one at a time, in two lanes, four and eight: over millions
 // of envelopes spread across the table's octaves and past them, for the
 // exponents the compressors use and the ends of the range the tables take,
 // with one table following the exponent and threshold as they change.
@@ -22,19 +22,21 @@ constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 std::uint64_t B(double v) { return std::bit_cast<std::uint64_t>(v); }
 
-// Both lane widths where the build has four, else two.
-std::vector<bool> Widths() {
-#if VELMORA_FOUR_LANES
-  if (maths::lanes::FourLanes()) return {true, false};
-#endif
-  return {false};
+// Every lane width the build and processor have: 2, 4 and 8.
+std::vector<int> Widths() {
+  std::vector<int> widths{2};
+  if (maths::lanes::FourLanes()) widths.push_back(4);
+  if (maths::lanes::EightLanes()) widths.push_back(8);
+  return widths;
 }
 
-void UseFour(bool four) {
-  (void)four;
-#if VELMORA_FOUR_LANES
-  maths::lanes::AllowFourLanes(four);
-#endif
+void UseWidth(int lanes) {
+  maths::lanes::AllowFourLanes(lanes >= 4);
+  maths::lanes::AllowEightLanes(lanes == 8);
+}
+
+const char* WidthName(int lanes) {
+  return lanes == 8 ? ", eight lanes" : lanes == 4 ? ", four lanes" : "";
 }
 
 TEST(PowerTable, GainsAreThePowersOneAtATime) {
@@ -46,8 +48,8 @@ TEST(PowerTable, GainsAreThePowersOneAtATime) {
   std::vector<double> x(4096);
   std::vector<double> out(4096);
   long checked = 0;
-  for (const bool four : Widths()) {
-    UseFour(four);
+  for (const int lanes : Widths()) {
+    UseWidth(lanes);
     for (long round = 0; round < 600; ++round) {
       const double y = exponents[round % std::size(exponents)];
       const double threshold = thresholds[round / 3 % std::size(thresholds)];
@@ -74,12 +76,12 @@ TEST(PowerTable, GainsAreThePowersOneAtATime) {
       for (std::int32_t i = 0; i < n; ++i) {
         const double want = x[i] > threshold ? maths::pow(x[i], y) * 0.7 : 1.0;
         ASSERT_EQ(B(out[i]), B(want)) << std::hexfloat << "pow(" << x[i] << ", " << y
-                                      << ") over " << threshold << (four ? ", four lanes" : "");
+                                      << ") over " << threshold << WidthName(lanes);
       }
       checked += n;
     }
   }
-  UseFour(true);
+  UseWidth(8);
   EXPECT_GT(checked, 1000000);
 }
 
@@ -93,8 +95,8 @@ TEST(PowerTable, FollowedEnvelopesGetTheirOwnGains) {
   std::vector<double> levels(300);
   std::vector<double> x(300);
   std::vector<double> out(300);
-  for (const bool four : Widths()) {
-    UseFour(four);
+  for (const int lanes : Widths()) {
+    UseWidth(lanes);
     for (long round = 0; round < 400; ++round) {
       const auto n = static_cast<std::int32_t>(bits.Next() % 300);
       const double y = round % 5 == 0 ? -1.5 : -0.98;
@@ -121,11 +123,11 @@ TEST(PowerTable, FollowedEnvelopesGetTheirOwnGains) {
         want = levels[i] > want ? want + (levels[i] - want) * 0.5 : want * 0.9;
         ASSERT_EQ(B(x[i]), B(want));
         ASSERT_EQ(B(out[i]), B(want > 0.25 ? maths::pow(want, y) * 0.7 : 1.0))
-            << "frame " << i << " of " << n << (four ? ", four lanes" : "");
+            << "frame " << i << " of " << n << WidthName(lanes);
       }
     }
   }
-  UseFour(true);
+  UseWidth(8);
 }
 
 // Exponents and thresholds the tables do not take go the general way, with
