@@ -41,7 +41,7 @@ class WriteBehind {
   const std::string& Error() const { return error_; }
 
   static constexpr int kBuffers = 4;
-  static constexpr std::size_t kBufferBytes = std::size_t{1} << 20;
+  static constexpr std::size_t kBufferBytes = std::size_t{1} << 18;
 
  private:
   // Waits until the buffer to fill next is free; the count handed over.
