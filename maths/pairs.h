@@ -17,8 +17,10 @@
 // error bound, and where the pass is sure it gives the one correctly
 // rounded result, the same bits as two lanes and as maths.h. Its
 // functions are meant to be inlined into functions compiled for AVX2 and
-// FMA (kFourLanesTarget), called only where FourLanes() says the processor
-// has them.
+// FMA (VELMORA_FOUR_LANES_TARGET), called only where FourLanes() says the
+// processor has them. Lanes<8, true> is the same in an AVX-512 register,
+// inlined into functions compiled for it (VELMORA_EIGHT_LANES_TARGET) and
+// called where EightLanes() says so.
 //
 // The loops over lanes are unrolled, so that each lane stays in its
 // register. Every function the lanes call on vectors is inlined or a
@@ -145,12 +147,12 @@ struct Lanes {
   }
   [[gnu::always_inline]] static void Store(double* p, Doubles v) { std::memcpy(p, &v, sizeof v); }
 #if !defined(__clang__)
-  // Whether all or any of four lanes are set, from their sign bits in one
-  // instruction. It is inline assembly because the four-lane builtins are
-  // refused in functions not compiled for AVX, as these members are; they
-  // only ever end up inlined into functions that are. GCC, left to itself,
-  // tests the lanes one at a time.
-  // Eight lanes' signs go by way of a mask register.
+  // Whether all or any of four or eight lanes are set, from their sign bits
+  // in one instruction (eight by way of a mask register). It is inline
+  // assembly because the wide builtins are refused in functions not
+  // compiled for AVX, as these members are; they only ever end up inlined
+  // into functions that are. GCC, left to itself, tests the lanes one at a
+  // time.
   static constexpr bool kSigns = N >= 4;
   [[gnu::always_inline]] static int Signs(Integers m) {
     if constexpr (N == 8) {
@@ -233,8 +235,7 @@ struct Lanes {
 #endif
     return m;
   }
-  // Whether each lane is positive and normal, or the largest finite
-  // double (a NaN is not).
+  // Whether each lane is positive, normal and finite (a NaN is not).
   [[gnu::always_inline]] static Integers Normal(Doubles x) {
     return Mask(x >= C().smallestNormal) & Mask(x <= C().largest);
   }
