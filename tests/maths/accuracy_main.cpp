@@ -72,7 +72,8 @@ struct Tally {
 
 // The tables' cheap pass over n arguments, x positive, normal and between
 // the threshold and the tables' limit: each estimate hi + lo and the width
-// it claims, two lanes at a time and, where the processor has them, four.
+// it claims, two lanes at a time and, where the processor has them, four
+// and eight.
 using Estimates = void (*)(const velmora::maths::PowerTable&, double, const double*, long,
                            double*, double*, double*);
 
@@ -100,6 +101,12 @@ VELMORA_FOUR_LANES_TARGET void EstimateQuads(const velmora::maths::PowerTable& t
                                              double* hi, double* lo, double* width) {
   EstimateIn<velmora::maths::lanes::Quads>(table, threshold, x, n, hi, lo, width);
 }
+
+VELMORA_EIGHT_LANES_TARGET void EstimateOctets(const velmora::maths::PowerTable& table,
+                                               double threshold, const double* x, long n,
+                                               double* hi, double* lo, double* width) {
+  EstimateIn<velmora::maths::lanes::Octets>(table, threshold, x, n, hi, lo, width);
+}
 #endif
 
 // The tables' estimate of pow(x, y) for the compressors' exponents and the
@@ -112,7 +119,7 @@ bool PowerTableBounds(const char* lanes, Estimates estimate, long count) {
   velmora::maths_test::Sequence bits{0x7ab1e5u};
   const velmora::maths_test::Axis octaves{velmora::maths_test::Axis::Kind::kBinades, 0.0, 62.0};
   static velmora::maths::PowerTable table;
-  const long n = count / 4 * 4;
+  const long n = count / 8 * 8;
   std::vector<double> x(n), hi(n), lo(n), width(n);
   double worst = 0.0;
   double worstX = 0.0;
@@ -206,6 +213,10 @@ int main(int argc, char** argv) {
 #if VELMORA_FOUR_LANES
   if (velmora::maths::lanes::FourLanes() &&
       !PowerTableBounds("four lanes", EstimateQuads, perRange / 5)) {
+    ok = false;
+  }
+  if (velmora::maths::lanes::EightLanes() &&
+      !PowerTableBounds("eight lanes", EstimateOctets, perRange / 5)) {
     ok = false;
   }
 #endif
