@@ -279,7 +279,11 @@ struct Lanes {
 
   // a * b - p, exactly, for p = a * b rounded.
   [[gnu::always_inline]] static Doubles ProductError(Doubles a, Doubles b, Doubles p) {
-    if constexpr (kFused) {
+    if constexpr (kFusedAsm) {
+      // One instruction: GCC leaves some of the lane loop below to one
+      // lane at a time.
+      return Fused<Form::kMulSub>(a, b, p);
+    } else if constexpr (kFused) {
       Doubles e;
       #pragma GCC unroll 8
       for (int k = 0; k < N; ++k) e[k] = __builtin_fma(a[k], b[k], -p[k]);
