@@ -1,9 +1,9 @@
-// Four consecutive frames of one channel in one vector, for the compressors'
-// loops whose frames do not depend on each other: detection, gains applied,
-// the ceiling and the meters. The vectors are there where the build has four
-// lanes (maths/pairs.h), in functions compiled for them. Generic vectors
-// round every lane exactly as the lone operation would, so a loop over them
-// gives the bits of the loop over frames.
+// Four or eight consecutive frames of one channel in one vector, for the
+// compressors' loops whose frames do not depend on each other: detection,
+// gains applied, the ceiling and the meters. The vectors are there where the
+// build has four lanes (maths/pairs.h), in functions compiled for them.
+// Generic vectors round every lane exactly as the lone operation would, so a
+// loop over them gives the bits of the loop over frames.
 #pragma once
 
 #include <cfloat>
@@ -11,19 +11,21 @@
 #include <cstdint>
 #include <cstring>
 #include <type_traits>
+#include <utility>
 
 #include "maths/pairs.h"
 
-#if VELMORA_FOUR_LANES
-#include <immintrin.h>
-#endif
-
 namespace velmora::maths::frames {
 
+// The lanes of the four-lane helpers, and the most lanes any stage takes.
 constexpr int kWidth = 4;
+constexpr int kMostLanes = 8;
 
-// The frames to a multiple of the width.
-constexpr std::int32_t Padded(std::int32_t n) { return (n + kWidth - 1) / kWidth * kWidth; }
+// The frames to a multiple of every width: a stage's buffers hold this
+// many, padded past the span's end.
+constexpr std::int32_t Padded(std::int32_t n) {
+  return (n + kMostLanes - 1) / kMostLanes * kMostLanes;
+}
 
 // A span of one or two channels: frame i of a channel at [i * stride].
 struct Channels {
@@ -88,132 +90,308 @@ struct PeakFollower {
 
 #if VELMORA_FOUR_LANES
 
-// Every helper is compiled for the four lanes' instruction set and inlined
-// into the functions that are.
-#define VELMORA_FRAME_LANE VELMORA_FOUR_LANES_TARGET [[gnu::always_inline]] inline
-
 namespace velmora::maths::frames {
 
-typedef double Doubles __attribute__((vector_size(8 * kWidth)));
-typedef std::int64_t Masks __attribute__((vector_size(8 * kWidth)));
-typedef float Floats __attribute__((vector_size(4 * kWidth)));
-typedef std::int32_t FloatMasks __attribute__((vector_size(4 * kWidth)));
-
-VELMORA_FRAME_LANE Doubles Every(double v) { return Doubles{v, v, v, v}; }
-VELMORA_FRAME_LANE Floats Every(float v) { return Floats{v, v, v, v}; }
-
-VELMORA_FRAME_LANE Doubles LoadDoubles(const double* p) {
-  Doubles v;
-  std::memcpy(&v, p, sizeof v);
-  return v;
-}
-VELMORA_FRAME_LANE Floats LoadFloats(const float* p) {
-  Floats v;
-  std::memcpy(&v, p, sizeof v);
-  return v;
-}
-VELMORA_FRAME_LANE void Store(double* p, Doubles v) { std::memcpy(p, &v, sizeof v); }
-VELMORA_FRAME_LANE void Store(float* p, Floats v) { std::memcpy(p, &v, sizeof v); }
-
-// Each float as a double, exactly; each double rounded to a float. (The
-// generic conversion would go through two halves and memory.)
-VELMORA_FRAME_LANE Doubles Widen(Floats v) {
-  return _mm256_cvtps_pd(v);
-}
-VELMORA_FRAME_LANE Floats Narrow(Doubles v) {
-  return _mm256_cvtpd_ps(v);
-}
-
-// Each lane with its sign bit cleared.
-VELMORA_FRAME_LANE Doubles Abs(Doubles v) {
-  const Masks magnitude = Masks{} + INT64_MAX;
-  return __builtin_bit_cast(Doubles, __builtin_bit_cast(Masks, v) & magnitude);
-}
-VELMORA_FRAME_LANE Floats Abs(Floats v) {
-  const FloatMasks magnitude = FloatMasks{} + INT32_MAX;
-  return __builtin_bit_cast(Floats, __builtin_bit_cast(FloatMasks, v) & magnitude);
-}
-
-// A held peak raised to each lane's magnitude; values that are not finite
-// are not levels.
-VELMORA_FRAME_LANE Floats RaisedPeak(Floats peak, Floats v) {
-  const Floats a = Abs(v);
-  const FloatMasks raise = (a > peak) & (a <= Every(FLT_MAX));
-  return raise ? a : peak;
-}
-
-
-// Four frames of each channel.
-struct FramePair {
-  Floats left;
-  Floats right;
+// The doubles' vectors are maths/pairs.h's; beside them, as many floats.
+template <int W>
+struct FrameVectors : lanes::VectorsOf<W> {
+  typedef float Floats __attribute__((vector_size(4 * W)));
+  typedef std::int32_t FloatMasks __attribute__((vector_size(4 * W)));
 };
 
-// Four frames of each channel from frame `at` on (the right one silent for
-// mono), and back. Interleaved stereo is taken apart and put together with
-// shuffles; frames past the span's end read as silence and are not written.
-template <bool kStereo, Layout kLayout = Layout::kAny>
-VELMORA_FRAME_LANE FramePair LoadFrames(const Channels& io, std::int32_t at) {
-  constexpr bool kPaired = kStereo && kLayout == Layout::kInterleaved;
-  if (at + kWidth <= io.frames) {
-    const float* const x = io.left + at * (kPaired ? 2 : io.stride);
-    if (kPaired || (kStereo && io.stride == 2 && io.right == io.left + 1)) {
-      const Floats a = LoadFloats(x);
-      const Floats b = LoadFloats(x + 4);
+// The helpers for W lanes (four or eight). Like the lanes of maths/pairs.h,
+// they are members compiled for no instruction set of their own, always
+// inlined into the functions that are (InFourLanes, InEightLanes); the few
+// instructions GCC would not choose by itself are inline assembly, for the
+// wide builtins are refused outside such functions.
+template <int W>
+struct FrameLanes {
+  static_assert(W == 4 || W == 8);
+  static constexpr int kWidth = W;
+  using Doubles = typename FrameVectors<W>::Doubles;
+  using Masks = typename FrameVectors<W>::Integers;
+  using Floats = typename FrameVectors<W>::Floats;
+  using FloatMasks = typename FrameVectors<W>::FloatMasks;
+
+  // W frames of each channel.
+  struct FramePair {
+    Floats left;
+    Floats right;
+  };
+
+  template <typename V, typename T>
+  [[gnu::always_inline]] static V EveryOf(T v) {
+    V r;
+#pragma GCC unroll 8
+    for (int k = 0; k < W; ++k) r[k] = v;
+    return r;
+  }
+  [[gnu::always_inline]] static Doubles Every(double v) {
+    return EveryOf<Doubles>(v);
+  }
+  [[gnu::always_inline]] static Floats Every(float v) {
+    return EveryOf<Floats>(v);
+  }
+
+  [[gnu::always_inline]] static Doubles LoadDoubles(const double* p) {
+    Doubles v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+  }
+  [[gnu::always_inline]] static Floats LoadFloats(const float* p) {
+    Floats v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+  }
+  [[gnu::always_inline]] static void Store(double* p, Doubles v) {
+    std::memcpy(p, &v, sizeof v);
+  }
+  [[gnu::always_inline]] static void Store(float* p, Floats v) {
+    std::memcpy(p, &v, sizeof v);
+  }
+
+  // A comparison's lanes kept whole (maths/pairs.h's Lanes::Mask): GCC 12
+  // takes combinations of eight lanes' comparisons a lane at a time here.
+  template <typename M>
+  [[gnu::always_inline]] static M Mask(M m) {
+#if !defined(__clang__)
+    if constexpr (W == 8) asm("" : "+v"(m));
+#endif
+    return m;
+  }
+
+  // m ? a : b lane by lane, for a mask m held in a variable: bit operations,
+  // which GCC 12 keeps whole where it would take the choice of eight lanes
+  // one at a time. (A comparison written in the choice itself it keeps
+  // whole.)
+  template <typename M, typename V>
+  [[gnu::always_inline]] static V Select(M m, V a, V b) {
+    return __builtin_bit_cast(V, (__builtin_bit_cast(M, a) & m) | (__builtin_bit_cast(M, b) & ~m));
+  }
+
+  // Each float as a double, exactly; each double rounded to a float, in one
+  // instruction each (the generic conversion goes through two halves and
+  // memory).
+  [[gnu::always_inline]] static Doubles Widen(Floats v) {
+#if !defined(__clang__)
+    Doubles d;
+    asm("vcvtps2pd %1, %0" : "=v"(d) : "v"(v));
+    return d;
+#else
+    return __builtin_convertvector(v, Doubles);
+#endif
+  }
+  [[gnu::always_inline]] static Floats Narrow(Doubles v) {
+#if !defined(__clang__)
+    Floats f;
+    asm("vcvtpd2ps %1, %0" : "=v"(f) : "v"(v));
+    return f;
+#else
+    return __builtin_convertvector(v, Floats);
+#endif
+  }
+
+  // Each lane with its sign bit cleared.
+  [[gnu::always_inline]] static Doubles Abs(Doubles v) {
+    const Masks magnitude = Masks{} + INT64_MAX;
+    return __builtin_bit_cast(Doubles, __builtin_bit_cast(Masks, v) & magnitude);
+  }
+  [[gnu::always_inline]] static Floats Abs(Floats v) {
+    const FloatMasks magnitude = FloatMasks{} + INT32_MAX;
+    return __builtin_bit_cast(Floats, __builtin_bit_cast(FloatMasks, v) & magnitude);
+  }
+
+  // A held peak raised to each lane's magnitude; values that are not finite
+  // are not levels.
+  [[gnu::always_inline]] static Floats RaisedPeak(Floats peak, Floats v) {
+    const Floats a = Abs(v);
+    return Select(Mask(a > peak) & Mask(a <= Every(FLT_MAX)), a, peak);
+  }
+
+  // An interleaved pair of vectors taken apart into their channels, and put
+  // together again.
+  [[gnu::always_inline]] static FramePair Apart(Floats a, Floats b) {
+    if constexpr (W == 4) {
       return {__builtin_shufflevector(a, b, 0, 2, 4, 6), __builtin_shufflevector(a, b, 1, 3, 5, 7)};
+    } else {
+      return {__builtin_shufflevector(a, b, 0, 2, 4, 6, 8, 10, 12, 14),
+              __builtin_shufflevector(a, b, 1, 3, 5, 7, 9, 11, 13, 15)};
     }
-    if (io.stride == 1) return {LoadFloats(x), kStereo ? LoadFloats(io.right + at) : Floats{}};
   }
-  alignas(16) float l[kWidth] = {};
-  alignas(16) float r[kWidth] = {};
-  for (std::int32_t k = 0; k < kWidth && at + k < io.frames; ++k) {
-    l[k] = io.left[(at + k) * io.stride];
-    if (kStereo) r[k] = io.right[(at + k) * io.stride];
+  [[gnu::always_inline]] static FramePair Together(Floats l, Floats r) {
+    if constexpr (W == 4) {
+      return {__builtin_shufflevector(l, r, 0, 4, 1, 5), __builtin_shufflevector(l, r, 2, 6, 3, 7)};
+    } else {
+      return {__builtin_shufflevector(l, r, 0, 8, 1, 9, 2, 10, 3, 11),
+              __builtin_shufflevector(l, r, 4, 12, 5, 13, 6, 14, 7, 15)};
+    }
   }
-  return {LoadFloats(l), LoadFloats(r)};
+
+  // W frames of each channel from frame `at` on (the right one silent for
+  // mono), and back. Interleaved stereo is taken apart and put together
+  // with shuffles; frames past the span's end read as silence and are not
+  // written.
+  template <bool kStereo, Layout kLayout = Layout::kAny>
+  [[gnu::always_inline]] static FramePair LoadFrames(const Channels& io, std::int32_t at) {
+    constexpr bool kPaired = kStereo && kLayout == Layout::kInterleaved;
+    if (at + W <= io.frames) {
+      const float* const x = io.left + at * (kPaired ? 2 : io.stride);
+      if (kPaired || (kStereo && io.stride == 2 && io.right == io.left + 1)) {
+        return Apart(LoadFloats(x), LoadFloats(x + W));
+      }
+      if (io.stride == 1) return {LoadFloats(x), kStereo ? LoadFloats(io.right + at) : Floats{}};
+    }
+    alignas(32) float l[W] = {};
+    alignas(32) float r[W] = {};
+    for (std::int32_t k = 0; k < W && at + k < io.frames; ++k) {
+      l[k] = io.left[(at + k) * io.stride];
+      if (kStereo) r[k] = io.right[(at + k) * io.stride];
+    }
+    return {LoadFloats(l), LoadFloats(r)};
+  }
+
+  template <bool kStereo, Layout kLayout = Layout::kAny>
+  [[gnu::always_inline]] static void StoreFrames(const Channels& io, std::int32_t at, FramePair v) {
+    constexpr bool kPaired = kStereo && kLayout == Layout::kInterleaved;
+    if (at + W <= io.frames) {
+      float* const x = io.left + at * (kPaired ? 2 : io.stride);
+      if (kPaired || (kStereo && io.stride == 2 && io.right == io.left + 1)) {
+        const FramePair p = Together(v.left, v.right);
+        Store(x, p.left);
+        Store(x + W, p.right);
+        return;
+      }
+      if (io.stride == 1) {
+        Store(x, v.left);
+        if (kStereo) Store(io.right + at, v.right);
+        return;
+      }
+    }
+    alignas(32) float l[W];
+    alignas(32) float r[W];
+    Store(l, v.left);
+    Store(r, v.right);
+    for (std::int32_t k = 0; k < W && at + k < io.frames; ++k) {
+      io.left[(at + k) * io.stride] = l[k];
+      if (kStereo) io.right[(at + k) * io.stride] = r[k];
+    }
+  }
+
+  // Whether any lane of the mask is set, from the lanes' sign bits.
+  [[gnu::always_inline]] static bool Any(FloatMasks m) {
+#if !defined(__clang__)
+    int bits;
+    asm("vmovmskps %1, %0" : "=r"(bits) : "x"(m));
+    return bits != 0;
+#else
+    bool any = false;
+    for (int k = 0; k < W; ++k) any = any || m[k] != 0;
+    return any;
+#endif
+  }
+
+  // The largest and the smallest lane (no lane holds a NaN).
+  template <typename V>
+  [[gnu::always_inline]] static auto Largest(V v) {
+    auto m = v[0];
+    for (int k = 1; k < W; ++k) m = v[k] > m ? v[k] : m;
+    return m;
+  }
+  template <typename V>
+  [[gnu::always_inline]] static auto Smallest(V v) {
+    auto m = v[0];
+    for (int k = 1; k < W; ++k) m = v[k] < m ? v[k] : m;
+    return m;
+  }
+};
+
+// Stage::Run<FrameLanes<W>>(a...) in a function compiled for W lanes.
+template <typename Stage, typename... A>
+VELMORA_FOUR_LANES_TARGET void InFourLanes(A&&... a) {
+  Stage::template Run<FrameLanes<4>>(std::forward<A>(a)...);
+}
+template <typename Stage, typename... A>
+VELMORA_EIGHT_LANES_TARGET void InEightLanes(A&&... a) {
+  Stage::template Run<FrameLanes<8>>(std::forward<A>(a)...);
 }
 
-template <bool kStereo, Layout kLayout = Layout::kAny>
-VELMORA_FRAME_LANE void StoreFrames(const Channels& io, std::int32_t at, FramePair v) {
-  constexpr bool kPaired = kStereo && kLayout == Layout::kInterleaved;
-  if (at + kWidth <= io.frames) {
-    float* const x = io.left + at * (kPaired ? 2 : io.stride);
-    if (kPaired || (kStereo && io.stride == 2 && io.right == io.left + 1)) {
-      Store(x, __builtin_shufflevector(v.left, v.right, 0, 4, 1, 5));
-      Store(x + 4, __builtin_shufflevector(v.left, v.right, 2, 6, 3, 7));
-      return;
+// Stage<kStereo, the span's layout> over the span io in the most lanes the
+// processor has, or false where it has none.
+template <template <bool, Layout> class Stage, bool kStereo, typename... A>
+inline bool InMostLanes(const Channels& io, A&&... a) {
+  if (!lanes::FourLanes()) return false;
+  WithLayout<kStereo>(io, [&](auto layout) {
+    using S = Stage<kStereo, decltype(layout)::value>;
+    if (lanes::EightLanes()) {
+      InEightLanes<S>(io, std::forward<A>(a)...);
+    } else {
+      InFourLanes<S>(io, std::forward<A>(a)...);
     }
-    if (io.stride == 1) {
-      Store(x, v.left);
-      if (kStereo) Store(io.right + at, v.right);
-      return;
-    }
-  }
-  alignas(16) float l[kWidth];
-  alignas(16) float r[kWidth];
-  Store(l, v.left);
-  Store(r, v.right);
-  for (std::int32_t k = 0; k < kWidth && at + k < io.frames; ++k) {
-    io.left[(at + k) * io.stride] = l[k];
-    if (kStereo) io.right[(at + k) * io.stride] = r[k];
-  }
+  });
+  return true;
 }
 
-// Whether any lane of the mask is set.
+// The four-lane helpers as functions of their own, compiled for four lanes
+// and inlined into the functions that are.
+#define VELMORA_FRAME_LANE VELMORA_FOUR_LANES_TARGET [[gnu::always_inline]] inline
+
+using Quads = FrameLanes<4>;
+using Doubles = Quads::Doubles;
+using Masks = Quads::Masks;
+using Floats = Quads::Floats;
+using FloatMasks = Quads::FloatMasks;
+using FramePair = Quads::FramePair;
+
+VELMORA_FRAME_LANE Doubles Every(double v) {
+  return Quads::Every(v);
+}
+VELMORA_FRAME_LANE Floats Every(float v) {
+  return Quads::Every(v);
+}
+VELMORA_FRAME_LANE Doubles LoadDoubles(const double* p) {
+  return Quads::LoadDoubles(p);
+}
+VELMORA_FRAME_LANE Floats LoadFloats(const float* p) {
+  return Quads::LoadFloats(p);
+}
+VELMORA_FRAME_LANE void Store(double* p, Doubles v) {
+  Quads::Store(p, v);
+}
+VELMORA_FRAME_LANE void Store(float* p, Floats v) {
+  Quads::Store(p, v);
+}
+VELMORA_FRAME_LANE Doubles Widen(Floats v) {
+  return Quads::Widen(v);
+}
+VELMORA_FRAME_LANE Floats Narrow(Doubles v) {
+  return Quads::Narrow(v);
+}
+VELMORA_FRAME_LANE Doubles Abs(Doubles v) {
+  return Quads::Abs(v);
+}
+VELMORA_FRAME_LANE Floats Abs(Floats v) {
+  return Quads::Abs(v);
+}
+VELMORA_FRAME_LANE Floats RaisedPeak(Floats peak, Floats v) {
+  return Quads::RaisedPeak(peak, v);
+}
 VELMORA_FRAME_LANE bool Any(FloatMasks m) {
-  return _mm_movemask_ps(__builtin_bit_cast(__m128, m)) != 0;
+  return Quads::Any(m);
 }
-
-// The largest and the smallest lane (no lane holds a NaN).
 VELMORA_FRAME_LANE float Largest(Floats v) {
-  float m = v[0];
-  for (int k = 1; k < kWidth; ++k) m = v[k] > m ? v[k] : m;
-  return m;
+  return Quads::Largest(v);
 }
 VELMORA_FRAME_LANE float Smallest(Floats v) {
-  float m = v[0];
-  for (int k = 1; k < kWidth; ++k) m = v[k] < m ? v[k] : m;
-  return m;
+  return Quads::Smallest(v);
+}
+
+template <bool kStereo, Layout kLayout = Layout::kAny>
+VELMORA_FRAME_LANE FramePair LoadFrames(const Channels& io, std::int32_t at) {
+  return Quads::LoadFrames<kStereo, kLayout>(io, at);
+}
+template <bool kStereo, Layout kLayout = Layout::kAny>
+VELMORA_FRAME_LANE void StoreFrames(const Channels& io, std::int32_t at, FramePair v) {
+  Quads::StoreFrames<kStereo, kLayout>(io, at, v);
 }
 
 }  // namespace velmora::maths::frames

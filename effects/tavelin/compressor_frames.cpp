@@ -149,188 +149,177 @@ void OutputPlain(const Channels& io, const OutputStage& s, const double* gains,
 }
 
 #if VELMORA_FOUR_LANES
-// The same four frames at a time. gains and limits hold the span's frames
+// The same, four or eight frames at a time (F's lanes): each stage's Run
+// (maths::frames::InMostLanes). gains and limits hold the span's frames
 // padded with 1; the lanes past its end hold silence, which changes no
 // meter.
 
 template <bool kStereo, maths::frames::Layout kLayout>
-VELMORA_FOUR_LANES_TARGET void RaiseInputMeterWide(const Channels io, float& meter) {
-  using namespace maths::frames;
-  Floats m = Every(meter);
-  for (std::int32_t i = 0; i < io.frames; i += kWidth) {
-    const auto [l, r] = LoadFrames<kStereo, kLayout>(io, i);
-    m = RaisedPeak(m, l);
-    if (kStereo) m = RaisedPeak(m, r);
+struct InputMeterLanes {
+  template <typename F>
+  [[gnu::always_inline]] static void Run(const Channels& io, float& meter) {
+    typename F::Floats m = F::Every(meter);
+    for (std::int32_t i = 0; i < io.frames; i += F::kWidth) {
+      const auto [l, r] = F::template LoadFrames<kStereo, kLayout>(io, i);
+      m = F::RaisedPeak(m, l);
+      if (kStereo) m = F::RaisedPeak(m, r);
+    }
+    meter = F::Largest(m);
   }
-  meter = Largest(m);
-}
+};
 
 // Bounded() of each lane.
-VELMORA_FRAME_LANE maths::frames::Doubles BoundedLanes(maths::frames::Doubles v) {
-  using namespace maths::frames;
-  const Doubles limit = Every(kDetectorLimit);
-  const Masks within = (v <= limit) & (v >= -limit);
-  const Doubles inside = within ? v : Doubles{};
+template <typename F>
+[[gnu::always_inline]] inline typename F::Doubles BoundedLanes(typename F::Doubles v) {
+  using Doubles = typename F::Doubles;
+  const Doubles limit = F::Every(kDetectorLimit);
+  const typename F::Masks within = F::Mask(v <= limit) & F::Mask(v >= -limit);
+  const Doubles inside = F::Select(within, v, Doubles{});
   return v > limit ? limit : (v < -limit ? -limit : inside);
 }
 
 template <bool kStereo, maths::frames::Layout kLayout>
-VELMORA_FOUR_LANES_TARGET void SharesWide(const Channels io, double gi, double ringFrames,
-                                          double* left, double* right) {
-  using namespace maths::frames;
-  for (std::int32_t i = 0; i < io.frames; i += kWidth) {
-    const auto [l, r] = LoadFrames<kStereo, kLayout>(io, i);
-    const Doubles bl = BoundedLanes(Widen(l) * gi);
-    Store(left + i, bl * bl / ringFrames);
-    if (kStereo) {
-      const Doubles br = BoundedLanes(Widen(r) * gi);
-      Store(right + i, br * br / ringFrames);
+struct SharesLanes {
+  template <typename F>
+  [[gnu::always_inline]] static void Run(const Channels& io, double gi, double ringFrames,
+                                         double* left, double* right) {
+    using Doubles = typename F::Doubles;
+    for (std::int32_t i = 0; i < io.frames; i += F::kWidth) {
+      const auto [l, r] = F::template LoadFrames<kStereo, kLayout>(io, i);
+      const Doubles bl = BoundedLanes<F>(F::Widen(l) * gi);
+      F::Store(left + i, bl * bl / ringFrames);
+      if (kStereo) {
+        const Doubles br = BoundedLanes<F>(F::Widen(r) * gi);
+        F::Store(right + i, br * br / ringFrames);
+      }
     }
   }
-}
+};
 
 template <bool kStereo, maths::frames::Layout kLayout>
-VELMORA_FOUR_LANES_TARGET void PeaksWide(const Channels io, double gi, double* levels) {
-  using namespace maths::frames;
-  for (std::int32_t i = 0; i < io.frames; i += kWidth) {
-    const auto [l, r] = LoadFrames<kStereo, kLayout>(io, i);
-    const Doubles a = Abs(Widen(l));
-    const Doubles b = Abs(Widen(r));
-    Store(levels + i, BoundedLanes((kStereo ? (a > b ? a : b) : a) * gi));
+struct PeaksLanes {
+  template <typename F>
+  [[gnu::always_inline]] static void Run(const Channels& io, double gi, double* levels) {
+    using Doubles = typename F::Doubles;
+    for (std::int32_t i = 0; i < io.frames; i += F::kWidth) {
+      const auto [l, r] = F::template LoadFrames<kStereo, kLayout>(io, i);
+      const Doubles a = F::Abs(F::Widen(l));
+      const Doubles b = F::Abs(F::Widen(r));
+      F::Store(levels + i, BoundedLanes<F>((kStereo ? (a > b ? a : b) : a) * gi));
+    }
   }
-}
+};
 
 template <bool kStereo, maths::frames::Layout kLayout>
-VELMORA_FOUR_LANES_TARGET void LimiterLevelsWide(const Channels io, const double* gains,
-                                                 double mk, double* levels) {
-  using namespace maths::frames;
-  for (std::int32_t i = 0; i < io.frames; i += kWidth) {
-    const auto [l, r] = LoadFrames<kStereo, kLayout>(io, i);
-    const Doubles g = LoadDoubles(gains + i);
-    const Doubles yl = Abs(Widen(l) * g * mk);
-    const Doubles yr = Abs(Widen(r) * g * mk);
-    Store(levels + i, BoundedLanes(kStereo ? (yl > yr ? yl : yr) : yl));
+struct LimiterLevelsLanes {
+  template <typename F>
+  [[gnu::always_inline]] static void Run(const Channels& io, const double* gains, double mk,
+                                         double* levels) {
+    using Doubles = typename F::Doubles;
+    for (std::int32_t i = 0; i < io.frames; i += F::kWidth) {
+      const auto [l, r] = F::template LoadFrames<kStereo, kLayout>(io, i);
+      const Doubles g = F::LoadDoubles(gains + i);
+      const Doubles yl = F::Abs(F::Widen(l) * g * mk);
+      const Doubles yr = F::Abs(F::Widen(r) * g * mk);
+      F::Store(levels + i, BoundedLanes<F>(kStereo ? (yl > yr ? yl : yr) : yl));
+    }
   }
-}
+};
 
 // The ceiling on each lane; a clipped lane's cut goes into the gain meter's
 // lambda when it shows.
-VELMORA_FRAME_LANE maths::frames::Doubles ClipLanes(maths::frames::Doubles y,
-                                                    maths::frames::Doubles c,
-                                                    maths::frames::Doubles nc, bool gainMeter,
-                                                    double share, maths::frames::Doubles& lambda) {
-  using namespace maths::frames;
-  const Doubles a = Abs(y);
-  const Masks over = a > c;
-  if (gainMeter) lambda = over ? lambda * (c / a * share) : lambda;
-  return a <= c ? y : (over ? (y >= Doubles{} ? c : nc) : Doubles{});
+template <typename F>
+[[gnu::always_inline]] inline typename F::Doubles ClipLanes(typename F::Doubles y,
+                                                            typename F::Doubles c,
+                                                            typename F::Doubles nc, bool gainMeter,
+                                                            double share,
+                                                            typename F::Doubles& lambda) {
+  using Doubles = typename F::Doubles;
+  const Doubles a = F::Abs(y);
+  if (gainMeter) lambda = a > c ? lambda * (c / a * share) : lambda;
+  return a <= c ? y : (a > c ? (y >= Doubles{} ? c : nc) : Doubles{});
 }
 
 template <bool kStereo, maths::frames::Layout kLayout>
-VELMORA_FOUR_LANES_TARGET void OutputWide(const Channels io, const OutputStage s,
-                                          const double* gains, const double* limits,
-                                          float& meter) {
-  using namespace maths::frames;
-  const Doubles c = Every(static_cast<double>(s.c));
-  const Doubles nc = Every(static_cast<double>(s.nc));
-  const bool gainMeter = s.mode == kMeterGain;
-  Floats peak = Every(meter);
-  // The gain meter's lanes, each a float held as a double.
-  Doubles least = Every(static_cast<double>(meter));
-  for (std::int32_t i = 0; i < io.frames; i += kWidth) {
-    FramePair v = LoadFrames<kStereo, kLayout>(io, i);
-    const Doubles g = LoadDoubles(gains + i);
-    Doubles yl = Widen(v.left) * g * s.mk;
-    Doubles yr = Widen(v.right) * g * s.mk;
-    Doubles lambda = Every(1.0);
-    if (s.wall) {
-      lambda = LoadDoubles(limits + i);
-      yl = yl * lambda;
-      yr = yr * lambda;
-      // The ceiling of OutputPlain(), left then right.
-      yl = ClipLanes(yl, c, nc, gainMeter, s.clipShare, lambda);
-      if (kStereo) yr = ClipLanes(yr, c, nc, gainMeter, s.clipShare, lambda);
+struct OutputLanes {
+  template <typename F>
+  [[gnu::always_inline]] static void Run(const Channels& io, const OutputStage& s,
+                                         const double* gains, const double* limits, float& meter) {
+    using Doubles = typename F::Doubles;
+    const Doubles c = F::Every(static_cast<double>(s.c));
+    const Doubles nc = F::Every(static_cast<double>(s.nc));
+    const bool gainMeter = s.mode == kMeterGain;
+    typename F::Floats peak = F::Every(meter);
+    // The gain meter's lanes, each a float held as a double.
+    Doubles least = F::Every(static_cast<double>(meter));
+    for (std::int32_t i = 0; i < io.frames; i += F::kWidth) {
+      typename F::FramePair v = F::template LoadFrames<kStereo, kLayout>(io, i);
+      const Doubles g = F::LoadDoubles(gains + i);
+      Doubles yl = F::Widen(v.left) * g * s.mk;
+      Doubles yr = F::Widen(v.right) * g * s.mk;
+      Doubles lambda = F::Every(1.0);
+      if (s.wall) {
+        lambda = F::LoadDoubles(limits + i);
+        yl = yl * lambda;
+        yr = yr * lambda;
+        // The ceiling of OutputPlain(), left then right.
+        yl = ClipLanes<F>(yl, c, nc, gainMeter, s.clipShare, lambda);
+        if (kStereo) yr = ClipLanes<F>(yr, c, nc, gainMeter, s.clipShare, lambda);
+      }
+      v.left = F::Narrow(yl);
+      v.right = F::Narrow(yr);
+      F::template StoreFrames<kStereo, kLayout>(io, i, v);
+      if (s.mode == kMeterOutput) {
+        peak = F::RaisedPeak(peak, v.left);
+        if (kStereo) peak = F::RaisedPeak(peak, v.right);
+      }
+      if (gainMeter) {
+        const Doubles gain = lambda * g;
+        least = gain < least ? F::Widen(F::Narrow(gain)) : least;
+      }
     }
-    v.left = Narrow(yl);
-    v.right = Narrow(yr);
-    StoreFrames<kStereo, kLayout>(io, i, v);
-    if (s.mode == kMeterOutput) {
-      peak = RaisedPeak(peak, v.left);
-      if (kStereo) peak = RaisedPeak(peak, v.right);
-    }
+    if (s.mode == kMeterOutput) meter = F::Largest(peak);
     if (gainMeter) {
-      const Doubles gain = lambda * g;
-      least = gain < least ? Widen(Narrow(gain)) : least;
+      const double smallest = F::Smallest(least);
+      if (smallest < meter) meter = static_cast<float>(smallest);
     }
   }
-  if (s.mode == kMeterOutput) meter = Largest(peak);
-  if (gainMeter) {
-    for (int k = 0; k < kWidth; ++k) {
-      if (least[k] < meter) meter = static_cast<float>(least[k]);
-    }
-  }
-}
+};
+#define VELMORA_IN_MOST_LANES(stage, ...) \
+  if (maths::frames::InMostLanes<stage, kStereo>(__VA_ARGS__)) return
+#else
+#define VELMORA_IN_MOST_LANES(stage, ...)
 #endif
 
-// Each stage four frames at a time where the processor can.
+// Each stage several frames at a time where the processor can.
 template <bool kStereo>
 void RaiseInputMeter(const Channels& io, float& meter) {
-#if VELMORA_FOUR_LANES
-  if (maths::lanes::FourLanes()) {
-    return maths::frames::WithLayout<kStereo>(io, [&](auto layout) {
-      RaiseInputMeterWide<kStereo, decltype(layout)::value>(io, meter);
-    });
-  }
-#endif
+  VELMORA_IN_MOST_LANES(InputMeterLanes, io, meter);
   RaiseInputMeterPlain<kStereo>(io, meter);
 }
 
 template <bool kStereo>
 void Shares(const Channels& io, double gi, double ringFrames, double* left, double* right) {
-#if VELMORA_FOUR_LANES
-  if (maths::lanes::FourLanes()) {
-    return maths::frames::WithLayout<kStereo>(io, [&](auto layout) {
-      SharesWide<kStereo, decltype(layout)::value>(io, gi, ringFrames, left, right);
-    });
-  }
-#endif
+  VELMORA_IN_MOST_LANES(SharesLanes, io, gi, ringFrames, left, right);
   SharesPlain<kStereo>(io, gi, ringFrames, left, right);
 }
 
 template <bool kStereo>
 void Peaks(const Channels& io, double gi, double* levels) {
-#if VELMORA_FOUR_LANES
-  if (maths::lanes::FourLanes()) {
-    return maths::frames::WithLayout<kStereo>(io, [&](auto layout) {
-      PeaksWide<kStereo, decltype(layout)::value>(io, gi, levels);
-    });
-  }
-#endif
+  VELMORA_IN_MOST_LANES(PeaksLanes, io, gi, levels);
   PeaksPlain<kStereo>(io, gi, levels);
 }
 
 template <bool kStereo>
 void LimiterLevels(const Channels& io, const double* gains, double mk, double* levels) {
-#if VELMORA_FOUR_LANES
-  if (maths::lanes::FourLanes()) {
-    return maths::frames::WithLayout<kStereo>(io, [&](auto layout) {
-      LimiterLevelsWide<kStereo, decltype(layout)::value>(io, gains, mk, levels);
-    });
-  }
-#endif
+  VELMORA_IN_MOST_LANES(LimiterLevelsLanes, io, gains, mk, levels);
   LimiterLevelsPlain<kStereo>(io, gains, mk, levels);
 }
 
 template <bool kStereo>
 void Output(const Channels& io, const OutputStage& s, const double* gains, const double* limits,
             float& meter) {
-#if VELMORA_FOUR_LANES
-  if (maths::lanes::FourLanes()) {
-    return maths::frames::WithLayout<kStereo>(io, [&](auto layout) {
-      OutputWide<kStereo, decltype(layout)::value>(io, s, gains, limits, meter);
-    });
-  }
-#endif
+  VELMORA_IN_MOST_LANES(OutputLanes, io, s, gains, limits, meter);
   OutputPlain<kStereo>(io, s, gains, limits, meter);
 }
 
