@@ -227,6 +227,26 @@ struct FrameLanes {
     }
   }
 
+  // The first two of every four floats from p on, 4 W of them: the first
+  // of each in one vector and the second in another.
+  [[gnu::always_inline]] static FramePair FirstPairs(const float* p) {
+    const Floats a = LoadFloats(p);
+    const Floats b = LoadFloats(p + W);
+    const Floats c = LoadFloats(p + 2 * W);
+    const Floats d = LoadFloats(p + 3 * W);
+    if constexpr (W == 4) {
+      const Floats ab = __builtin_shufflevector(a, b, 0, 4, 1, 5);
+      const Floats cd = __builtin_shufflevector(c, d, 0, 4, 1, 5);
+      return {__builtin_shufflevector(ab, cd, 0, 1, 4, 5),
+              __builtin_shufflevector(ab, cd, 2, 3, 6, 7)};
+    } else {
+      const Floats ab = __builtin_shufflevector(a, b, 0, 4, 8, 12, 1, 5, 9, 13);
+      const Floats cd = __builtin_shufflevector(c, d, 0, 4, 8, 12, 1, 5, 9, 13);
+      return {__builtin_shufflevector(ab, cd, 0, 1, 2, 3, 8, 9, 10, 11),
+              __builtin_shufflevector(ab, cd, 4, 5, 6, 7, 12, 13, 14, 15)};
+    }
+  }
+
   // W frames of each channel from frame `at` on (the right one silent for
   // mono), and back. Interleaved stereo is taken apart and put together
   // with shuffles; frames past the span's end read as silence and are not

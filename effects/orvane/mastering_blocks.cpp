@@ -373,123 +373,128 @@ void OutputPlain(const Channels& io, const HardOutput& s, const double* gains,
 }
 
 #if VELMORA_FOUR_LANES
-// The same four frames at a time; the lanes past the span's end hold
-// silence, unit gain and no noise, which change no meter.
+// The same, four or eight frames at a time (F's lanes): each stage's Run
+// (maths::frames::InMostLanes). The lanes past the span's end hold silence,
+// unit gain and no noise, which change no meter. The stages take their
+// settings by value: held behind a reference, they would be loaded again
+// after every store the loop makes, as any store might be to them.
 
 // The output and gain meters, a lane each.
+template <typename F>
 struct MeterLanes {
-  maths::frames::Floats outLeft;
-  maths::frames::Floats outRight;
-  maths::frames::Floats gainLeft;
-  maths::frames::Floats gainRight;
+  typename F::Floats outLeft;
+  typename F::Floats outRight;
+  typename F::Floats gainLeft;
+  typename F::Floats gainRight;
+
+  [[gnu::always_inline]] static MeterLanes Of(const BlockMeters& m) {
+    return {F::Every(m.outLeft), F::Every(m.outRight), F::Every(m.gainLeft), F::Every(m.gainRight)};
+  }
+  template <bool kStereo>
+  [[gnu::always_inline]] void To(BlockMeters& m) const {
+    m.outLeft = F::Largest(outLeft);
+    m.gainLeft = F::Smallest(gainLeft);
+    if (kStereo) {
+      m.outRight = F::Largest(outRight);
+      m.gainRight = F::Smallest(gainRight);
+    }
+  }
 };
 
-VELMORA_FRAME_LANE MeterLanes MetersInLanes(const BlockMeters& m) {
-  using maths::frames::Every;
-  return {Every(m.outLeft), Every(m.outRight), Every(m.gainLeft), Every(m.gainRight)};
-}
-
-template <bool kStereo>
-VELMORA_FRAME_LANE void MetersFromLanes(const MeterLanes& lanes, BlockMeters& m) {
-  using namespace maths::frames;
-  m.outLeft = Largest(lanes.outLeft);
-  m.gainLeft = Smallest(lanes.gainLeft);
-  if (kStereo) {
-    m.outRight = Largest(lanes.outRight);
-    m.gainRight = Smallest(lanes.gainRight);
-  }
-}
-
 // Detected() of each lane.
-VELMORA_FRAME_LANE maths::frames::Doubles DetectedLanes(maths::frames::Doubles a,
-                                                        maths::frames::Doubles b) {
-  using namespace maths::frames;
-  const Doubles limit = Every(kDetectorLimit);
+template <typename F>
+[[gnu::always_inline]] inline typename F::Doubles DetectedLanes(typename F::Doubles a,
+                                                                typename F::Doubles b) {
+  using Doubles = typename F::Doubles;
+  const Doubles limit = F::Every(kDetectorLimit);
   const Doubles p = a > b ? a : b;
   return p <= limit ? p : (p > limit ? limit : Doubles{});
 }
 
 // Shaper::Scaled() of each lane.
-VELMORA_FRAME_LANE maths::frames::Doubles ScaledLanes(maths::frames::Floats y) {
-  using namespace maths::frames;
-  const Doubles v = Widen(y) * kNoiseScale;
-  const Doubles low = v < Every(1.0) ? v : Every(1.0);
-  return (Every(-1.0) < low ? low : Every(-1.0)) * kHalfStep;
+template <typename F>
+[[gnu::always_inline]] inline typename F::Doubles ScaledLanes(typename F::Floats y) {
+  using Doubles = typename F::Doubles;
+  const Doubles v = F::Widen(y) * kNoiseScale;
+  const Doubles low = v < F::Every(1.0) ? v : F::Every(1.0);
+  return (F::Every(-1.0) < low ? low : F::Every(-1.0)) * kHalfStep;
 }
 
 // Clip() of each lane, then the dither's shaped noise (values) where it is
 // on, and the output and gain meters.
-template <bool kDither>
-VELMORA_FRAME_LANE maths::frames::Floats CeilingLanes(maths::frames::Floats y,
-                                                      maths::frames::Floats member, float ceiling,
-                                                      float negativeCeiling, const float* values,
-                                                      maths::frames::Floats& peak,
-                                                      maths::frames::Floats& least) {
-  using namespace maths::frames;
-  const Floats c = Every(ceiling);
-  const Floats a = Abs(y);
-  const FloatMasks over = a > c;
+template <typename F, bool kDither>
+[[gnu::always_inline]] inline typename F::Floats CeilingLanes(
+    typename F::Floats y, typename F::Floats member, float ceiling, float negativeCeiling,
+    const float* values, typename F::Floats& peak, typename F::Floats& least) {
+  using Floats = typename F::Floats;
+  const Floats c = F::Every(ceiling);
+  const Floats a = F::Abs(y);
+  const typename F::FloatMasks over = F::Mask(a > c);
   // The division only where a lane clips, which is seldom.
-  const Floats kept = Any(over) ? (over ? member * (c / a) : member) : member;
-  y = a <= c ? y : (over ? (y >= Floats{} ? c : Every(negativeCeiling)) : Floats{});
-  if (kDither) y = Narrow(Widen(y) * kDitherHeadroom + ScaledLanes(LoadFloats(values)));
-  peak = Abs(y) > peak ? Abs(y) : peak;
+  const Floats kept = F::Any(over) ? F::Select(over, member * (c / a), member) : member;
+  y = a <= c ? y : F::Select(over, y >= Floats{} ? c : F::Every(negativeCeiling), Floats{});
+  if (kDither) y = F::Narrow(F::Widen(y) * kDitherHeadroom + ScaledLanes<F>(F::LoadFloats(values)));
+  peak = F::Abs(y) > peak ? F::Abs(y) : peak;
   least = kept < least ? kept : least;
   return y;
 }
 
-// The wide loops take their settings by value: held behind a reference,
-// they would be loaded again after every store the loop makes, as any
-// store might be to them.
 template <bool kStereo, maths::frames::Layout kLayout>
-VELMORA_FOUR_LANES_TARGET void DetectWide(const Channels io, const HardOutput s, double* levels,
-                                          BlockMeters& meters) {
-  using namespace maths::frames;
-  Floats inLeft = Every(meters.inLeft);
-  Floats inRight = Every(meters.inRight);
-  for (std::int32_t i = 0; i < io.frames; i += kWidth) {
-    const auto [l, r] = LoadFrames<kStereo, kLayout>(io, i);
-    inLeft = RaisedPeak(inLeft, l);
-    if (kStereo) inRight = RaisedPeak(inRight, r);
-    Store(levels + i, DetectedLanes(Abs(Widen(l) * s.gl), Abs(Widen(r) * s.gr)));
+struct DetectLanes {
+  template <typename F>
+  [[gnu::always_inline]] static void Run(const Channels& io, const HardOutput s, double* levels,
+                                         BlockMeters& meters) {
+    typename F::Floats inLeft = F::Every(meters.inLeft);
+    typename F::Floats inRight = F::Every(meters.inRight);
+    for (std::int32_t i = 0; i < io.frames; i += F::kWidth) {
+      const auto [l, r] = F::template LoadFrames<kStereo, kLayout>(io, i);
+      inLeft = F::RaisedPeak(inLeft, l);
+      if (kStereo) inRight = F::RaisedPeak(inRight, r);
+      F::Store(levels + i,
+               DetectedLanes<F>(F::Abs(F::Widen(l) * s.gl), F::Abs(F::Widen(r) * s.gr)));
+    }
+    meters.inLeft = F::Largest(inLeft);
+    if (kStereo) meters.inRight = F::Largest(inRight);
   }
-  meters.inLeft = Largest(inLeft);
-  if (kStereo) meters.inRight = Largest(inRight);
-}
+};
 
-// OutputPlain() of four frames of one channel.
-template <bool kDither>
-VELMORA_FRAME_LANE maths::frames::Floats OutputLanes(
-    maths::frames::Floats sample, const HardOutput& s, double gain, maths::frames::Doubles g,
-    maths::frames::Floats member, const float* values, maths::frames::Floats& peak,
-    maths::frames::Floats& least) {
-  using namespace maths::frames;
-  const Doubles x = Widen(sample) * gain;
-  const Floats y = Narrow(Widen(Narrow(x * g * s.m)) * s.m);
-  return CeilingLanes<kDither>(y, member, s.c, s.nc, values, peak, least);
+// OutputPlain() of a lane set of one channel.
+template <typename F, bool kDither>
+[[gnu::always_inline]] inline typename F::Floats OutputOf(
+    typename F::Floats sample, const HardOutput& s, double gain, typename F::Doubles g,
+    typename F::Floats member, const float* values, typename F::Floats& peak,
+    typename F::Floats& least) {
+  const typename F::Doubles x = F::Widen(sample) * gain;
+  const typename F::Floats y = F::Narrow(F::Widen(F::Narrow(x * g * s.m)) * s.m);
+  return CeilingLanes<F, kDither>(y, member, s.c, s.nc, values, peak, least);
 }
 
 // gains and values hold the span's frames padded with 1 and 0.
-template <bool kStereo, bool kDither, maths::frames::Layout kLayout>
-VELMORA_FOUR_LANES_TARGET void OutputWide(const Channels io, const HardOutput s,
-                                          const double* gains, const float* values,
-                                          BlockMeters& meters) {
-  using namespace maths::frames;
-  MeterLanes lanes = MetersInLanes(meters);
-  for (std::int32_t i = 0; i < io.frames; i += kWidth) {
-    const Doubles g = LoadDoubles(gains + i);
-    const Floats member = Narrow(g);
-    FramePair v = LoadFrames<kStereo, kLayout>(io, i);
-    v.left = OutputLanes<kDither>(v.left, s, s.gl, g, member, values + i, lanes.outLeft,
-                                  lanes.gainLeft);
-    if (kStereo) {
-      v.right = OutputLanes<kDither>(v.right, s, s.gr, g, member, values + i, lanes.outRight,
-                                     lanes.gainRight);
+template <bool kDither>
+struct OutputOfLanes {
+  template <bool kStereo, maths::frames::Layout kLayout>
+  struct Stage {
+    template <typename F>
+    [[gnu::always_inline]] static void Run(const Channels& io, const HardOutput s,
+                                           const double* gains, const float* values,
+                                           BlockMeters& meters) {
+      auto lanes = MeterLanes<F>::Of(meters);
+      for (std::int32_t i = 0; i < io.frames; i += F::kWidth) {
+        const typename F::Doubles g = F::LoadDoubles(gains + i);
+        const typename F::Floats member = F::Narrow(g);
+        typename F::FramePair v = F::template LoadFrames<kStereo, kLayout>(io, i);
+        v.left = OutputOf<F, kDither>(v.left, s, s.gl, g, member, values + i, lanes.outLeft,
+                                      lanes.gainLeft);
+        if (kStereo) {
+          v.right = OutputOf<F, kDither>(v.right, s, s.gr, g, member, values + i, lanes.outRight,
+                                         lanes.gainRight);
+        }
+        F::template StoreFrames<kStereo, kLayout>(io, i, v);
+      }
+      lanes.template To<kStereo>(meters);
     }
-    StoreFrames<kStereo, kLayout>(io, i, v);
-  }
-  MetersFromLanes<kStereo>(lanes, meters);
-}
+  };
+};
 #endif
 
 // SOFT mode's stages at twice the rate, on the resamplers' buffers
@@ -585,153 +590,155 @@ void CeilingPlain(const Channels& io, float c, float nc, const float* trace,
 }
 
 #if VELMORA_FOUR_LANES
-template <bool kStereo>
-VELMORA_FOUR_LANES_TARGET void SoftLevelsWide(const Channels io, const SoftStage s,
-                                              double* levels) {
-  using namespace maths::frames;
-  for (std::int32_t i = 0; i < io.frames; i += kWidth) {
-    const auto [l, r] = LoadFrames<kStereo>(io, i);
-    Store(levels + i, DetectedLanes(Abs(Widen(l) * s.gl), Abs(Widen(r) * s.gr)));
+// The stages at twice the rate run on buffers of stride 1, whose layout is
+// never interleaved.
+template <bool kStereo, maths::frames::Layout>
+struct SoftLevelsLanes {
+  template <typename F>
+  [[gnu::always_inline]] static void Run(const Channels& io, const SoftStage s, double* levels) {
+    for (std::int32_t i = 0; i < io.frames; i += F::kWidth) {
+      const auto [l, r] = F::template LoadFrames<kStereo>(io, i);
+      F::Store(levels + i,
+               DetectedLanes<F>(F::Abs(F::Widen(l) * s.gl), F::Abs(F::Widen(r) * s.gr)));
+    }
   }
-}
+};
 
 // stage holds the span padded to the width.
-template <bool kStereo>
-VELMORA_FOUR_LANES_TARGET void LimiterInputWide(const Channels io, const SoftStage s,
-                                                const double* gains,
-                                                float (*stage)[kSpanFrames], double* levels) {
-  using namespace maths::frames;
-  for (std::int32_t i = 0; i < io.frames; i += kWidth) {
-    const auto [l, r] = LoadFrames<kStereo>(io, i);
-    const Doubles g1 = LoadDoubles(gains + i);
-    const Floats yl = Narrow(Widen(l) * s.gl * g1 * s.m);
-    const Floats yr = Narrow(Widen(r) * s.gr * g1 * s.m);
-    Store(stage[0] + i, yl);
-    Store(stage[1] + i, yr);
-    Store(levels + i, DetectedLanes(Abs(Widen(yl)), Abs(Widen(yr))));
-  }
-}
-
-template <bool kStereo>
-VELMORA_FOUR_LANES_TARGET void SoftOutputWide(const Channels io, const SoftStage s,
-                                              const double* gains, const double* limits,
-                                              float (*stage)[kSpanFrames], float* trace) {
-  using namespace maths::frames;
-  std::int32_t i = 0;
-  for (; i + kWidth <= io.frames; i += kWidth) {
-    const Floats member = Narrow(LoadDoubles(gains + i));
-    const Doubles g2 = LoadDoubles(limits + i);
-    const Floats traced = Narrow(Widen(member) * g2);
-    Store(io.left + i, Narrow(Widen(LoadFloats(stage[0] + i)) * g2 * s.m));
-    if (kStereo) Store(io.right + i, Narrow(Widen(LoadFloats(stage[1] + i)) * g2 * s.m));
-    // One pair per frame; for mono the second member is not read.
-    Store(trace + 2 * i, __builtin_shufflevector(traced, traced, 0, 0, 1, 1));
-    Store(trace + 2 * i + 4, __builtin_shufflevector(traced, traced, 2, 2, 3, 3));
-  }
-  // The span's last frames one at a time, where a vector would pass its end.
-  for (; i < io.frames; ++i) {
-    const auto member = static_cast<float>(gains[i]);
-    const double g2 = limits[i];
-    const auto traced = static_cast<float>(member * g2);
-    io.left[i] = static_cast<float>(stage[0][i] * 1.0 * g2 * s.m);
-    trace[2 * i] = traced;
-    if (kStereo) {
-      io.right[i] = static_cast<float>(stage[1][i] * 1.0 * g2 * s.m);
-      trace[2 * i + 1] = traced;
+template <bool kStereo, maths::frames::Layout>
+struct LimiterInputLanes {
+  template <typename F>
+  [[gnu::always_inline]] static void Run(const Channels& io, const SoftStage s, const double* gains,
+                                         float (*stage)[kSpanFrames], double* levels) {
+    using Floats = typename F::Floats;
+    for (std::int32_t i = 0; i < io.frames; i += F::kWidth) {
+      const auto [l, r] = F::template LoadFrames<kStereo>(io, i);
+      const typename F::Doubles g1 = F::LoadDoubles(gains + i);
+      const Floats yl = F::Narrow(F::Widen(l) * s.gl * g1 * s.m);
+      const Floats yr = F::Narrow(F::Widen(r) * s.gr * g1 * s.m);
+      F::Store(stage[0] + i, yl);
+      F::Store(stage[1] + i, yr);
+      F::Store(levels + i, DetectedLanes<F>(F::Abs(F::Widen(yl)), F::Abs(F::Widen(yr))));
     }
   }
-}
+};
+
+template <bool kStereo, maths::frames::Layout>
+struct SoftOutputLanes {
+  template <typename F>
+  [[gnu::always_inline]] static void Run(const Channels& io, const SoftStage s, const double* gains,
+                                         const double* limits, float (*stage)[kSpanFrames],
+                                         float* trace) {
+    constexpr std::int32_t kW = F::kWidth;
+    std::int32_t i = 0;
+    for (; i + kW <= io.frames; i += kW) {
+      const typename F::Floats member = F::Narrow(F::LoadDoubles(gains + i));
+      const typename F::Doubles g2 = F::LoadDoubles(limits + i);
+      const typename F::Floats traced = F::Narrow(F::Widen(member) * g2);
+      F::Store(io.left + i, F::Narrow(F::Widen(F::LoadFloats(stage[0] + i)) * g2 * s.m));
+      if (kStereo)
+        F::Store(io.right + i, F::Narrow(F::Widen(F::LoadFloats(stage[1] + i)) * g2 * s.m));
+      // One pair per frame; for mono the second member is not read.
+      const auto pairs = F::Together(traced, traced);
+      F::Store(trace + 2 * i, pairs.left);
+      F::Store(trace + 2 * i + kW, pairs.right);
+    }
+    // The span's last frames one at a time, where a vector would pass its end.
+    for (; i < io.frames; ++i) {
+      const auto member = static_cast<float>(gains[i]);
+      const double g2 = limits[i];
+      const auto traced = static_cast<float>(member * g2);
+      io.left[i] = static_cast<float>(stage[0][i] * 1.0 * g2 * s.m);
+      trace[2 * i] = traced;
+      if (kStereo) {
+        io.right[i] = static_cast<float>(stage[1][i] * 1.0 * g2 * s.m);
+        trace[2 * i + 1] = traced;
+      }
+    }
+  }
+};
 
 // values holds the span padded with no noise.
-template <bool kStereo, bool kDither, maths::frames::Layout kLayout>
-VELMORA_FOUR_LANES_TARGET void CeilingWide(const Channels io, float c, float nc,
+template <bool kDither>
+struct CeilingOfLanes {
+  template <bool kStereo, maths::frames::Layout kLayout>
+  struct Stage {
+    template <typename F>
+    [[gnu::always_inline]] static void Run(const Channels& io, float c, float nc,
                                            const float* trace, const float* values,
                                            BlockMeters& meters) {
-  using namespace maths::frames;
-  MeterLanes lanes = MetersInLanes(meters);
-  for (std::int32_t i = 0; i < io.frames; i += kWidth) {
-    // The pairs of frames i..i+3 (lanes past the span's end keep unit gain).
-    Floats ml = Every(1.0f);
-    Floats mr = Every(1.0f);
-    for (std::int32_t k = 0; k < kWidth && i + k < io.frames; ++k) {
-      ml[k] = trace[4 * static_cast<std::ptrdiff_t>(i + k)];
-      mr[k] = trace[4 * static_cast<std::ptrdiff_t>(i + k) + 1];
+      constexpr std::int32_t kW = F::kWidth;
+      auto lanes = MeterLanes<F>::Of(meters);
+      for (std::int32_t i = 0; i < io.frames; i += kW) {
+        // The pairs of frames i on, the first two of every four floats
+        // (lanes past the span's end keep unit gain).
+        typename F::FramePair m;
+        if (i + kW <= io.frames) {
+          m = F::FirstPairs(trace + 4 * static_cast<std::ptrdiff_t>(i));
+        } else {
+          m = {F::Every(1.0f), F::Every(1.0f)};
+          for (std::int32_t k = 0; i + k < io.frames; ++k) {
+            m.left[k] = trace[4 * static_cast<std::ptrdiff_t>(i + k)];
+            m.right[k] = trace[4 * static_cast<std::ptrdiff_t>(i + k) + 1];
+          }
+        }
+        typename F::FramePair v = F::template LoadFrames<kStereo, kLayout>(io, i);
+        v.left = CeilingLanes<F, kDither>(v.left, m.left, c, nc, values + i, lanes.outLeft,
+                                          lanes.gainLeft);
+        if (kStereo) {
+          v.right = CeilingLanes<F, kDither>(v.right, m.right, c, nc, values + i, lanes.outRight,
+                                             lanes.gainRight);
+        }
+        F::template StoreFrames<kStereo, kLayout>(io, i, v);
+      }
+      lanes.template To<kStereo>(meters);
     }
-    FramePair v = LoadFrames<kStereo, kLayout>(io, i);
-    v.left = CeilingLanes<kDither>(v.left, ml, c, nc, values + i, lanes.outLeft, lanes.gainLeft);
-    if (kStereo) {
-      v.right =
-          CeilingLanes<kDither>(v.right, mr, c, nc, values + i, lanes.outRight, lanes.gainRight);
-    }
-    StoreFrames<kStereo, kLayout>(io, i, v);
-  }
-  MetersFromLanes<kStereo>(lanes, meters);
-}
+  };
+};
+#define VELMORA_IN_MOST_LANES(stage, ...) \
+  if (maths::frames::InMostLanes<stage, kStereo>(__VA_ARGS__)) return
+#else
+#define VELMORA_IN_MOST_LANES(stage, ...)
 #endif
 
+// Each stage several frames at a time where the processor can.
 template <bool kStereo>
 void SoftLevels(const Channels& io, const SoftStage& s, double* levels) {
-#if VELMORA_FOUR_LANES
-  if (maths::lanes::FourLanes()) return SoftLevelsWide<kStereo>(io, s, levels);
-#endif
+  VELMORA_IN_MOST_LANES(SoftLevelsLanes, io, s, levels);
   SoftLevelsPlain<kStereo>(io, s, levels);
 }
 
 template <bool kStereo>
 void LimiterInput(const Channels& io, const SoftStage& s, const double* gains,
                   float (*stage)[kSpanFrames], double* levels) {
-#if VELMORA_FOUR_LANES
-  if (maths::lanes::FourLanes()) return LimiterInputWide<kStereo>(io, s, gains, stage, levels);
-#endif
+  VELMORA_IN_MOST_LANES(LimiterInputLanes, io, s, gains, stage, levels);
   LimiterInputPlain<kStereo>(io, s, gains, stage, levels);
 }
 
 template <bool kStereo>
 void SoftOutput(const Channels& io, const SoftStage& s, const double* gains, const double* limits,
                 float (*stage)[kSpanFrames], float* trace) {
-#if VELMORA_FOUR_LANES
-  if (maths::lanes::FourLanes()) return SoftOutputWide<kStereo>(io, s, gains, limits, stage, trace);
-#endif
+  VELMORA_IN_MOST_LANES(SoftOutputLanes, io, s, gains, limits, stage, trace);
   SoftOutputPlain<kStereo>(io, s, gains, limits, stage, trace);
 }
 
 template <bool kStereo, bool kDither>
 void Ceiling(const Channels& io, float c, float nc, const float* trace, const float* values,
              BlockMeters& meters) {
-#if VELMORA_FOUR_LANES
-  if (maths::lanes::FourLanes()) {
-    return maths::frames::WithLayout<kStereo>(io, [&](auto layout) {
-      CeilingWide<kStereo, kDither, decltype(layout)::value>(io, c, nc, trace, values, meters);
-    });
-  }
-#endif
+  VELMORA_IN_MOST_LANES(CeilingOfLanes<kDither>::template Stage, io, c, nc, trace, values, meters);
   CeilingPlain<kStereo, kDither>(io, c, nc, trace, values, meters);
 }
 
-// DetectPlain() and OutputPlain(), four frames at a time where the
-// processor can.
 template <bool kStereo>
 void Detect(const Channels& io, const HardOutput& s, double* levels, BlockMeters& meters) {
-#if VELMORA_FOUR_LANES
-  if (maths::lanes::FourLanes()) {
-    return maths::frames::WithLayout<kStereo>(io, [&](auto layout) {
-      DetectWide<kStereo, decltype(layout)::value>(io, s, levels, meters);
-    });
-  }
-#endif
+  VELMORA_IN_MOST_LANES(DetectLanes, io, s, levels, meters);
   DetectPlain<kStereo>(io, s, levels, meters);
 }
 
 template <bool kStereo, bool kDither>
 void Output(const Channels& io, const HardOutput& s, const double* gains, const float* values,
             BlockMeters& meters) {
-#if VELMORA_FOUR_LANES
-  if (maths::lanes::FourLanes()) {
-    return maths::frames::WithLayout<kStereo>(io, [&](auto layout) {
-      OutputWide<kStereo, kDither, decltype(layout)::value>(io, s, gains, values, meters);
-    });
-  }
-#endif
+  VELMORA_IN_MOST_LANES(OutputOfLanes<kDither>::template Stage, io, s, gains, values, meters);
   OutputPlain<kStereo, kDither>(io, s, gains, values, meters);
 }
 
