@@ -439,6 +439,23 @@ template <typename F, bool kDither>
   return y;
 }
 
+// The input meters alone, for SOFT mode.
+template <bool kStereo, maths::frames::Layout kLayout>
+struct InputPeakLanes {
+  template <typename F>
+  [[gnu::always_inline]] static void Run(const Channels& io, BlockMeters& meters) {
+    typename F::Floats inLeft = F::Every(meters.inLeft);
+    typename F::Floats inRight = F::Every(meters.inRight);
+    for (std::int32_t i = 0; i < io.frames; i += F::kWidth) {
+      const auto [l, r] = F::template LoadFrames<kStereo, kLayout>(io, i);
+      inLeft = F::RaisedPeak(inLeft, l);
+      if (kStereo) inRight = F::RaisedPeak(inRight, r);
+    }
+    meters.inLeft = F::Largest(inLeft);
+    if (kStereo) meters.inRight = F::Largest(inRight);
+  }
+};
+
 template <bool kStereo, maths::frames::Layout kLayout>
 struct DetectLanes {
   template <typename F>
@@ -730,6 +747,13 @@ void Ceiling(const Channels& io, float c, float nc, const float* trace, const fl
 }
 
 template <bool kStereo>
+void InputPeaks(const Channels& io, BlockMeters& meters) {
+  VELMORA_IN_MOST_LANES(InputPeakLanes, io, meters);
+  meters.inLeft = PeakOf(io.left, io.frames, io.stride);
+  if (kStereo) meters.inRight = PeakOf(io.right, io.frames, io.stride);
+}
+
+template <bool kStereo>
 void Detect(const Channels& io, const HardOutput& s, double* levels, BlockMeters& meters) {
   VELMORA_IN_MOST_LANES(DetectLanes, io, s, levels, meters);
   DetectPlain<kStereo>(io, s, levels, meters);
@@ -821,11 +845,11 @@ std::int32_t MasteringEngine::ChunkLocked(float* left, float* right, std::int32_
     return frames;
   }
 
-  meters_.Update(kMeterInputLeft, static_cast<float>(PeakOf(left, frames, stride) * gainLeft_));
-  if (stereo) {
-    meters_.Update(kMeterInputRight,
-                   static_cast<float>(PeakOf(right, frames, stride) * gainRight_));
-  }
+  const Channels io{left, right, stride, frames};
+  BlockMeters in;
+  stereo ? InputPeaks<true>(io, in) : InputPeaks<false>(io, in);
+  meters_.Update(kMeterInputLeft, static_cast<float>(in.inLeft * gainLeft_));
+  if (stereo) meters_.Update(kMeterInputRight, static_cast<float>(in.inRight * gainRight_));
   float* wl = work_.left.get();
   float* wr = work_.right.get();
   std::int32_t up = 0;
