@@ -17,8 +17,7 @@
 
 namespace velmora::maths::frames {
 
-// The lanes of the four-lane helpers, and the most lanes any stage takes.
-constexpr int kWidth = 4;
+// The most lanes any stage takes.
 constexpr int kMostLanes = 8;
 
 // The frames to a multiple of every width: a stage's buffers hold this
@@ -349,69 +348,6 @@ inline bool InMostLanes(const Channels& io, A&&... a) {
     }
   });
   return true;
-}
-
-// The four-lane helpers as functions of their own, compiled for four lanes
-// and inlined into the functions that are.
-#define VELMORA_FRAME_LANE VELMORA_FOUR_LANES_TARGET [[gnu::always_inline]] inline
-
-using Quads = FrameLanes<4>;
-using Doubles = Quads::Doubles;
-using Masks = Quads::Masks;
-using Floats = Quads::Floats;
-using FloatMasks = Quads::FloatMasks;
-using FramePair = Quads::FramePair;
-
-VELMORA_FRAME_LANE Doubles Every(double v) {
-  return Quads::Every(v);
-}
-VELMORA_FRAME_LANE Floats Every(float v) {
-  return Quads::Every(v);
-}
-VELMORA_FRAME_LANE Doubles LoadDoubles(const double* p) {
-  return Quads::LoadDoubles(p);
-}
-VELMORA_FRAME_LANE Floats LoadFloats(const float* p) {
-  return Quads::LoadFloats(p);
-}
-VELMORA_FRAME_LANE void Store(double* p, Doubles v) {
-  Quads::Store(p, v);
-}
-VELMORA_FRAME_LANE void Store(float* p, Floats v) {
-  Quads::Store(p, v);
-}
-VELMORA_FRAME_LANE Doubles Widen(Floats v) {
-  return Quads::Widen(v);
-}
-VELMORA_FRAME_LANE Floats Narrow(Doubles v) {
-  return Quads::Narrow(v);
-}
-VELMORA_FRAME_LANE Doubles Abs(Doubles v) {
-  return Quads::Abs(v);
-}
-VELMORA_FRAME_LANE Floats Abs(Floats v) {
-  return Quads::Abs(v);
-}
-VELMORA_FRAME_LANE Floats RaisedPeak(Floats peak, Floats v) {
-  return Quads::RaisedPeak(peak, v);
-}
-VELMORA_FRAME_LANE bool Any(FloatMasks m) {
-  return Quads::Any(m);
-}
-VELMORA_FRAME_LANE float Largest(Floats v) {
-  return Quads::Largest(v);
-}
-VELMORA_FRAME_LANE float Smallest(Floats v) {
-  return Quads::Smallest(v);
-}
-
-template <bool kStereo, Layout kLayout = Layout::kAny>
-VELMORA_FRAME_LANE FramePair LoadFrames(const Channels& io, std::int32_t at) {
-  return Quads::LoadFrames<kStereo, kLayout>(io, at);
-}
-template <bool kStereo, Layout kLayout = Layout::kAny>
-VELMORA_FRAME_LANE void StoreFrames(const Channels& io, std::int32_t at, FramePair v) {
-  Quads::StoreFrames<kStereo, kLayout>(io, at, v);
 }
 
 }  // namespace velmora::maths::frames

@@ -905,8 +905,8 @@ void MasteringEngine::HardBlock(float* left, float* right, std::int32_t n,
   // follows them alone) frame by frame with the gains several at a time
   // beside it, then the output. Where there is dither, the envelope's loop
   // also draws and shapes the noise, whose integer work and filter wait on
-  // nothing the envelope does. Detection, gains and output take four frames
-  // at a time where the processor can.
+  // nothing the envelope does. Detection, gains and output take eight or
+  // four frames at a time where the processor can.
   constexpr std::int32_t kPadded = maths::frames::Padded(kSpanFrames);
   alignas(32) double envelopes[kPadded];
   alignas(32) double gains[kPadded];
