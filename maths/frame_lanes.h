@@ -107,6 +107,9 @@ template <int W>
 struct FrameLanes {
   static_assert(W == 4 || W == 8);
   static constexpr int kWidth = W;
+  // maths/pairs.h's lanes of the same width, for the stages that raise
+  // powers.
+  using Lanes = std::conditional_t<W == 8, lanes::Octets, lanes::Quads>;
   using Doubles = typename FrameVectors<W>::Doubles;
   using Masks = typename FrameVectors<W>::Integers;
   using Floats = typename FrameVectors<W>::Floats;

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <type_traits>
+#include <utility>
 
 #include "dsp/nsp_rand_uni.h"
 #include "mastering_engine.h"
@@ -232,32 +233,37 @@ template <typename L, bool kTable>
 }
 
 #if VELMORA_FOUR_LANES
-template <typename Follow>
-VELMORA_FOUR_LANES_TARGET void FollowKneeRisesFour(double* envelopes, double* rises,
-                                                   std::int32_t n, const Knee& k,
-                                                   Follow& follow) {
-  FollowKneeRisesIn<maths::lanes::Quads>(envelopes, rises, n, k, follow);
-}
+// The two as stages for maths::frames::InFourLanes and InEightLanes, in the
+// lanes of maths/pairs.h of the width they are compiled for.
+struct KneeRisesStage {
+  template <typename F, typename Follow>
+  [[gnu::always_inline]] static void Run(double* envelopes, double* rises, std::int32_t n,
+                                         const Knee& k, Follow& follow) {
+    FollowKneeRisesIn<typename F::Lanes>(envelopes, rises, n, k, follow);
+  }
+};
 
 template <bool kTable>
-VELMORA_FOUR_LANES_TARGET void KneeGainsFour(const double* envelopes, const double* rises,
-                                             double* gains, std::int32_t n, const Knee& k,
-                                             const maths::PowerTable& table) {
-  KneeGainsIn<maths::lanes::Quads, kTable>(envelopes, rises, gains, n, k, table);
-}
+struct KneeGainsStage {
+  template <typename F>
+  [[gnu::always_inline]] static void Run(const double* envelopes, const double* rises,
+                                         double* gains, std::int32_t n, const Knee& k,
+                                         const maths::PowerTable& table) {
+    KneeGainsIn<typename F::Lanes, kTable>(envelopes, rises, gains, n, k, table);
+  }
+};
 
-template <typename Follow>
-VELMORA_EIGHT_LANES_TARGET void FollowKneeRisesEight(double* envelopes, double* rises,
-                                                     std::int32_t n, const Knee& k,
-                                                     Follow& follow) {
-  FollowKneeRisesIn<maths::lanes::Octets>(envelopes, rises, n, k, follow);
-}
-
-template <bool kTable>
-VELMORA_EIGHT_LANES_TARGET void KneeGainsEight(const double* envelopes, const double* rises,
-                                               double* gains, std::int32_t n, const Knee& k,
-                                               const maths::PowerTable& table) {
-  KneeGainsIn<maths::lanes::Octets, kTable>(envelopes, rises, gains, n, k, table);
+// Stage in the most lanes the processor has, or false where it has none.
+template <typename Stage, typename... A>
+bool InWidestLanes(A&&... a) {
+  if (maths::lanes::EightLanes()) {
+    maths::frames::InEightLanes<Stage>(std::forward<A>(a)...);
+  } else if (maths::lanes::FourLanes()) {
+    maths::frames::InFourLanes<Stage>(std::forward<A>(a)...);
+  } else {
+    return false;
+  }
+  return true;
 }
 #endif
 
@@ -266,8 +272,7 @@ template <typename Follow>
 void FollowKneeRises(double* envelopes, double* rises, std::int32_t n, const Knee& k,
                      Follow& follow) {
 #if VELMORA_FOUR_LANES
-  if (maths::lanes::EightLanes()) return FollowKneeRisesEight(envelopes, rises, n, k, follow);
-  if (maths::lanes::FourLanes()) return FollowKneeRisesFour(envelopes, rises, n, k, follow);
+  if (InWidestLanes<KneeRisesStage>(envelopes, rises, n, k, follow)) return;
 #endif
   FollowKneeRisesIn<maths::lanes::Pairs>(envelopes, rises, n, k, follow);
 }
@@ -278,14 +283,8 @@ void KneeGains(const double* envelopes, const double* rises, double* gains, std:
                const Knee& k, maths::PowerTable& table) {
   const bool fromTable = table.Prepare(k.exponent, k.below);
 #if VELMORA_FOUR_LANES
-  if (maths::lanes::EightLanes()) {
-    fromTable ? KneeGainsEight<true>(envelopes, rises, gains, n, k, table)
-              : KneeGainsEight<false>(envelopes, rises, gains, n, k, table);
-    return;
-  }
-  if (maths::lanes::FourLanes()) {
-    fromTable ? KneeGainsFour<true>(envelopes, rises, gains, n, k, table)
-              : KneeGainsFour<false>(envelopes, rises, gains, n, k, table);
+  if (fromTable ? InWidestLanes<KneeGainsStage<true>>(envelopes, rises, gains, n, k, table)
+                : InWidestLanes<KneeGainsStage<false>>(envelopes, rises, gains, n, k, table)) {
     return;
   }
 #endif
