@@ -5,6 +5,7 @@
 #include <cstring>
 #include <new>
 #include <numeric>
+#include <utility>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -173,6 +174,38 @@ struct Wide {
 using Ymm = Wide<4>;
 using Zmm = Wide<8>;
 
+// Eight lanes' windows that slide one place a step: the eight windows from
+// the one at p on are taken from two whole loads, at p and p + 8, each one
+// of them lanes of the two side by side (one shuffle). A load of a window of
+// its own would cross a cache line seven times in eight.
+typedef double Octet __attribute__((vector_size(64)));
+
+template <int S>
+[[gnu::always_inline]] inline Octet Slid(Octet from, Octet next) {
+  if constexpr (S == 0) {
+    return from;
+  } else {
+#if defined(__clang__)
+    return __builtin_shufflevector(from, next, S, S + 1, S + 2, S + 3, S + 4, S + 5, S + 6, S + 7);
+#else
+    // GCC makes this a two-table permute, which takes an index vector and
+    // overwrites a table, where one shift of the pair does.
+    Octet window;
+    asm("valignq %3, %2, %1, %0" : "=v"(window) : "v"(next), "v"(from), "i"(S));
+    return window;
+#endif
+  }
+}
+
+// step.template operator()<S>() for S = 0 to 7, in order.
+template <typename Step>
+[[gnu::always_inline]] inline void EightSteps(Step&& step) {
+  [&]<int... S>(std::integer_sequence<int, S...>) __attribute__((always_inline)) {
+    (step.template operator()<S>(), ...);
+  }
+  (std::make_integer_sequence<int, 8>{});
+}
+
 // Both phases of W Q consecutive inputs in each of C channels, W the
 // vector's width; the window of input k starts at start + k, table holds
 // phase 0's taps then phase 1's. result[c][q][j][lane] is phase j of input
@@ -189,7 +222,32 @@ template <typename T, int C, int Q>
     for (int q = 0; q < Q; ++q) acc[c][q][0] = acc[c][q][1] = T::Zero();
   }
   const double* phase1 = table + taps;
-  for (std::int32_t i = 0; i < taps; ++i) {
+  std::int32_t i = 0;
+  if constexpr (kW == 8) {
+    // Eight taps at a time, the windows slid from whole loads (Slid).
+    for (; i + 8 <= taps; i += 8) {
+      Octet x[C][Q + 1];
+#pragma GCC unroll 8
+      for (int c = 0; c < C; ++c) {
+#pragma GCC unroll 8
+        for (int q = 0; q <= Q; ++q) x[c][q] = T::Load(history[c] + start + kW * q + i);
+      }
+      EightSteps([&]<int S>() __attribute__((always_inline)) {
+        const typename T::V t0 = T::Each(table + i + S);
+        const typename T::V t1 = T::Each(phase1 + i + S);
+#pragma GCC unroll 8
+        for (int c = 0; c < C; ++c) {
+#pragma GCC unroll 8
+          for (int q = 0; q < Q; ++q) {
+            const Octet w = Slid<S>(x[c][q], x[c][q + 1]);
+            acc[c][q][0] = T::MulAdd(w, t0, acc[c][q][0]);
+            acc[c][q][1] = T::MulAdd(w, t1, acc[c][q][1]);
+          }
+        }
+      });
+    }
+  }
+  for (; i < taps; ++i) {
     const typename T::V t0 = T::Each(table + i);
     const typename T::V t1 = T::Each(phase1 + i);
 #pragma GCC unroll 8
@@ -229,7 +287,36 @@ template <typename T, int C, int Q>
     for (int q = 0; q < Q; ++q) acc[c][q] = T::Zero();
   }
   std::int32_t i = 0;
-  for (std::ptrdiff_t m = 0; i + 1 < taps; i += 2, ++m) {
+  std::ptrdiff_t m = 0;
+  if constexpr (kW == 8) {
+    // Eight pairs of taps at a time, the windows of each parity slid from
+    // whole loads (Slid).
+    for (; i + 16 <= taps; i += 16, m += 8) {
+      Octet a[C][Q + 1];
+      Octet b[C][Q + 1];
+#pragma GCC unroll 8
+      for (int c = 0; c < C; ++c) {
+#pragma GCC unroll 8
+        for (int q = 0; q <= Q; ++q) {
+          a[c][q] = T::Load(split[c] + evenTaps + kW * q + m);
+          b[c][q] = T::Load(split[c] + oddTaps + kW * q + m);
+        }
+      }
+      EightSteps([&]<int S>() __attribute__((always_inline)) {
+        const typename T::V t0 = T::Each(table + i + 2 * S);
+        const typename T::V t1 = T::Each(table + i + 2 * S + 1);
+#pragma GCC unroll 8
+        for (int c = 0; c < C; ++c) {
+#pragma GCC unroll 8
+          for (int q = 0; q < Q; ++q) {
+            acc[c][q] = T::MulAdd(Slid<S>(a[c][q], a[c][q + 1]), t0, acc[c][q]);
+            acc[c][q] = T::MulAdd(Slid<S>(b[c][q], b[c][q + 1]), t1, acc[c][q]);
+          }
+        }
+      });
+    }
+  }
+  for (; i + 1 < taps; i += 2, ++m) {
     const typename T::V t0 = T::Each(table + i);
     const typename T::V t1 = T::Each(table + i + 1);
 #pragma GCC unroll 8
@@ -244,8 +331,8 @@ template <typename T, int C, int Q>
     }
   }
   if (i < taps) {
+    // The last tap, even, and m is i / 2.
     const typename T::V t0 = T::Each(table + i);
-    const std::ptrdiff_t m = i / 2;
 #pragma GCC unroll 8
     for (int c = 0; c < C; ++c) {
 #pragma GCC unroll 8
@@ -339,9 +426,9 @@ bool PolyphaseResampler::Configure(double inputRate, double outputRate, double c
   doubled_.reset(new (std::nothrow) double[2 * tableSize]);
   const bool wantSplit = up_ == 1 && down_ == 2;
   if (historySize != historySize_ || history_ == nullptr || wantSplit != (split_ != nullptr)) {
-    history_.reset(new (std::nothrow) double[static_cast<std::size_t>(historySize)]);
-    split_.reset(wantSplit ? new (std::nothrow) double[static_cast<std::size_t>(historySize)]
-                           : nullptr);
+    const auto allocated = static_cast<std::size_t>(historySize) + kReadSlack;
+    history_.reset(new (std::nothrow) double[allocated]);
+    split_.reset(wantSplit ? new (std::nothrow) double[allocated] : nullptr);
     historySize_ = historySize;
     if (history_ == nullptr || (wantSplit && split_ == nullptr)) {
       history_.reset();
@@ -380,12 +467,9 @@ void PolyphaseResampler::BuildTable() {
 }
 
 void PolyphaseResampler::ClearHistory() {
-  if (history_ != nullptr) {
-    std::memset(history_.get(), 0, sizeof(double) * static_cast<std::size_t>(historySize_));
-  }
-  if (split_ != nullptr) {
-    std::memset(split_.get(), 0, sizeof(double) * static_cast<std::size_t>(historySize_));
-  }
+  const std::size_t allocated = static_cast<std::size_t>(historySize_) + kReadSlack;
+  if (history_ != nullptr) std::memset(history_.get(), 0, sizeof(double) * allocated);
+  if (split_ != nullptr) std::memset(split_.get(), 0, sizeof(double) * allocated);
   write_ = historySize_ - 1;
 }
 

@@ -84,6 +84,10 @@ class PolyphaseResampler {
   // of their place, even places in the first half and odd in the second, so
   // that the windows of neighbouring outputs lie side by side.
   std::unique_ptr<double[]> split_;
+  // Both are allocated this many zeros longer than historySize_: a batch's
+  // last whole load of eight may reach one value past the newest sample
+  // (a lane it never uses).
+  static constexpr std::size_t kReadSlack = 8;
   std::int32_t historySize_ = 0;
   std::int32_t write_ = 0;
 };

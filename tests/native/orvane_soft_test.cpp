@@ -248,10 +248,14 @@ class PlainResampler {
 };
 
 TEST(PolyphaseResamplerTest, BatchedOutputsAreThePlainSumsBitForBit) {
-  const double fc = 0.48 * 44100.0 - 205.0 * 0.4341463414634;
-  for (const bool upward : {true, false}) {
-    SCOPED_TRACE(upward);
-    const double from = upward ? 44100.0 : 88200.0;
+  // Up and down at 44.1 and at 48 kHz, where the upsampler's 64 taps are
+  // whole blocks of eight.
+  for (const int run : {0, 1, 2, 3}) {
+    const double rate = run < 2 ? 44100.0 : 48000.0;
+    const bool upward = run % 2 == 0;
+    SCOPED_TRACE(::testing::Message() << rate << " " << upward);
+    const double fc = 0.48 * rate - 205.0 * 0.4341463414634;
+    const double from = upward ? rate : 2 * rate;
     const double to = upward ? 2 * from : from / 2;
     PolyphaseResampler single, left, right;
     for (PolyphaseResampler* r : {&single, &left, &right}) ASSERT_TRUE(r->Configure(from, to, fc, 205.0));
@@ -292,6 +296,37 @@ TEST(PolyphaseResamplerTest, BatchedOutputsAreThePlainSumsBitForBit) {
       at += n;
       size = size * 7 % 3001 + 1;
       stride = stride % 3 + 1;
+    }
+  }
+}
+
+// The batches of outputs end wherever a call or the history's end leaves
+// them: every alignment of the last whole batch against the end of the
+// history, at a rate where the taps are whole blocks of eight, gives the
+// plain sums (and reads nothing past the history).
+TEST(PolyphaseResamplerTest, EveryBatchAlignmentAtTheHistorysEndGivesThePlainSums) {
+  const double fc = 0.48 * 48000.0 - 205.0 * 0.4341463414634;
+  const std::vector<float> in = Sine(2200, 5000.0, 0.8, 48000.0, 1);
+  for (std::size_t lead = 1; lead <= 16; ++lead) {
+    SCOPED_TRACE(lead);
+    PolyphaseResampler left, right;
+    ASSERT_TRUE(left.Configure(48000.0, 96000.0, fc, 205.0));
+    ASSERT_TRUE(right.Configure(48000.0, 96000.0, fc, 205.0));
+    ASSERT_EQ(left.Taps() % 8, 0);
+    PlainResampler plain(left);
+    const std::vector<float> expected = plain.Run(in);
+    std::vector<float> outL(2 * in.size()), outR(2 * in.size());
+    const auto first = static_cast<std::int32_t>(lead);
+    const auto rest = static_cast<std::int32_t>(in.size() - lead);
+    std::int32_t written = PolyphaseResampler::RunPair(left, right, outL.data(), outR.data(), 1,
+                                                       in.data(), in.data(), 1, first);
+    written +=
+        PolyphaseResampler::RunPair(left, right, outL.data() + written, outR.data() + written, 1,
+                                    in.data() + lead, in.data() + lead, 1, rest);
+    ASSERT_EQ(static_cast<std::size_t>(written), expected.size());
+    for (std::size_t k = 0; k < expected.size(); ++k) {
+      ASSERT_EQ(outL[k], expected[k]) << k;
+      ASSERT_EQ(outR[k], expected[k]) << k;
     }
   }
 }
