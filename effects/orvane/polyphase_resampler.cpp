@@ -491,10 +491,61 @@ template <typename V>
   std::memcpy(p, &v, sizeof v);
 }
 
-// to[k] = from[k * stride] for n samples, two at a time where the stride
-// is 1 or 2 (one channel of an interleaved pair).
+#if VELMORA_FOUR_LANES
+typedef float FloatOctet __attribute__((vector_size(32)));
+typedef float FloatSixteen __attribute__((vector_size(64)));
+
+// Widen's first whole eights of samples, for a stride of 1 or 2; returns
+// how many it did (nothing past the last sample is read). The vectors move
+// by plain copies: clang will not pass them by value to Load and Put,
+// which are not compiled for these lanes.
+VELMORA_EIGHT_LANES_TARGET std::int32_t WidenEights(const float* from, std::ptrdiff_t stride,
+                                                    double* to, std::int32_t n) {
+  std::int32_t k = 0;
+  if (stride == 1) {
+    for (; k + 8 <= n; k += 8) {
+      FloatOctet v;
+      std::memcpy(&v, from + k, sizeof v);
+      const Octet wide = __builtin_convertvector(v, Octet);
+      std::memcpy(to + k, &wide, sizeof wide);
+    }
+  } else if (stride == 2) {
+    for (; k + 9 <= n; k += 8) {
+      FloatSixteen v;
+      std::memcpy(&v, from + 2 * k, sizeof v);
+      const FloatOctet even = __builtin_shufflevector(v, v, 0, 2, 4, 6, 8, 10, 12, 14);
+      const Octet wide = __builtin_convertvector(even, Octet);
+      std::memcpy(to + k, &wide, sizeof wide);
+    }
+  }
+  return k;
+}
+
+// The split's first whole sixteens of places from an even one: from[k] to
+// even[k / 2] or odd[k / 2] by its parity. Returns how many it did.
+VELMORA_EIGHT_LANES_TARGET std::int32_t SplitSixteens(const double* from, double* even, double* odd,
+                                                      std::int32_t n) {
+  std::int32_t k = 0;
+  for (; k + 16 <= n; k += 16) {
+    Octet a, b;
+    std::memcpy(&a, from + k, sizeof a);
+    std::memcpy(&b, from + k + 8, sizeof b);
+    const Octet evens = __builtin_shufflevector(a, b, 0, 2, 4, 6, 8, 10, 12, 14);
+    const Octet odds = __builtin_shufflevector(a, b, 1, 3, 5, 7, 9, 11, 13, 15);
+    std::memcpy(even + k / 2, &evens, sizeof evens);
+    std::memcpy(odd + k / 2, &odds, sizeof odds);
+  }
+  return k;
+}
+#endif
+
+// to[k] = from[k * stride] for n samples, several at a time where the
+// stride is 1 or 2 (one channel of an interleaved pair).
 void Widen(const float* from, std::ptrdiff_t stride, double* to, std::int32_t n) {
   std::int32_t k = 0;
+#if VELMORA_FOUR_LANES
+  if (maths::lanes::EightLanes()) k = WidenEights(from, stride, to, n);
+#endif
   if (stride == 1) {
     for (; k + 2 <= n; k += 2) {
       Put(to + k, __builtin_convertvector(Load<FloatPair>(from + k), DoublePair));
@@ -525,7 +576,10 @@ void PolyphaseResampler::Take(const float* x, std::ptrdiff_t stride, std::int32_
   if ((first & 1) != 0 && n > 0) Store(first, to[k++]);
   double* const even = split_.get() + (first + k) / 2;
   double* const odd = even + historySize_ / 2;
-  std::int32_t j = 0;
+#if VELMORA_FOUR_LANES
+  if (maths::lanes::EightLanes()) k += SplitSixteens(to + k, even, odd, n - k);
+#endif
+  std::int32_t j = (k - (first & 1)) / 2;
   for (; k + 4 <= n; k += 4, j += 2) {
     const DoublePair a = Load<DoublePair>(to + k);
     const DoublePair b = Load<DoublePair>(to + k + 2);
