@@ -35,6 +35,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 
 #include "maths/maths.h"
 
@@ -132,6 +133,17 @@ struct Lanes {
   };
 
   [[gnu::always_inline]] static constexpr Doubles Both(double v) {
+#if !defined(__clang__)
+    // One broadcast of a value known only when it runs: GCC 12, left to
+    // itself, sets the eight lanes one masked broadcast at a time.
+    if constexpr (N == 8) {
+      if (!std::is_constant_evaluated() && !__builtin_constant_p(v)) {
+        Doubles r;
+        asm("vbroadcastsd %1, %0" : "=v"(r) : "v"(v));
+        return r;
+      }
+    }
+#endif
     if constexpr (N == 2) {
       return Doubles{v, v};
     } else if constexpr (N == 4) {
@@ -222,6 +234,25 @@ struct Lanes {
       const Doubles b = __builtin_shufflevector(b0, b1, 0, 1, 2, 3, 4, 5, 6, 7);
       return {__builtin_shufflevector(a, b, 0, 8, 2, 10, 4, 12, 6, 14),
               __builtin_shufflevector(a, b, 1, 9, 3, 11, 5, 13, 7, 15)};
+    }
+  }
+
+  // The doubles *p[0] to *p[N - 1] as a vector: two to a pair, the pairs
+  // joined, where GCC 12 would set eight lanes one masked load at a time.
+  [[gnu::always_inline]] static Doubles Each(const double* const* p) {
+    using Pair = typename VectorsOf<2>::Doubles;
+    Pair v[N / 2];
+    #pragma GCC unroll 4
+    for (int k = 0; k < N / 2; ++k) v[k] = Pair{*p[2 * k], *p[2 * k + 1]};
+    if constexpr (N == 2) {
+      return v[0];
+    } else if constexpr (N == 4) {
+      return __builtin_shufflevector(v[0], v[1], 0, 1, 2, 3);
+    } else {
+      using Quad = typename VectorsOf<4>::Doubles;
+      const Quad a = __builtin_shufflevector(v[0], v[1], 0, 1, 2, 3);
+      const Quad b = __builtin_shufflevector(v[2], v[3], 0, 1, 2, 3);
+      return __builtin_shufflevector(a, b, 0, 1, 2, 3, 4, 5, 6, 7);
     }
   }
 
@@ -365,14 +396,15 @@ struct Lanes {
     std::int64_t bits[N];
     Spill(u, bits);
     const double* at[N];
-    Doubles minusLogLo;
+    const double* lows[N];
     #pragma GCC unroll 8
     for (int k = 0; k < N; ++k) {
       const LogEntry& entry =
           kLogTable[static_cast<std::uint64_t>(bits[k]) >> 44 & (kLogTableSize - 1)];
       at[k] = &entry.r;
-      minusLogLo[k] = entry.minusLog.lo;
+      lows[k] = &entry.minusLog.lo;
     }
+    const Doubles minusLogLo = Each(lows);
     // r and the high part of -log r side by side in each entry.
     static_assert(offsetof(LogEntry, minusLog) == sizeof(double));
     const Sum column = Columns(at);
@@ -506,12 +538,14 @@ struct Lanes {
   }
 
   // Powers of one base, its logarithm taken once: Raise gives
-  // maths::pow(base, y[k]) in each lane k.
+  // maths::pow(base, y[k]) in each lane k. Like the lanes' functions, it is
+  // built inline, in the caller's instruction set.
   class PowersOf {
    public:
-    explicit PowersOf(double base)
+    [[gnu::always_inline]] explicit PowersOf(double base)
         : base_(base),
-          common_(detail::Bits(base) - detail::kMinNormal < detail::kInfinity - detail::kMinNormal) {
+          common_(detail::Bits(base) - detail::kMinNormal <
+                  detail::kInfinity - detail::kMinNormal) {
       if (common_) {
         const detail::DoubleDouble l = detail::LogFast(base);
         log_ = {Both(l.hi), Both(l.lo)};
