@@ -211,6 +211,20 @@ struct Lanes {
 #endif
   }
 
+  // Eight lanes from two halves: one insertion, where GCC 12 would first
+  // copy the low half to clear the register's upper lanes.
+  template <typename Half>
+  [[gnu::always_inline]] static Doubles Joined(Half low, Half high) {
+    static_assert(N == 8 && sizeof(Half) * 2 == sizeof(Doubles));
+#if !defined(__clang__)
+    Doubles joined;
+    asm("vinsertf64x4 $1, %2, %g1, %0" : "=v"(joined) : "v"(low), "v"(high));
+    return joined;
+#else
+    return __builtin_shufflevector(low, high, 0, 1, 2, 3, 4, 5, 6, 7);
+#endif
+  }
+
   // The pairs of doubles at p[0] to p[N - 1], each one whole load, as a
   // vector of their first members and one of their second.
   [[gnu::always_inline]] static Sum Columns(const double* const* p) {
@@ -230,8 +244,8 @@ struct Lanes {
       const Quad a1 = __builtin_shufflevector(v[4], v[6], 0, 1, 2, 3);
       const Quad b0 = __builtin_shufflevector(v[1], v[3], 0, 1, 2, 3);
       const Quad b1 = __builtin_shufflevector(v[5], v[7], 0, 1, 2, 3);
-      const Doubles a = __builtin_shufflevector(a0, a1, 0, 1, 2, 3, 4, 5, 6, 7);
-      const Doubles b = __builtin_shufflevector(b0, b1, 0, 1, 2, 3, 4, 5, 6, 7);
+      const Doubles a = Joined(a0, a1);
+      const Doubles b = Joined(b0, b1);
       return {__builtin_shufflevector(a, b, 0, 8, 2, 10, 4, 12, 6, 14),
               __builtin_shufflevector(a, b, 1, 9, 3, 11, 5, 13, 7, 15)};
     }
@@ -252,7 +266,7 @@ struct Lanes {
       using Quad = typename VectorsOf<4>::Doubles;
       const Quad a = __builtin_shufflevector(v[0], v[1], 0, 1, 2, 3);
       const Quad b = __builtin_shufflevector(v[2], v[3], 0, 1, 2, 3);
-      return __builtin_shufflevector(a, b, 0, 1, 2, 3, 4, 5, 6, 7);
+      return Joined(a, b);
     }
   }
 
@@ -266,9 +280,64 @@ struct Lanes {
 #endif
     return m;
   }
+  // Which lanes passed a comparison of doubles (a NaN fails it): with eight
+  // lanes a bit each, as the processor's mask registers hold them, where
+  // GCC 12 would move each comparison's mask to a vector and back; else a
+  // vector whose passing lanes are all ones.
+#if !defined(__clang__)
+  static constexpr bool kPassedBits = N == 8;
+#else
+  static constexpr bool kPassedBits = false;
+#endif
+  using Passed = std::conditional_t<kPassedBits, unsigned, Integers>;
+  // The comparisons' predicates: ordered, but for kUnequal, which a NaN
+  // passes, as != does.
+  enum class Test {
+    kEqual = 0x00,
+    kUnequal = 0x04,
+    kBelow = 0x11,
+    kAtMost = 0x12,
+    kAtLeast = 0x1d,
+    kAbove = 0x1e
+  };
+  template <Test kTest>
+  [[gnu::always_inline]] static Passed Compare(Doubles a, Doubles b) {
+    if constexpr (kPassedBits) {
+      unsigned char bits;
+      asm("vcmppd %3, %2, %1, %0" : "=k"(bits) : "v"(a), "vm"(b), "i"(static_cast<int>(kTest)));
+      return bits;
+    } else if constexpr (kTest == Test::kEqual) {
+      return Mask(a == b);
+    } else if constexpr (kTest == Test::kUnequal) {
+      return Mask(a != b);
+    } else if constexpr (kTest == Test::kBelow) {
+      return Mask(a < b);
+    } else if constexpr (kTest == Test::kAtMost) {
+      return Mask(a <= b);
+    } else if constexpr (kTest == Test::kAtLeast) {
+      return Mask(a >= b);
+    } else {
+      return Mask(a > b);
+    }
+  }
+  [[gnu::always_inline]] static bool AllPassed(Passed p) {
+    if constexpr (kPassedBits) {
+      return p == (1u << N) - 1;
+    } else {
+      return All(p);
+    }
+  }
+  [[gnu::always_inline]] static bool LanePassed(Passed p, int k) {
+    if constexpr (kPassedBits) {
+      return (p >> k & 1) != 0;
+    } else {
+      return p[k] != 0;
+    }
+  }
+
   // Whether each lane is positive, normal and finite (a NaN is not).
-  [[gnu::always_inline]] static Integers Normal(Doubles x) {
-    return Mask(x >= C().smallestNormal) & Mask(x <= C().largest);
+  [[gnu::always_inline]] static Passed Normal(Doubles x) {
+    return Compare<Test::kAtLeast>(x, C().smallestNormal) & Compare<Test::kAtMost>(x, C().largest);
   }
 
   [[gnu::always_inline]] static Words AsWords(Doubles v) { return __builtin_bit_cast(Words, v); }
@@ -441,8 +510,9 @@ struct Lanes {
   }
 
   // detail::ExpFast, lane by lane, for |xh| < 708: the results, with `sure`
-  // all ones in each lane whose rounding the cheap pass settles.
-  [[gnu::always_inline]] static Doubles ExpFast(Doubles xh, Doubles xl, Doubles slack, Integers& sure) {
+  // passed in each lane whose rounding the cheap pass settles.
+  [[gnu::always_inline]] static Doubles ExpFast(Doubles xh, Doubles xl, Doubles slack,
+                                                Passed& sure) {
     using namespace detail;
     constexpr double kRound = 0x1.8p52;
     const Doubles shifted = MulAdd(xh, C().invLn2Over256, C().round);
@@ -475,7 +545,7 @@ struct Lanes {
     const Doubles above = v.hi + (lo + bound);
     const Doubles below = v.hi + (lo - bound);
     // e >= -1021, told from kd as doubles compare (SSE2 has no 64-bit one).
-    sure = Mask(above == below) & Mask(kd >= C().lowestScale);
+    sure = Compare<Test::kEqual>(above, below) & Compare<Test::kAtLeast>(kd, C().lowestScale);
     // Lanes that are not sure may hold any exponent; their scale is unused.
     const Words scale = __builtin_bit_cast(Words, e + 1023) << 52;
     return above * AsDoubles(scale);
@@ -483,9 +553,10 @@ struct Lanes {
 
   // Whether every lane of y is nonzero, below 2^63 in magnitude and not 2,
   // in comparisons of doubles (a NaN fails them).
-  [[gnu::always_inline]] static Integers CommonExponents(Doubles y) {
+  [[gnu::always_inline]] static Passed CommonExponents(Doubles y) {
     const Doubles ay = AsDoubles(AsWords(y) & detail::kAbsMask);
-    return Mask(ay > C().zero) & Mask(ay < C().exponentLimit) & Mask(y != C().two);
+    return Compare<Test::kAbove>(ay, C().zero) & Compare<Test::kBelow>(ay, C().exponentLimit) &
+           Compare<Test::kUnequal>(y, C().two);
   }
 
   // pow's common path from log x (in l) on: y times it, and exp of that.
@@ -493,14 +564,14 @@ struct Lanes {
     Sum t = TwoProduct(y, l.hi);
     t.lo = MulAdd(y, l.lo, t.lo);
     const Doubles magnitude = AsDoubles(AsWords(t.hi) & detail::kAbsMask);
-    const Integers inRange = Mask(magnitude < C().expLimit);
-    Integers sure;
+    const Passed inRange = Compare<Test::kBelow>(magnitude, C().expLimit);
+    Passed sure;
     Doubles result = ExpFast(t.hi, t.lo, magnitude * C().logError, sure);
     sure &= inRange;
-    if (All(sure)) return result;
+    if (AllPassed(sure)) return result;
     #pragma GCC unroll 8
     for (int k = 0; k < N; ++k) {
-      if (sure[k] == 0) result[k] = maths::pow(x[k], y[k]);
+      if (!LanePassed(sure, k)) result[k] = maths::pow(x[k], y[k]);
     }
     return result;
   }
@@ -508,8 +579,8 @@ struct Lanes {
   // maths::pow of each lane.
   [[gnu::always_inline]] static Doubles Pow(Doubles x, Doubles y) {
     // PowCommon in every lane, in comparisons of doubles (any NaN fails them).
-    const Integers common = Normal(x) & CommonExponents(y);
-    if (!All(common)) {
+    const Passed common = Normal(x) & CommonExponents(y);
+    if (!AllPassed(common)) {
       Doubles result;
       #pragma GCC unroll 8
       for (int k = 0; k < N; ++k) result[k] = maths::pow(x[k], y[k]);
@@ -521,18 +592,18 @@ struct Lanes {
   // maths::exp of each lane.
   [[gnu::always_inline]] static Doubles Exp(Doubles x) {
     const Doubles magnitude = AsDoubles(AsWords(x) & detail::kAbsMask);
-    if (!All(magnitude < C().expLimit)) {
+    if (!AllPassed(Compare<Test::kBelow>(magnitude, C().expLimit))) {
       Doubles result;
       #pragma GCC unroll 8
       for (int k = 0; k < N; ++k) result[k] = maths::exp(x[k]);
       return result;
     }
-    Integers sure;
+    Passed sure;
     Doubles result = ExpFast(x, C().zero, C().zero, sure);
-    if (All(sure)) return result;
+    if (AllPassed(sure)) return result;
     #pragma GCC unroll 8
     for (int k = 0; k < N; ++k) {
-      if (sure[k] == 0) result[k] = maths::exp(x[k]);
+      if (!LanePassed(sure, k)) result[k] = maths::exp(x[k]);
     }
     return result;
   }
@@ -553,7 +624,7 @@ struct Lanes {
     }
 
     [[gnu::always_inline]] Doubles Raise(Doubles y) const {
-      if (!common_ || !All(CommonExponents(y))) {
+      if (!common_ || !AllPassed(CommonExponents(y))) {
         Doubles result;
         #pragma GCC unroll 8
         for (int k = 0; k < N; ++k) result[k] = maths::pow(base_, y[k]);
@@ -581,7 +652,7 @@ struct Lanes {
     alignas(8 * N) double logHi[kStretch];
     alignas(8 * N) double logLo[kStretch];
     unsigned char kind[kStretch / N];
-    const bool commonExponent = All(CommonExponents(Both(y)));
+    const bool commonExponent = AllPassed(CommonExponents(Both(y)));
     std::int32_t i = 0;
     while (i + N <= n) {
       const std::int32_t stretch = (n - i) / N * N < kStretch ? (n - i) / N * N : kStretch;
@@ -594,7 +665,7 @@ struct Lanes {
           continue;
         }
         const Doubles b = above ? v : Both(1.0);
-        if (!commonExponent || !All(Normal(b))) {
+        if (!commonExponent || !AllPassed(Normal(b))) {
           k = kAlone;
           continue;
         }

@@ -37,7 +37,7 @@ template <typename L, bool kLogs>
   const D rise = L::Both(1.0) - L::Exp(L::Both(-1.5) * (e - L::Both(kneeStart)));
   L::Store(exponents, L::Both(1.0) + (L::Both(ratio) - L::Both(1.0)) * rise);
   if constexpr (kLogs) {
-    logged = L::All(L::Normal(e));
+    logged = L::AllPassed(L::Normal(e));
     if (logged) {
       const typename L::Sum l = L::LogFast(e);
       L::Store(logHi, l.hi);
@@ -108,11 +108,11 @@ template <typename L, bool kLogsBeside, typename Follow>
     const D slope = L::Load(exponents + i);
     const D y = L::Both(1.0) / slope - L::Both(1.0);
     if constexpr (kLogsBeside) {
-      common[i / kN] = common[i / kN] && L::All(L::CommonExponents(y));
+      common[i / kN] = common[i / kN] && L::AllPassed(L::CommonExponents(y));
     } else {
       const D v = L::Load(envelopes + i);
       const D e = v > L::Both(kneeStart) ? v : L::Both(1.0);
-      const bool usual = L::All(L::Normal(e) & L::CommonExponents(y));
+      const bool usual = L::AllPassed(L::Normal(e) & L::CommonExponents(y));
       common[i / kN] = usual;
       if (usual) {
         const typename L::Sum l = L::LogFast(e);
