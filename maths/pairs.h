@@ -211,17 +211,26 @@ struct Lanes {
 #endif
   }
 
-  // Eight lanes from two halves: one insertion, where GCC 12 would first
-  // copy the low half to clear the register's upper lanes.
-  template <typename Half>
-  [[gnu::always_inline]] static Doubles Joined(Half low, Half high) {
-    static_assert(N == 8 && sizeof(Half) * 2 == sizeof(Doubles));
+  // Eight lanes from two halves, or four from two pairs: one insertion,
+  // where GCC 12 would first copy the low half to clear the register's
+  // upper lanes.
+  template <typename Whole = Doubles, typename Half>
+  [[gnu::always_inline]] static Whole Joined(Half low, Half high) {
+    static_assert(N == 8 && sizeof(Half) * 2 == sizeof(Whole));
 #if !defined(__clang__)
-    Doubles joined;
-    asm("vinsertf64x4 $1, %2, %g1, %0" : "=v"(joined) : "v"(low), "v"(high));
+    Whole joined;
+    if constexpr (sizeof(Whole) == 64) {
+      asm("vinsertf64x4 $1, %2, %g1, %0" : "=v"(joined) : "v"(low), "v"(high));
+    } else {
+      asm("vinsertf128 $1, %2, %t1, %0" : "=v"(joined) : "v"(low), "v"(high));
+    }
     return joined;
 #else
-    return __builtin_shufflevector(low, high, 0, 1, 2, 3, 4, 5, 6, 7);
+    if constexpr (sizeof(Whole) == 64) {
+      return __builtin_shufflevector(low, high, 0, 1, 2, 3, 4, 5, 6, 7);
+    } else {
+      return __builtin_shufflevector(low, high, 0, 1, 2, 3);
+    }
 #endif
   }
 
@@ -264,9 +273,7 @@ struct Lanes {
       return __builtin_shufflevector(v[0], v[1], 0, 1, 2, 3);
     } else {
       using Quad = typename VectorsOf<4>::Doubles;
-      const Quad a = __builtin_shufflevector(v[0], v[1], 0, 1, 2, 3);
-      const Quad b = __builtin_shufflevector(v[2], v[3], 0, 1, 2, 3);
-      return Joined(a, b);
+      return Joined(Joined<Quad>(v[0], v[1]), Joined<Quad>(v[2], v[3]));
     }
   }
 
