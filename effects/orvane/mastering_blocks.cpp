@@ -101,7 +101,7 @@ struct Shaper {
 };
 
 // The frames a block works through at a time, envelopes first, then gains.
-constexpr std::int32_t kSpanFrames = 256;
+constexpr std::int32_t kSpanFrames = 1024;
 
 // The soft knee's settings for a block.
 struct Knee {

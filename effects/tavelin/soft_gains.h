@@ -13,7 +13,7 @@
 namespace velmora::tavelin {
 
 // The frames a block works through at a time, stage by stage.
-constexpr std::int32_t kSpanFrames = 256;
+constexpr std::int32_t kSpanFrames = 1024;
 
 // The soft knee's gain of an envelope above where the gain sets in.
 inline double SoftGain(double e, double kneeStart, double ratio) {
