@@ -290,7 +290,10 @@ template <typename T, int C, int Q>
   std::ptrdiff_t m = 0;
   if constexpr (kW == 8) {
     // Eight pairs of taps at a time, the windows of each parity slid from
-    // whole loads (Slid).
+    // whole loads (Slid). Each window here feeds one multiply-add, where the
+    // up kernel's feeds two; slid at all seven steps, the shifts would hold
+    // back the multiply-adds, which share a pipe with them. Three steps load
+    // their windows whole instead: the loads across cache lines cost less.
     for (; i + 16 <= taps; i += 16, m += 8) {
       Octet a[C][Q + 1];
       Octet b[C][Q + 1];
@@ -309,8 +312,13 @@ template <typename T, int C, int Q>
         for (int c = 0; c < C; ++c) {
 #pragma GCC unroll 8
           for (int q = 0; q < Q; ++q) {
-            acc[c][q] = T::MulAdd(Slid<S>(a[c][q], a[c][q + 1]), t0, acc[c][q]);
-            acc[c][q] = T::MulAdd(Slid<S>(b[c][q], b[c][q + 1]), t1, acc[c][q]);
+            if constexpr (S == 2 || S == 4 || S == 6) {  // loaded whole
+              acc[c][q] = T::MulAdd(T::Load(split[c] + evenTaps + kW * q + m + S), t0, acc[c][q]);
+              acc[c][q] = T::MulAdd(T::Load(split[c] + oddTaps + kW * q + m + S), t1, acc[c][q]);
+            } else {
+              acc[c][q] = T::MulAdd(Slid<S>(a[c][q], a[c][q + 1]), t0, acc[c][q]);
+              acc[c][q] = T::MulAdd(Slid<S>(b[c][q], b[c][q + 1]), t1, acc[c][q]);
+            }
           }
         }
       });
