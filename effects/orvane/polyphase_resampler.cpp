@@ -239,7 +239,14 @@ template <typename T, int C, int Q>
         for (int c = 0; c < C; ++c) {
 #pragma GCC unroll 8
           for (int q = 0; q < Q; ++q) {
-            const Octet w = Slid<S>(x[c][q], x[c][q + 1]);
+            // One step in eight loads its window whole, which leaves the
+            // shuffle pipe some room beside the multiply-adds.
+            Octet w;
+            if constexpr (S == 4) {
+              w = T::Load(history[c] + start + kW * q + i + S);
+            } else {
+              w = Slid<S>(x[c][q], x[c][q + 1]);
+            }
             acc[c][q][0] = T::MulAdd(w, t0, acc[c][q][0]);
             acc[c][q][1] = T::MulAdd(w, t1, acc[c][q][1]);
           }
