@@ -576,6 +576,24 @@ void Widen(const float* from, std::ptrdiff_t stride, double* to, std::int32_t n)
   for (; k < n; ++k) to[k] = from[k * stride];
 }
 
+// to[2k] = first[k] and to[2k + 1] = second[k] as floats, for k < n (n
+// even): the two phases of the inputs at twice the rate, or the two
+// channels of an interleaved pair.
+void PutInterleaved(float* to, const double* first, const double* second, int n) {
+  for (int k = 0; k < n; k += 2) {
+    const FloatPair a = __builtin_convertvector(Load<DoublePair>(first + k), FloatPair);
+    const FloatPair b = __builtin_convertvector(Load<DoublePair>(second + k), FloatPair);
+    Put(to + 2 * k, __builtin_shufflevector(a, b, 0, 2, 1, 3));
+  }
+}
+
+// to[k] = from[k] as floats, for k < n (n even).
+void PutPlain(float* to, const double* from, int n) {
+  for (int k = 0; k < n; k += 2) {
+    Put(to + k, __builtin_convertvector(Load<DoublePair>(from + k), FloatPair));
+  }
+}
+
 }  // namespace
 
 void PolyphaseResampler::Take(const float* x, std::ptrdiff_t stride, std::int32_t n) {
@@ -672,6 +690,10 @@ std::int32_t PolyphaseResampler::RunLanes(PolyphaseResampler* const* lanes, int 
     const auto putUp = [&]<int G, int W>(const double (&result)[kMaxLanes][G][2][W]) {
       for (int c = 0; c < laneCount; ++c) {
         for (int g = 0; g < G; ++g) {
+          if (outStride == 1) {
+            PutInterleaved(out[c] + o + 2 * W * g, result[c][g][0], result[c][g][1], W);
+            continue;
+          }
           for (int lane = 0; lane < W; ++lane) {
             const std::int64_t input = o + 2 * (W * g + lane);
             put(c, input, result[c][g][0][lane]);
@@ -681,9 +703,20 @@ std::int32_t PolyphaseResampler::RunLanes(PolyphaseResampler* const* lanes, int 
       }
       o += 2 * W * G;
     };
-    const auto putDown = [&]<int G, int W>(const double (&result)[kMaxLanes][G][W]) {
+    const auto putDown = [&]<int G, int W>(const double(&result)[kMaxLanes][G][W]) {
+      if (laneCount == 2 && outStride == 2 && out[1] == out[0] + 1) {
+        for (int g = 0; g < G; ++g) {
+          PutInterleaved(out[0] + 2 * (o + W * g), result[0][g], result[1][g], W);
+        }
+        o += W * G;
+        return;
+      }
       for (int c = 0; c < laneCount; ++c) {
         for (int g = 0; g < G; ++g) {
+          if (outStride == 1) {
+            PutPlain(out[c] + o + W * g, result[c][g], W);
+            continue;
+          }
           for (int lane = 0; lane < W; ++lane) put(c, o + W * g + lane, result[c][g][lane]);
         }
       }
