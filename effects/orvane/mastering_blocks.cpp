@@ -853,19 +853,22 @@ std::int32_t MasteringEngine::ChunkLocked(float* left, float* right, std::int32_
   float* wr = work_.right.get();
   std::int32_t up = 0;
   std::int32_t produced = 0;
+  std::int32_t ready = 0;
   if (stereo) {
     up = PolyphaseResampler::RunPair(*resamplers_[kUpLeft], *resamplers_[kUpRight], wl, wr, 1,
                                      left, right, stride, frames);
-    StagesSoft<true>(wl, wr, up);
+    ready = ditherOn_ ? StagesSoft<true, true>(wl, wr, up) : StagesSoft<true, false>(wl, wr, up);
     produced = PolyphaseResampler::RunPair(*resamplers_[kDownLeft], *resamplers_[kDownRight],
                                            left, right, stride, wl, wr, 1, up);
   } else {
     up = resamplers_[kUpLeft]->Run(wl, 1, left, stride, frames);
-    StagesSoft<false>(wl, wr, up);
+    ready = ditherOn_ ? StagesSoft<false, true>(wl, wr, up) : StagesSoft<false, false>(wl, wr, up);
     produced = resamplers_[kDownLeft]->Run(left, stride, wl, 1, up);
   }
   if (produced > frames) produced = frames;
-  ClipDitherMeter(left, right, produced, frames, stride, stereo);
+  // The down resamplers give a frame for every two steps at twice the rate,
+  // so the noise drawn beside the pre-stage is that of the frames they gave.
+  ClipDitherMeter(left, right, produced, frames, std::min(ready, produced), stride, stereo);
   return produced;
 }
 
@@ -883,6 +886,24 @@ struct DitherFollower {
   [[gnu::always_inline]] double operator()(std::int32_t i) {
     e = Followed(e, levels[i], rise, keep);
     values[i] = shaper.Filtered(noise.Next());
+    return e[0];
+  }
+};
+
+// The same at twice the stream's rate: a frame's noise every second step,
+// into values[i / 2].
+struct HalfRateDitherFollower {
+  Envelope e;
+  const double* levels;
+  double rise;
+  double keep;
+  float* values;
+  NspRandUniStream noise;
+  Shaper shaper;
+
+  [[gnu::always_inline]] double operator()(std::int32_t i) {
+    e = Followed(e, levels[i], rise, keep);
+    if ((i & 1) != 0) values[i >> 1] = shaper.Filtered(noise.Next());
     return e[0];
   }
 };
@@ -952,8 +973,8 @@ void MasteringEngine::HardBlock(float* left, float* right, std::int32_t n,
   }
 }
 
-template <bool kStereo>
-void MasteringEngine::StagesSoft(float* left, float* right, std::int32_t n) {
+template <bool kStereo, bool kDither>
+std::int32_t MasteringEngine::StagesSoft(float* left, float* right, std::int32_t n) {
   const SoftStage s{gainLeft_, gainRight_, makeup_};
   const double r = ratio_;
   const double exponent = 1.0 / r - 1.0;
@@ -968,6 +989,8 @@ void MasteringEngine::StagesSoft(float* left, float* right, std::int32_t n) {
   Envelope e1 = EnvelopeOf(envelope1_);
   Envelope e2 = EnvelopeOf(envelope2_);
   float* trace = work_.trace.get();
+  NspRandUniStream noise(dither_.noise);
+  Shaper shaper(dither_);
   // Each stage's envelope follows what comes into that stage alone, so a
   // span runs stage by stage: the pre-stage's levels, its envelopes frame
   // by frame, their gains several at a time, the limiter's levels, its
@@ -984,9 +1007,20 @@ void MasteringEngine::StagesSoft(float* left, float* right, std::int32_t n) {
 
     // Pre-stage: the input levels, the soft knee and the make-up gain.
     SoftLevels<kStereo>(io, s, envelopes);
-    PeakFollower pre{e1, envelopes, rise1, keep};
-    FollowKneeRises(envelopes, rises, span, knee, pre);
-    e1 = pre.e;
+    if (kDither) {
+      // The noise's integer work and filter wait on nothing the envelope
+      // does: beside it they come nearly free.
+      HalfRateDitherFollower pre{e1,    envelopes, rise1, keep, work_.noise.get() + begin / 2,
+                                 noise, shaper};
+      FollowKneeRises(envelopes, rises, span, knee, pre);
+      e1 = pre.e;
+      noise = pre.noise;
+      shaper = pre.shaper;
+    } else {
+      PeakFollower pre{e1, envelopes, rise1, keep};
+      FollowKneeRises(envelopes, rises, span, knee, pre);
+      e1 = pre.e;
+    }
     KneeGains(envelopes, rises, gains, span, knee, kneePowers_);
     for (std::int32_t i = span; i < maths::frames::Padded(span); ++i) gains[i] = 1.0;
 
@@ -999,23 +1033,34 @@ void MasteringEngine::StagesSoft(float* left, float* right, std::int32_t n) {
   }
   envelope1_ = e1[0];
   envelope2_ = e2[0];
+  if (!kDither) return 0;
+  noise.Save(dither_.noise);
+  shaper.SaveTo(dither_);
+  // Every span but the last has an even number of steps.
+  return n / 2;
 }
 
-void MasteringEngine::ClipDitherMeter(float* left, float* right, std::int32_t n,
-                                      std::int32_t drawn, std::ptrdiff_t stride, bool stereo) {
+void MasteringEngine::ClipDitherMeter(float* left, float* right, std::int32_t n, std::int32_t drawn,
+                                      std::int32_t ready, std::ptrdiff_t stride, bool stereo) {
   const float* trace = work_.trace.get();
-  NspRandUniStream noise(dither_.noise);
-  Shaper shaper(dither_);
+  float* const noiseValues = work_.noise.get();
+  if (ditherOn_) {
+    // The frames whose noise the stages did not draw, and the noise run on
+    // by every frame that came in, used or not.
+    NspRandUniStream noise(dither_.noise);
+    Shaper shaper(dither_);
+    for (std::int32_t i = ready; i < n; ++i) noiseValues[i] = shaper.Filtered(noise.Next());
+    for (std::int32_t i = std::max(ready, n); i < drawn; ++i) noise.Next();
+    noise.Save(dither_.noise);
+    shaper.SaveTo(dither_);
+    for (std::int32_t i = n; i < maths::frames::Padded(n); ++i) noiseValues[i] = 0.0f;
+  }
   BlockMeters meters;
-  alignas(32) float values[kSpanFrames] = {};
   for (std::int32_t begin = 0; begin < n; begin += kSpanFrames) {
     const std::int32_t span = std::min(n - begin, kSpanFrames);
     const Channels io{left + begin * stride, right + begin * stride, stride, span};
     const float* const spanTrace = trace + 4 * static_cast<std::ptrdiff_t>(begin);
-    if (ditherOn_) {
-      for (std::int32_t i = 0; i < span; ++i) values[i] = shaper.Filtered(noise.Next());
-      for (std::int32_t i = span; i < maths::frames::Padded(span); ++i) values[i] = 0.0f;
-    }
+    const float* const values = noiseValues + begin;
     if (stereo) {
       ditherOn_ ? Ceiling<true, true>(io, ceiling_, negativeCeiling_, spanTrace, values, meters)
                 : Ceiling<true, false>(io, ceiling_, negativeCeiling_, spanTrace, values, meters);
@@ -1023,12 +1068,6 @@ void MasteringEngine::ClipDitherMeter(float* left, float* right, std::int32_t n,
       ditherOn_ ? Ceiling<false, true>(io, ceiling_, negativeCeiling_, spanTrace, values, meters)
                 : Ceiling<false, false>(io, ceiling_, negativeCeiling_, spanTrace, values, meters);
     }
-  }
-  if (ditherOn_) {
-    // The noise runs on by every frame that came in, used or not.
-    for (std::int32_t i = n; i < drawn; ++i) noise.Next();
-    noise.Save(dither_.noise);
-    shaper.SaveTo(dither_);
   }
 
   meters_.Update(kMeterOutputLeft, meters.outLeft);

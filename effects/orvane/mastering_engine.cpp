@@ -43,6 +43,7 @@ MasteringEngine::Workspace MasteringEngine::Workspace::Make() {
   w.left.reset(new (std::nothrow) float[3 * n]());
   w.right.reset(new (std::nothrow) float[3 * n]());
   w.trace.reset(new (std::nothrow) float[4 * n]());
+  w.noise.reset(new (std::nothrow) float[n + 8]());
   return w;
 }
 

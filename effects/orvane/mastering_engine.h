@@ -97,7 +97,10 @@ class MasteringEngine final : public EngineParameters {
     std::unique_ptr<float[]> left;
     std::unique_ptr<float[]> right;
     std::unique_ptr<float[]> trace;
-    bool Complete() const { return left && right && trace; }
+    // The dither's shaped noise for a chunk's frames, and room for a last
+    // group of lanes.
+    std::unique_ptr<float[]> noise;
+    bool Complete() const { return left && right && trace && noise; }
     static Workspace Make();
   };
   using Resamplers = std::array<std::unique_ptr<PolyphaseResampler>, 4>;
@@ -118,14 +121,17 @@ class MasteringEngine final : public EngineParameters {
   // output meters.
   template <bool kStereo, bool kDither>
   void HardBlock(float* left, float* right, std::int32_t n, std::ptrdiff_t stride);
-  // SOFT mode's two stages over the block at twice the rate.
-  template <bool kStereo>
-  void StagesSoft(float* left, float* right, std::int32_t n);
+  // SOFT mode's two stages over the block at twice the rate. With kDither
+  // the pre-stage's envelope loop also draws the dither's noise, a frame at
+  // the stream's rate every second step, into work_.noise; returns how many
+  // frames' noise it drew.
+  template <bool kStereo, bool kDither>
+  std::int32_t StagesSoft(float* left, float* right, std::int32_t n);
   // SOFT mode after the down resamplers: clip, dither, output meters, for
   // n frames out of the drawn that came in (the dither's noise runs on by
-  // all of those).
+  // all of those). The first `ready` frames' noise is in work_.noise.
   void ClipDitherMeter(float* left, float* right, std::int32_t n, std::int32_t drawn,
-                       std::ptrdiff_t stride, bool stereo);
+                       std::int32_t ready, std::ptrdiff_t stride, bool stereo);
 
   EngineFormat format_{};
 
