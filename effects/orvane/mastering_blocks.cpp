@@ -872,8 +872,10 @@ std::int32_t MasteringEngine::ChunkLocked(float* left, float* right, std::int32_
   return produced;
 }
 
-// A peak follower that draws and shapes each frame's dither noise beside
-// the envelope, into values[i].
+// A peak follower that draws and shapes the dither noise of a frame at
+// the stream's rate beside every kSteps-th envelope step (kSteps 2 at twice
+// the rate), into values[i / kSteps].
+template <int kSteps>
 struct DitherFollower {
   Envelope e;
   const double* levels;
@@ -885,25 +887,7 @@ struct DitherFollower {
 
   [[gnu::always_inline]] double operator()(std::int32_t i) {
     e = Followed(e, levels[i], rise, keep);
-    values[i] = shaper.Filtered(noise.Next());
-    return e[0];
-  }
-};
-
-// The same at twice the stream's rate: a frame's noise every second step,
-// into values[i / 2].
-struct HalfRateDitherFollower {
-  Envelope e;
-  const double* levels;
-  double rise;
-  double keep;
-  float* values;
-  NspRandUniStream noise;
-  Shaper shaper;
-
-  [[gnu::always_inline]] double operator()(std::int32_t i) {
-    e = Followed(e, levels[i], rise, keep);
-    if ((i & 1) != 0) values[i >> 1] = shaper.Filtered(noise.Next());
+    if (i % kSteps == kSteps - 1) values[i / kSteps] = shaper.Filtered(noise.Next());
     return e[0];
   }
 };
@@ -939,7 +923,7 @@ void MasteringEngine::HardBlock(float* left, float* right, std::int32_t n,
     const Channels io{spanLeft, spanRight, stride, span};
     Detect<kStereo>(io, out, envelopes, meters);
     if (kDither) {
-      DitherFollower follow{e, envelopes, rise, keep, values, noise, shaper};
+      DitherFollower<1> follow{e, envelopes, rise, keep, values, noise, shaper};
       maths::FollowAndRaise(powers_, envelopes, gains, span, threshold, exponent, constant,
                             follow);
       e = follow.e;
@@ -1010,8 +994,8 @@ std::int32_t MasteringEngine::StagesSoft(float* left, float* right, std::int32_t
     if (kDither) {
       // The noise's integer work and filter wait on nothing the envelope
       // does: beside it they come nearly free.
-      HalfRateDitherFollower pre{e1,    envelopes, rise1, keep, work_.noise.get() + begin / 2,
-                                 noise, shaper};
+      DitherFollower<2> pre{e1,    envelopes, rise1, keep, work_.noise.get() + begin / 2,
+                            noise, shaper};
       FollowKneeRises(envelopes, rises, span, knee, pre);
       e1 = pre.e;
       noise = pre.noise;
