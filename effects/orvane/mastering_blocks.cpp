@@ -232,14 +232,54 @@ template <typename L, bool kTable>
   }
 }
 
+// FollowKneeRisesIn for a follower that also carries the limiter's
+// envelope (LimiterBeside), with the limiter's gains from `table` beside
+// the rises: pow(levels[i], y) * factor above the threshold, else 1, into
+// limits, y and the threshold being those the table was prepared for.
+template <typename L, typename Follow>
+[[gnu::always_inline]] inline void FollowKneeRisesRaisingIn(double* envelopes, double* rises,
+                                                            std::int32_t n, const Knee& k,
+                                                            Follow& follow,
+                                                            const maths::PowerTable& table,
+                                                            const double* levels, double* limits,
+                                                            double threshold, double factor) {
+  const typename L::PowersOf ofTen(10.0);
+  const maths::lanes::TableGains<L> gains(table, threshold, factor);
+  struct Both {
+    KneeRisesBeside<L> rises;
+    maths::lanes::RaisedBeside<L> raised;
+    [[gnu::always_inline]] void Set(std::int32_t at) const {
+      rises.Set(at);
+      raised.Set(at);
+    }
+    [[gnu::always_inline]] void Frame(std::int32_t i) const {
+      rises.Frame(i);
+      raised.Frame(i);
+    }
+  };
+  maths::lanes::FollowBeside<L::kCount>(
+      envelopes, n, follow, Both{{envelopes, rises, k, ofTen}, {gains, levels, limits, threshold}});
+}
+
 #if VELMORA_FOUR_LANES
-// The two as stages for maths::frames::InFourLanes and InEightLanes, in the
+// These as stages for maths::frames::InFourLanes and InEightLanes, in the
 // lanes of maths/pairs.h of the width they are compiled for.
 struct KneeRisesStage {
   template <typename F, typename Follow>
   [[gnu::always_inline]] static void Run(double* envelopes, double* rises, std::int32_t n,
                                          const Knee& k, Follow& follow) {
     FollowKneeRisesIn<typename F::Lanes>(envelopes, rises, n, k, follow);
+  }
+};
+
+struct KneeRisesRaisingStage {
+  template <typename F, typename Follow>
+  [[gnu::always_inline]] static void Run(double* envelopes, double* rises, std::int32_t n,
+                                         const Knee& k, Follow& follow,
+                                         const maths::PowerTable& table, const double* levels,
+                                         double* limits, double threshold, double factor) {
+    FollowKneeRisesRaisingIn<typename F::Lanes>(envelopes, rises, n, k, follow, table, levels,
+                                                limits, threshold, factor);
   }
 };
 
@@ -275,6 +315,21 @@ void FollowKneeRises(double* envelopes, double* rises, std::int32_t n, const Kne
   if (InWidestLanes<KneeRisesStage>(envelopes, rises, n, k, follow)) return;
 #endif
   FollowKneeRisesIn<maths::lanes::Pairs>(envelopes, rises, n, k, follow);
+}
+
+// FollowKneeRisesRaisingIn, in as many lanes.
+template <typename Follow>
+void FollowKneeRisesRaising(double* envelopes, double* rises, std::int32_t n, const Knee& k,
+                            Follow& follow, const maths::PowerTable& table, const double* levels,
+                            double* limits, double threshold, double factor) {
+#if VELMORA_FOUR_LANES
+  if (InWidestLanes<KneeRisesRaisingStage>(envelopes, rises, n, k, follow, table, levels, limits,
+                                           threshold, factor)) {
+    return;
+  }
+#endif
+  FollowKneeRisesRaisingIn<maths::lanes::Pairs>(envelopes, rises, n, k, follow, table, levels,
+                                                limits, threshold, factor);
 }
 
 // The knee's gains from the envelopes and the rises FollowKneeRises gave;
@@ -892,6 +947,21 @@ struct DitherFollower {
   }
 };
 
+// A follower with the limiter's envelope beside it, a span behind: each
+// step also follows the limiter's level i, which it replaces in `levels`
+// with the envelope.
+template <typename Pre>
+struct LimiterBeside {
+  Pre pre;
+  PeakFollower limiter;
+  double* levels;
+
+  [[gnu::always_inline]] double operator()(std::int32_t i) {
+    levels[i] = limiter(i);
+    return pre(i);
+  }
+};
+
 template <bool kStereo, bool kDither>
 void MasteringEngine::HardBlock(float* left, float* right, std::int32_t n,
                                 std::ptrdiff_t stride) {
@@ -975,43 +1045,91 @@ std::int32_t MasteringEngine::StagesSoft(float* left, float* right, std::int32_t
   float* trace = work_.trace.get();
   NspRandUniStream noise(dither_.noise);
   Shaper shaper(dither_);
-  // Each stage's envelope follows what comes into that stage alone, so a
-  // span runs stage by stage: the pre-stage's levels, its envelopes frame
-  // by frame, their gains several at a time, the limiter's levels, its
-  // envelopes and their gains, and the output.
+  // Each stage's envelope follows what comes into that stage alone: a
+  // span's pre-stage levels, its envelopes frame by frame, their gains
+  // several at a time, then the limiter's levels, its envelopes and their
+  // gains, and the output. The two envelopes are each a chain of frames
+  // that waits on itself, so they go in one loop, a span apart: the
+  // limiter's of one span beside the pre-stage's of the next.
   alignas(32) double envelopes[kSpanFrames];
-  alignas(32) double gains[kSpanFrames];
-  alignas(32) double limits[kSpanFrames];
   alignas(32) double rises[kSpanFrames];
+  alignas(32) double gains[kSpanFrames];
+  alignas(32) double levels[kSpanFrames];
+  alignas(32) double limits[kSpanFrames];
   alignas(32) float stage[2][kSpanFrames];
 
-  for (std::int32_t begin = 0; begin < n; begin += kSpanFrames) {
-    const std::int32_t span = std::min(n - begin, kSpanFrames);
-    const Channels io{left + begin, right + begin, 1, span};
-
-    // Pre-stage: the input levels, the soft knee and the make-up gain.
-    SoftLevels<kStereo>(io, s, envelopes);
-    if (kDither) {
+  // The pre-stage's envelopes of a span and their rises, with whatever
+  // else `also` follows beside them.
+  const auto followPre = [&](std::int32_t begin, auto&& also) {
+    if constexpr (kDither) {
       // The noise's integer work and filter wait on nothing the envelope
       // does: beside it they come nearly free.
       DitherFollower<2> pre{e1,    envelopes, rise1, keep, work_.noise.get() + begin / 2,
                             noise, shaper};
-      FollowKneeRises(envelopes, rises, span, knee, pre);
-      e1 = pre.e;
+      also(pre);
       noise = pre.noise;
       shaper = pre.shaper;
+      e1 = pre.e;
     } else {
       PeakFollower pre{e1, envelopes, rise1, keep};
-      FollowKneeRises(envelopes, rises, span, knee, pre);
+      also(pre);
       e1 = pre.e;
     }
-    KneeGains(envelopes, rises, gains, span, knee, kneePowers_);
-    for (std::int32_t i = span; i < maths::frames::Padded(span); ++i) gains[i] = 1.0;
+  };
+  // The rest of a span's pre-stage once its envelopes are followed, and
+  // the limiter's levels.
+  const auto finishPre = [&](const Channels& io) {
+    KneeGains(envelopes, rises, gains, io.frames, knee, kneePowers_);
+    for (std::int32_t i = io.frames; i < maths::frames::Padded(io.frames); ++i) gains[i] = 1.0;
+    LimiterInput<kStereo>(io, s, gains, stage, levels);
+  };
+  const auto spanAt = [&](std::int32_t begin) {
+    return Channels{left + begin, right + begin, 1, std::min(n - begin, kSpanFrames)};
+  };
 
-    // Limiter at unit input gain.
-    LimiterInput<kStereo>(io, s, gains, stage, envelopes);
-    PeakFollower follow{e2, envelopes, rise2, keep};
-    maths::FollowAndRaise(powers_, envelopes, limits, span, threshold, exponent, constant, follow);
+  for (std::int32_t begin = 0; begin < n; begin += kSpanFrames) {
+    const Channels io = spanAt(begin);
+    SoftLevels<kStereo>(io, s, envelopes);
+    if (begin == 0) {
+      followPre(begin, [&](auto& pre) { FollowKneeRises(envelopes, rises, io.frames, knee, pre); });
+      finishPre(io);
+      continue;
+    }
+    // The limiter over the span before, whole, and this span's pre-stage,
+    // which may be shorter.
+    const Channels last = spanAt(begin - kSpanFrames);
+    // The limiter's gains go beside the envelopes too, where its table
+    // serves; the frames past this span's end then take theirs after.
+    const bool byTable = powers_.Prepare(exponent, threshold);
+    followPre(begin, [&](auto& pre) {
+      LimiterBeside<std::remove_reference_t<decltype(pre)>> both{
+          pre, PeakFollower{e2, levels, rise2, keep}, levels};
+      if (byTable) {
+        FollowKneeRisesRaising(envelopes, rises, io.frames, knee, both, powers_, levels, limits,
+                               threshold, constant);
+      } else {
+        FollowKneeRises(envelopes, rises, io.frames, knee, both);
+      }
+      pre = both.pre;
+      e2 = both.limiter.e;
+    });
+    for (std::int32_t i = io.frames; i < last.frames; ++i) {
+      e2 = Followed(e2, levels[i], rise2, keep);
+      levels[i] = e2[0];
+    }
+    const std::int32_t raised = byTable ? io.frames : 0;
+    maths::RaiseAbove(powers_, levels + raised, limits + raised, last.frames - raised, threshold,
+                      exponent, constant);
+    SoftOutput<kStereo>(last, s, gains, limits, stage, trace + 2 * (begin - kSpanFrames));
+    finishPre(io);
+  }
+  if (n > 0) {
+    // The last span's limiter alone.
+    const std::int32_t begin = (n - 1) / kSpanFrames * kSpanFrames;
+    const Channels io = spanAt(begin);
+    PeakFollower follow{e2, levels, rise2, keep};
+    maths::FollowAndRaise(powers_, levels, limits, io.frames, threshold, exponent, constant,
+                          follow);
     e2 = follow.e;
     SoftOutput<kStereo>(io, s, gains, limits, stage, trace + 2 * begin);
   }
