@@ -1087,6 +1087,7 @@ std::int32_t MasteringEngine::StagesSoft(float* left, float* right, std::int32_t
     return Channels{left + begin, right + begin, 1, std::min(n - begin, kSpanFrames)};
   };
 
+  const bool byTable = powers_.Prepare(exponent, threshold);
   for (std::int32_t begin = 0; begin < n; begin += kSpanFrames) {
     const Channels io = spanAt(begin);
     SoftLevels<kStereo>(io, s, envelopes);
@@ -1100,7 +1101,6 @@ std::int32_t MasteringEngine::StagesSoft(float* left, float* right, std::int32_t
     const Channels last = spanAt(begin - kSpanFrames);
     // The limiter's gains go beside the envelopes too, where its table
     // serves; the frames past this span's end then take theirs after.
-    const bool byTable = powers_.Prepare(exponent, threshold);
     followPre(begin, [&](auto& pre) {
       LimiterBeside<std::remove_reference_t<decltype(pre)>> both{
           pre, PeakFollower{e2, levels, rise2, keep}, levels};

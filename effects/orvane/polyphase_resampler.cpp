@@ -666,6 +666,9 @@ std::int32_t PolyphaseResampler::RunLanes(PolyphaseResampler* const* lanes, int 
     out[c][o * outStride] = static_cast<float>(value);
   };
 
+  // Two channels that go into one interleaved pair.
+  const bool interleavedPair = laneCount == 2 && outStride == 2 && out[1] == out[0] + 1;
+
   std::int64_t o = 0;
   std::int32_t taken = 0;
   while (taken < count) {
@@ -703,8 +706,8 @@ std::int32_t PolyphaseResampler::RunLanes(PolyphaseResampler* const* lanes, int 
       }
       o += 2 * W * G;
     };
-    const auto putDown = [&]<int G, int W>(const double(&result)[kMaxLanes][G][W]) {
-      if (laneCount == 2 && outStride == 2 && out[1] == out[0] + 1) {
+    const auto putDown = [&]<int G, int W>(const double (&result)[kMaxLanes][G][W]) {
+      if (interleavedPair) {
         for (int g = 0; g < G; ++g) {
           PutInterleaved(out[0] + 2 * (o + W * g), result[0][g], result[1][g], W);
         }
