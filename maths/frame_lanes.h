@@ -85,6 +85,21 @@ struct PeakFollower {
   }
 };
 
+// A follower with a limiter's peak envelope beside it, a span behind: each
+// step also follows the limiter's level i, which it replaces in `levels`
+// with the envelope.
+template <typename Pre>
+struct LimiterBeside {
+  Pre pre;
+  PeakFollower limiter;
+  double* levels;
+
+  [[gnu::always_inline]] double operator()(std::int32_t i) {
+    levels[i] = limiter(i);
+    return pre(i);
+  }
+};
+
 }  // namespace velmora::maths::frames
 
 #if VELMORA_FOUR_LANES

@@ -730,6 +730,23 @@ template <int kN, typename Follow, typename Work>
   follow = f;
 }
 
+// Two works beside the same frames (FollowBeside), the first then the
+// second on each lane set and each frame after the last.
+template <typename First, typename Second>
+struct BothBeside {
+  First first;
+  Second second;
+
+  [[gnu::always_inline]] void Set(std::int32_t at) const {
+    first.Set(at);
+    second.Set(at);
+  }
+  [[gnu::always_inline]] void Frame(std::int32_t i) const {
+    first.Frame(i);
+    second.Frame(i);
+  }
+};
+
 using Pairs = Lanes<2, false>;
 using Quads = Lanes<4, true>;
 using Octets = Lanes<8, true>;

@@ -245,18 +245,7 @@ template <typename L, typename Follow>
                                                             double threshold, double factor) {
   const typename L::PowersOf ofTen(10.0);
   const maths::lanes::TableGains<L> gains(table, threshold, factor);
-  struct Both {
-    KneeRisesBeside<L> rises;
-    maths::lanes::RaisedBeside<L> raised;
-    [[gnu::always_inline]] void Set(std::int32_t at) const {
-      rises.Set(at);
-      raised.Set(at);
-    }
-    [[gnu::always_inline]] void Frame(std::int32_t i) const {
-      rises.Frame(i);
-      raised.Frame(i);
-    }
-  };
+  using Both = maths::lanes::BothBeside<KneeRisesBeside<L>, maths::lanes::RaisedBeside<L>>;
   maths::lanes::FollowBeside<L::kCount>(
       envelopes, n, follow, Both{{envelopes, rises, k, ofTen}, {gains, levels, limits, threshold}});
 }
@@ -352,6 +341,7 @@ using maths::frames::Channels;
 using maths::frames::Envelope;
 using maths::frames::EnvelopeOf;
 using maths::frames::Followed;
+using maths::frames::LimiterBeside;
 using maths::frames::PeakFollower;
 
 // HARD mode's input levels, make-up gain and ceiling.
@@ -944,21 +934,6 @@ struct DitherFollower {
     e = Followed(e, levels[i], rise, keep);
     if (i % kSteps == kSteps - 1) values[i / kSteps] = shaper.Filtered(noise.Next());
     return e[0];
-  }
-};
-
-// A follower with the limiter's envelope beside it, a span behind: each
-// step also follows the limiter's level i, which it replaces in `levels`
-// with the envelope.
-template <typename Pre>
-struct LimiterBeside {
-  Pre pre;
-  PeakFollower limiter;
-  double* levels;
-
-  [[gnu::always_inline]] double operator()(std::int32_t i) {
-    levels[i] = limiter(i);
-    return pre(i);
   }
 };
 
