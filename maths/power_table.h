@@ -27,8 +27,10 @@
 // multiply-add (-ffp-contract=off).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 
 #include "maths/pairs.h"
 
@@ -337,29 +339,65 @@ struct RaisedBeside {
   }
 };
 
-template <typename L, typename Follow>
+// A second set of envelopes to raise beside the frames of a follower
+// (FollowBesideRaising): pow(x[i], y) * factor for each x[i] above the
+// threshold and 1 for the others, into out, from a table prepared for y and
+// the threshold. The follower writes x[i] before the work reads it.
+struct RaiseSpan {
+  const PowerTable& table;
+  const double* x;
+  double* out;
+  double threshold;
+  double factor;
+
+  // The same one frame at a time, for the first n.
+  void Plain(std::int32_t n) const {
+    for (std::int32_t i = 0; i < n; ++i) {
+      out[i] = x[i] > threshold ? maths::pow(x[i], table.Exponent()) * factor : 1.0;
+    }
+  }
+};
+
+// FollowBeside with `work` beside each lane set, and also's raising after
+// it.
+template <typename L, typename Follow, typename Work>
+[[gnu::always_inline]] inline void FollowBesideRaising(double* x, std::int32_t n, Follow& follow,
+                                                       const Work& work, const RaiseSpan& also) {
+  const TableGains<L> gains(also.table, also.threshold, also.factor);
+  FollowBeside<L::kCount>(
+      x, n, follow,
+      BothBeside<Work, RaisedBeside<L>>{work, {gains, also.x, also.out, also.threshold}});
+}
+
+// With a RaiseSpan as `also` (nullptr for none), its raising goes beside.
+template <typename L, typename Follow, typename Also = std::nullptr_t>
 [[gnu::always_inline]] inline void FollowAndRaiseByTable(const PowerTable& table, double* x,
-                                                        double* out, std::int32_t n,
-                                                        double threshold, double factor,
-                                                        Follow& follow) {
+                                                         double* out, std::int32_t n,
+                                                         double threshold, double factor,
+                                                         Follow& follow,
+                                                         const Also& also = nullptr) {
   const TableGains<L> gains(table, threshold, factor);
-  FollowBeside<L::kCount>(x, n, follow, RaisedBeside<L>{gains, x, out, threshold});
+  const RaisedBeside<L> raised{gains, x, out, threshold};
+  if constexpr (std::is_same_v<Also, RaiseSpan>) {
+    FollowBesideRaising<L>(x, n, follow, raised, also);
+  } else {
+    FollowBeside<L::kCount>(x, n, follow, raised);
+  }
 }
 
 #if VELMORA_FOUR_LANES
-template <typename Follow>
+template <typename Follow, typename Also>
 VELMORA_FOUR_LANES_TARGET void FollowAndRaiseFour(const PowerTable& table, double* x, double* out,
                                                   std::int32_t n, double threshold, double factor,
-                                                  Follow& follow) {
-  FollowAndRaiseByTable<Quads>(table, x, out, n, threshold, factor, follow);
+                                                  Follow& follow, const Also& also) {
+  FollowAndRaiseByTable<Quads>(table, x, out, n, threshold, factor, follow, also);
 }
 
-template <typename Follow>
-VELMORA_EIGHT_LANES_TARGET void FollowAndRaiseEight(const PowerTable& table, double* x,
-                                                    double* out, std::int32_t n,
-                                                    double threshold, double factor,
-                                                    Follow& follow) {
-  FollowAndRaiseByTable<Octets>(table, x, out, n, threshold, factor, follow);
+template <typename Follow, typename Also>
+VELMORA_EIGHT_LANES_TARGET void FollowAndRaiseEight(const PowerTable& table, double* x, double* out,
+                                                    std::int32_t n, double threshold, double factor,
+                                                    Follow& follow, const Also& also) {
+  FollowAndRaiseByTable<Octets>(table, x, out, n, threshold, factor, follow, also);
 }
 #endif
 
@@ -391,27 +429,32 @@ inline void RaiseAbove(PowerTable& table, const double* x, double* out, std::int
 // follow is a copyable object that carries its state by value (see
 // FollowAndRaiseByTable); it holds the state after the last frame when
 // this returns.
-template <typename Follow>
+//
+// Given a lanes::RaiseSpan as `also` (nullptr for none), whose table the
+// caller has prepared, its raising goes beside the envelopes too.
+template <typename Follow, typename Also = std::nullptr_t>
 inline void FollowAndRaise(PowerTable& table, double* x, double* out, std::int32_t n,
-                           double threshold, double y, double factor, Follow& follow) {
+                           double threshold, double y, double factor, Follow& follow,
+                           const Also& also = nullptr) {
   if (!table.Prepare(y, threshold)) {
     Follow f = follow;
     for (std::int32_t i = 0; i < n; ++i) x[i] = f(i);
     follow = f;
     RaiseAbove(x, out, n, threshold, y, factor);
+    if constexpr (std::is_same_v<Also, lanes::RaiseSpan>) also.Plain(n);
     return;
   }
 #if VELMORA_FOUR_LANES
   if (lanes::EightLanes()) {
-    lanes::FollowAndRaiseEight(table, x, out, n, threshold, factor, follow);
+    lanes::FollowAndRaiseEight(table, x, out, n, threshold, factor, follow, also);
     return;
   }
   if (lanes::FourLanes()) {
-    lanes::FollowAndRaiseFour(table, x, out, n, threshold, factor, follow);
+    lanes::FollowAndRaiseFour(table, x, out, n, threshold, factor, follow, also);
     return;
   }
 #endif
-  lanes::FollowAndRaiseByTable<lanes::Pairs>(table, x, out, n, threshold, factor, follow);
+  lanes::FollowAndRaiseByTable<lanes::Pairs>(table, x, out, n, threshold, factor, follow, also);
 }
 
 }  // namespace velmora::maths

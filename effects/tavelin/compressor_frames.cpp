@@ -4,6 +4,9 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <cstddef>
+#include <type_traits>
+#include <utility>
 
 #include "compressor_engine.h"
 #include "maths/frame_lanes.h"
@@ -408,19 +411,21 @@ struct CompressorEngine::Follower {
   // logarithms go beside the envelopes (SoftGains' kLogsBeside) where the
   // follower leaves room for them: always with eight lanes, whose lane
   // sets are long enough; with fewer, only beside the peak detector's.
-  template <bool kRms, typename Follow>
-  void SoftKneeGains(double* envelopes, double* gains, std::int32_t n, Follow& follow) const {
+  // `also` is as SoftGains takes it.
+  template <bool kRms, typename Follow, typename Also>
+  void SoftKneeGains(double* envelopes, double* gains, std::int32_t n, Follow& follow,
+                     const Also& also) const {
 #if VELMORA_FOUR_LANES
     if (maths::lanes::EightLanes()) {
-      SoftGainsEight<true>(envelopes, gains, n, kneeStart, ratio, follow);
+      SoftGainsEight<true>(envelopes, gains, n, kneeStart, ratio, follow, also);
       return;
     }
     if (maths::lanes::FourLanes()) {
-      SoftGainsFour<!kRms>(envelopes, gains, n, kneeStart, ratio, follow);
+      SoftGainsFour<!kRms>(envelopes, gains, n, kneeStart, ratio, follow, also);
       return;
     }
 #endif
-    SoftGains<maths::lanes::Pairs, !kRms>(envelopes, gains, n, kneeStart, ratio, follow);
+    SoftGains<maths::lanes::Pairs, !kRms>(envelopes, gains, n, kneeStart, ratio, follow, also);
   }
 
   // One frame's share of the RMS window (a level already scaled by the
@@ -540,18 +545,26 @@ void CompressorEngine::Frames(float* left, float* right, std::int32_t frames,
                         kStereo ? 0.5 : 1.0};
   float meter = meter_;
   maths::frames::Envelope el = maths::frames::EnvelopeOf(limiterEnvelope_);
+  const double limiterKeep = 1.0 - kLimiterRelease;
   // A span goes stage by stage, the frames of a stage that do not depend on
   // each other several at a time: the detected levels (for RMS, each
   // frame's share, then the window's sums and their roots frame by frame
   // beside the envelopes), the envelopes frame by frame, their gains, the
   // limiter's levels, its envelopes frame by frame and their gains, and
-  // last the output.
+  // last the output. Where the limiter's power table serves, its
+  // envelopes of a span are followed in the loop of the compressor's of the
+  // next, their gains beside, for neither chain of frames then waits on the
+  // other; the span's output follows.
   constexpr std::int32_t kPadded = maths::frames::Padded(kSpanFrames);
   alignas(32) double levels[kPadded];
   alignas(32) double shares[kPadded];
   alignas(32) double envelopes[kPadded];
-  alignas(32) double gains[kPadded];
+  alignas(32) double gainsOf[2][kPadded];  // a span's and the one before's
+  alignas(32) double limiterLevels[kPadded];
   alignas(32) double limits[kPadded];
+  double* gains = gainsOf[0];
+  double* lastGains = gainsOf[1];
+  const bool beside = out.wall && limiterPowers_.Prepare(-0.98, lt);
   // The envelope of frame i's detected level: its peak, or for RMS the root
   // of the window's mean square after its shares, worked out in the
   // envelope's loop (the two recurrences do not wait on each other). It
@@ -569,10 +582,29 @@ void CompressorEngine::Frames(float* left, float* right, std::int32_t frames,
       }
     }
   };
+  // The compressor's envelopes and gains of a span, with `also` (a
+  // maths::lanes::RaiseSpan, or nullptr) raised beside them.
+  const auto compress = [&](std::int32_t span, auto& follow, const auto& also) {
+    if (f.hardKnee) {
+      maths::FollowAndRaise(powers_, envelopes, gains, span, f.threshold, f.exponent,
+                            f.kneeConstant, follow, also);
+    } else {
+      // The peak detector leaves room beside its envelope for the
+      // logarithms; the RMS window's sums and root do not.
+      f.SoftKneeGains<kRms>(envelopes, gains, span, follow, also);
+    }
+  };
+  const auto padded = [](double* values, std::int32_t span) {
+    for (std::int32_t i = span; i < maths::frames::Padded(span); ++i) values[i] = 1.0;
+  };
+  const auto spanAt = [&](std::int32_t begin) {
+    return Channels{left + begin * stride, right + begin * stride, stride,
+                    std::min(frames - begin, kSpanFrames)};
+  };
 
   for (std::int32_t begin = 0; begin < frames; begin += kSpanFrames) {
-    const std::int32_t span = std::min(frames - begin, kSpanFrames);
-    const Channels io{left + begin * stride, right + begin * stride, stride, span};
+    const Channels io = spanAt(begin);
+    const std::int32_t span = io.frames;
     if (out.mode == kMeterInput) RaiseInputMeter<kStereo>(io, meter);
     if (kRms) {
       Shares<kStereo>(io, gi, f.ringFrames, levels, shares);
@@ -580,24 +612,51 @@ void CompressorEngine::Frames(float* left, float* right, std::int32_t frames,
       Peaks<kStereo>(io, gi, levels);
     }
     Detector followed{f, levels, shares};
-    if (f.hardKnee) {
-      maths::FollowAndRaise(powers_, envelopes, gains, span, f.threshold, f.exponent,
-                            f.kneeConstant, followed);
+    if (beside && begin > 0) {
+      // The limiter over the span before, whole, beside this span's
+      // compressor, which may be shorter; the frames past its end take
+      // theirs after.
+      const Channels last = spanAt(begin - kSpanFrames);
+      maths::frames::LimiterBeside<Detector> both{
+          followed, {el, limiterLevels, kLimiterAttack, limiterKeep}, limiterLevels};
+      compress(span, both, maths::lanes::RaiseSpan{limiterPowers_, limiterLevels, limits, lt, kl});
+      f = both.pre.f;
+      el = both.limiter.e;
+      for (std::int32_t i = span; i < last.frames; ++i) {
+        el = maths::frames::Followed(el, limiterLevels[i], kLimiterAttack, limiterKeep);
+        limiterLevels[i] = el[0];
+      }
+      maths::RaiseAbove(limiterPowers_, limiterLevels + span, limits + span, last.frames - span, lt,
+                        -0.98, kl);
+      padded(limits, last.frames);
+      Output<kStereo>(last, out, lastGains, limits, meter);
     } else {
-      // The peak detector leaves room beside its envelope for the
-      // logarithms; the RMS window's sums and root do not.
-      f.SoftKneeGains<kRms>(envelopes, gains, span, followed);
+      compress(span, followed, nullptr);
+      f = followed.f;
     }
-    f = followed.f;
-    for (std::int32_t i = span; i < maths::frames::Padded(span); ++i) gains[i] = limits[i] = 1.0;
-
+    padded(gains, span);
+    if (beside) {
+      LimiterLevels<kStereo>(io, gains, mk, limiterLevels);
+      std::swap(gains, lastGains);
+      continue;
+    }
     if (out.wall) {
       LimiterLevels<kStereo>(io, gains, mk, levels);
-      maths::frames::PeakFollower follow{el, levels, kLimiterAttack, 1.0 - kLimiterRelease};
+      maths::frames::PeakFollower follow{el, levels, kLimiterAttack, limiterKeep};
       maths::FollowAndRaise(limiterPowers_, envelopes, limits, span, lt, -0.98, kl, follow);
       el = follow.e;
     }
+    padded(limits, span);
     Output<kStereo>(io, out, gains, limits, meter);
+  }
+  if (beside && frames > 0) {
+    // The last span's limiter alone.
+    const Channels io = spanAt((frames - 1) / kSpanFrames * kSpanFrames);
+    maths::frames::PeakFollower follow{el, limiterLevels, kLimiterAttack, limiterKeep};
+    maths::FollowAndRaise(limiterPowers_, limiterLevels, limits, io.frames, lt, -0.98, kl, follow);
+    el = follow.e;
+    padded(limits, io.frames);
+    Output<kStereo>(io, out, lastGains, limits, meter);
   }
   End(f);
   meter_ = meter;

@@ -5,10 +5,13 @@
 // multiply-add (-ffp-contract=off).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <type_traits>
 
 #include "maths/maths.h"
 #include "maths/pairs.h"
+#include "maths/power_table.h"
 
 namespace velmora::tavelin {
 
@@ -81,10 +84,12 @@ struct SlopesBeside {
 // logarithms, then the envelopes' powers. With kLogsBeside the logarithms
 // go in the first pass instead, for a follower light enough to leave the
 // processor room for them beside it (a peak detector's, not the RMS
-// window's). n is at most kSpanFrames.
-template <typename L, bool kLogsBeside, typename Follow>
+// window's). Given a maths::lanes::RaiseSpan as `also` (nullptr for none),
+// its raising goes beside the slopes. n is at most kSpanFrames.
+template <typename L, bool kLogsBeside, typename Follow, typename Also = std::nullptr_t>
 [[gnu::always_inline]] inline void SoftGains(double* envelopes, double* gains, std::int32_t n,
-                                             double kneeStart, double ratio, Follow& follow) {
+                                             double kneeStart, double ratio, Follow& follow,
+                                             const Also& also = nullptr) {
   using D = typename L::Doubles;
   constexpr std::int32_t kN = L::kCount;
   const typename L::PowersOf fromStart(kneeStart);
@@ -98,7 +103,11 @@ template <typename L, bool kLogsBeside, typename Follow>
   const std::int32_t whole = n / kN * kN;
   const SlopesBeside<L, kLogsBeside> slopes{
       envelopes, gains, exponents, logHi, logLo, any, common, kneeStart, ratio};
-  maths::lanes::FollowBeside<kN>(envelopes, n, follow, slopes);
+  if constexpr (std::is_same_v<Also, maths::lanes::RaiseSpan>) {
+    maths::lanes::FollowBesideRaising<L>(envelopes, n, follow, slopes, also);
+  } else {
+    maths::lanes::FollowBeside<kN>(envelopes, n, follow, slopes);
+  }
   // The start's powers; beside them, two chains that do not wait on each
   // other, the envelopes' logarithms where the first pass left them. The
   // envelopes' powers come from those after. A lane set whose envelope or
@@ -143,18 +152,19 @@ template <typename L, bool kLogsBeside, typename Follow>
 }
 
 #if VELMORA_FOUR_LANES
-template <bool kLogsBeside, typename Follow>
+template <bool kLogsBeside, typename Follow, typename Also = std::nullptr_t>
 VELMORA_FOUR_LANES_TARGET inline void SoftGainsFour(double* envelopes, double* gains,
-                                                    std::int32_t n, double kneeStart,
-                                                    double ratio, Follow& follow) {
-  SoftGains<maths::lanes::Quads, kLogsBeside>(envelopes, gains, n, kneeStart, ratio, follow);
+                                                    std::int32_t n, double kneeStart, double ratio,
+                                                    Follow& follow, const Also& also = nullptr) {
+  SoftGains<maths::lanes::Quads, kLogsBeside>(envelopes, gains, n, kneeStart, ratio, follow, also);
 }
 
-template <bool kLogsBeside, typename Follow>
+template <bool kLogsBeside, typename Follow, typename Also = std::nullptr_t>
 VELMORA_EIGHT_LANES_TARGET inline void SoftGainsEight(double* envelopes, double* gains,
                                                       std::int32_t n, double kneeStart,
-                                                      double ratio, Follow& follow) {
-  SoftGains<maths::lanes::Octets, kLogsBeside>(envelopes, gains, n, kneeStart, ratio, follow);
+                                                      double ratio, Follow& follow,
+                                                      const Also& also = nullptr) {
+  SoftGains<maths::lanes::Octets, kLogsBeside>(envelopes, gains, n, kneeStart, ratio, follow, also);
 }
 #endif
 

@@ -201,14 +201,17 @@ TEST(CompressorSpans, OrvaneGivesTheSameBitsInBlocksOfAnySize) {
 
 TEST(CompressorSpans, TavelinGivesTheSameBitsInBlocksOfAnySize) {
   using namespace tavelin;
+  // At 1:1 the hard knee's exponent is 0, which its power table does not
+  // take: its gains come one at a time, and the limiter's beside them too.
   const struct {
-    std::int32_t detector, knee, wall, autoRelease, meter, threshold;
+    std::int32_t detector, knee, wall, autoRelease, meter, threshold, ratio;
   } settings[] = {
-      {kDetectorRms, kKneeSoft, 0, 0, kMeterOutput, -2400},
-      {kDetectorPeak, kKneeSoft, 0, 0, kMeterOutput, -1800},
-      {kDetectorRms, kKneeHard, 1, 0, kMeterGain, -1800},
-      {kDetectorPeak, kKneeHard, 1, 1, kMeterInput, -2400},
-      {kDetectorPeak, kKneeSoft, 1, 1, kMeterGain, -1800},
+      {kDetectorRms, kKneeSoft, 0, 0, kMeterOutput, -2400, 200},
+      {kDetectorPeak, kKneeSoft, 0, 0, kMeterOutput, -1800, 200},
+      {kDetectorRms, kKneeHard, 1, 0, kMeterGain, -1800, 200},
+      {kDetectorPeak, kKneeHard, 1, 1, kMeterInput, -2400, 200},
+      {kDetectorPeak, kKneeSoft, 1, 1, kMeterGain, -1800, 200},
+      {kDetectorPeak, kKneeHard, 1, 0, kMeterOutput, -1800, 100},
   };
   for (const auto& s : settings) {
     for (const int channels : {1, 2}) {
@@ -223,7 +226,7 @@ TEST(CompressorSpans, TavelinGivesTheSameBitsInBlocksOfAnySize) {
             e.SetValue(kAutoRelease, s.autoRelease);
             e.SetValue(kMeterMode, s.meter);
             e.SetValue(kCeiling, -100);
-            e.SetValue(kRatio, 200);
+            e.SetValue(kRatio, s.ratio);
             e.SetValue(kThreshold, s.threshold);
             e.SetSampleRate(kRate);
           },
