@@ -349,13 +349,6 @@ struct RaiseSpan {
   double* out;
   double threshold;
   double factor;
-
-  // The same one frame at a time, for the first n.
-  void Plain(std::int32_t n) const {
-    for (std::int32_t i = 0; i < n; ++i) {
-      out[i] = x[i] > threshold ? maths::pow(x[i], table.Exponent()) * factor : 1.0;
-    }
-  }
 };
 
 // FollowBeside with `work` beside each lane set, and also's raising after
@@ -441,7 +434,9 @@ inline void FollowAndRaise(PowerTable& table, double* x, double* out, std::int32
     for (std::int32_t i = 0; i < n; ++i) x[i] = f(i);
     follow = f;
     RaiseAbove(x, out, n, threshold, y, factor);
-    if constexpr (std::is_same_v<Also, lanes::RaiseSpan>) also.Plain(n);
+    if constexpr (std::is_same_v<Also, lanes::RaiseSpan>) {
+      RaiseAbove(also.x, also.out, n, also.threshold, also.table.Exponent(), also.factor);
+    }
     return;
   }
 #if VELMORA_FOUR_LANES

@@ -622,12 +622,14 @@ void CompressorEngine::Frames(float* left, float* right, std::int32_t frames,
       compress(span, both, maths::lanes::RaiseSpan{limiterPowers_, limiterLevels, limits, lt, kl});
       f = both.pre.f;
       el = both.limiter.e;
-      for (std::int32_t i = span; i < last.frames; ++i) {
-        el = maths::frames::Followed(el, limiterLevels[i], kLimiterAttack, limiterKeep);
-        limiterLevels[i] = el[0];
+      if (span < last.frames) {
+        for (std::int32_t i = span; i < last.frames; ++i) {
+          el = maths::frames::Followed(el, limiterLevels[i], kLimiterAttack, limiterKeep);
+          limiterLevels[i] = el[0];
+        }
+        maths::RaiseAbove(limiterPowers_, limiterLevels + span, limits + span, last.frames - span,
+                          lt, -0.98, kl);
       }
-      maths::RaiseAbove(limiterPowers_, limiterLevels + span, limits + span, last.frames - span, lt,
-                        -0.98, kl);
       padded(limits, last.frames);
       Output<kStereo>(last, out, lastGains, limits, meter);
     } else {
