@@ -26,6 +26,9 @@ constexpr double kPi = 3.14159265358979323846;
 // Larger tables than this come only from rates with no small common ratio.
 constexpr std::int64_t kMaxTableSize = std::int64_t{1} << 20;
 constexpr int kMaxLanes = 2;
+// The stretch-major batches' outputs per stretch at most, and their taps.
+constexpr std::int32_t kStretch = 128;
+constexpr std::int32_t kStretchTaps = 1024;
 
 // One output: the window times the taps, summed in order in double.
 inline double Dot(const double* window, const double* taps, std::int32_t n) {
@@ -179,6 +182,7 @@ using Zmm = Wide<8>;
 // of them lanes of the two side by side (one shuffle). A load of a window of
 // its own would cross a cache line seven times in eight.
 typedef double Octet __attribute__((vector_size(64)));
+typedef float FloatOctet __attribute__((vector_size(32)));
 
 template <int S>
 [[gnu::always_inline]] inline Octet Slid(Octet from, Octet next) {
@@ -277,6 +281,39 @@ template <typename T, int C, int Q>
   }
 }
 
+// The taps from i on (tap 2m, then tap 2m + 1) of C N sums that take two
+// inputs per output, one at a time: tap 2m of sum n in channel c is
+// even[c][n apart + m step] times table[i], tap 2m + 1 the same of odd.
+template <typename T, int C, int N>
+[[gnu::always_inline]] inline void DownTaps(typename T::V (&acc)[C][N], const double* const* even,
+                                            const double* const* odd, std::ptrdiff_t apart,
+                                            std::ptrdiff_t step, const double* table,
+                                            std::int32_t i, std::ptrdiff_t m, std::int32_t taps) {
+  for (; i + 1 < taps; i += 2, ++m) {
+    const typename T::V t0 = T::Each(table + i);
+    const typename T::V t1 = T::Each(table + i + 1);
+#pragma GCC unroll 8
+    for (int c = 0; c < C; ++c) {
+#pragma GCC unroll 8
+      for (int n = 0; n < N; ++n) {
+        acc[c][n] = T::MulAdd(T::Load(even[c] + n * apart + m * step), t0, acc[c][n]);
+        acc[c][n] = T::MulAdd(T::Load(odd[c] + n * apart + m * step), t1, acc[c][n]);
+      }
+    }
+  }
+  if (i < taps) {
+    // The last tap, even.
+    const typename T::V t0 = T::Each(table + i);
+#pragma GCC unroll 8
+    for (int c = 0; c < C; ++c) {
+#pragma GCC unroll 8
+      for (int n = 0; n < N; ++n) {
+        acc[c][n] = T::MulAdd(T::Load(even[c] + n * apart + m * step), t0, acc[c][n]);
+      }
+    }
+  }
+}
+
 // W Q consecutive outputs of a one-phase table that takes two inputs per
 // output, in each of C channels, from the history split by parity.
 template <typename T, int C, int Q>
@@ -331,32 +368,13 @@ template <typename T, int C, int Q>
       });
     }
   }
-  for (; i + 1 < taps; i += 2, ++m) {
-    const typename T::V t0 = T::Each(table + i);
-    const typename T::V t1 = T::Each(table + i + 1);
-#pragma GCC unroll 8
-    for (int c = 0; c < C; ++c) {
-#pragma GCC unroll 8
-      for (int q = 0; q < Q; ++q) {
-        const typename T::V a = T::Load(split[c] + evenTaps + kW * q + m);
-        acc[c][q] = T::MulAdd(a, t0, acc[c][q]);
-        const typename T::V b = T::Load(split[c] + oddTaps + kW * q + m);
-        acc[c][q] = T::MulAdd(b, t1, acc[c][q]);
-      }
-    }
+  const double* evens[C];
+  const double* odds[C];
+  for (int c = 0; c < C; ++c) {
+    evens[c] = split[c] + evenTaps;
+    odds[c] = split[c] + oddTaps;
   }
-  if (i < taps) {
-    // The last tap, even, and m is i / 2.
-    const typename T::V t0 = T::Each(table + i);
-#pragma GCC unroll 8
-    for (int c = 0; c < C; ++c) {
-#pragma GCC unroll 8
-      for (int q = 0; q < Q; ++q) {
-        const typename T::V a = T::Load(split[c] + evenTaps + kW * q + m);
-        acc[c][q] = T::MulAdd(a, t0, acc[c][q]);
-      }
-    }
-  }
+  DownTaps<T, C, Q>(acc, evens, odds, kW, 1, table, i, m, taps);
 #pragma GCC unroll 8
   for (int c = 0; c < C; ++c) {
 #pragma GCC unroll 8
@@ -390,6 +408,208 @@ VELMORA_EIGHT_LANES_TARGET void DownBatchWidest(const double* const* split, std:
                                                 std::ptrdiff_t start, const double* table,
                                                 std::int32_t taps, double (*result)[Q][8]) {
   DownBatchOf<Zmm, C, Q>(split, half, start, table, taps, result);
+}
+
+// Stretch-major batches, for long runs of outputs. The eight lanes of a
+// vector hold eight stretches of k consecutive outputs, the stretches side
+// by side, and the history is first laid out the same way (Transpose): row
+// j holds in lane l the sample at place j of stretch l's first window. A
+// step's window is then one aligned row, with no shifting of lanes and no
+// load across a cache line, and a row once loaded serves the next R outputs
+// of every stretch in turn: row q of a block of eight taps is tap q - r of
+// output r. Each lane still adds its own products in Dot's order.
+
+// Eight vectors of eight lanes turned about: lane l of v[i] becomes lane i
+// of v[l].
+template <typename V>
+[[gnu::always_inline]] inline void Turn(V (&v)[8]) {
+  V t[8], u[8];
+#pragma GCC unroll 4
+  for (int i = 0; i < 8; i += 2) {
+    t[i] = __builtin_shufflevector(v[i], v[i + 1], 0, 8, 2, 10, 4, 12, 6, 14);
+    t[i + 1] = __builtin_shufflevector(v[i], v[i + 1], 1, 9, 3, 11, 5, 13, 7, 15);
+  }
+#pragma GCC unroll 2
+  for (int i = 0; i < 8; i += 4) {
+    u[i] = __builtin_shufflevector(t[i], t[i + 2], 0, 1, 8, 9, 4, 5, 12, 13);
+    u[i + 1] = __builtin_shufflevector(t[i], t[i + 2], 2, 3, 10, 11, 6, 7, 14, 15);
+    u[i + 2] = __builtin_shufflevector(t[i + 1], t[i + 3], 0, 1, 8, 9, 4, 5, 12, 13);
+    u[i + 3] = __builtin_shufflevector(t[i + 1], t[i + 3], 2, 3, 10, 11, 6, 7, 14, 15);
+  }
+  // u[0] holds lanes 0 and 4 of v[0..3], u[1] lanes 2 and 6, u[2] lanes 1
+  // and 5, u[3] lanes 3 and 7; u[4..7] the same of v[4..7].
+  constexpr int kFrom[4] = {0, 2, 1, 3};
+#pragma GCC unroll 4
+  for (int l = 0; l < 4; ++l) {
+    v[l] = __builtin_shufflevector(u[kFrom[l]], u[kFrom[l] + 4], 0, 1, 2, 3, 8, 9, 10, 11);
+    v[l + 4] = __builtin_shufflevector(u[kFrom[l]], u[kFrom[l] + 4], 4, 5, 6, 7, 12, 13, 14, 15);
+  }
+}
+
+// rows[8 j + l] = from[l * apart + j] for j < n: eight stretches of a
+// history laid side by side.
+VELMORA_EIGHT_LANES_TARGET void Transpose(const double* from, std::ptrdiff_t apart, std::int32_t n,
+                                          double* rows) {
+  std::int32_t j = 0;
+  for (; j + 8 <= n; j += 8) {
+    Octet v[8];
+#pragma GCC unroll 8
+    for (int l = 0; l < 8; ++l) std::memcpy(&v[l], from + l * apart + j, sizeof v[l]);
+    Turn(v);
+#pragma GCC unroll 8
+    for (int i = 0; i < 8; ++i) std::memcpy(rows + 8 * (j + i), &v[i], sizeof v[i]);
+  }
+  for (; j < n; ++j) {
+#pragma GCC unroll 8
+    for (int l = 0; l < 8; ++l) rows[8 * j + l] = from[l * apart + j];
+  }
+}
+
+// Lane l of v[i] to to[l * apart + i] as a float, for i and l below eight:
+// one store of eight floats per lane.
+[[gnu::always_inline]] inline void PutTurned(const Octet (&v)[8], float* to, std::ptrdiff_t apart) {
+  FloatOctet f[8];
+#pragma GCC unroll 8
+  for (int i = 0; i < 8; ++i) f[i] = __builtin_convertvector(v[i], FloatOctet);
+  Turn(f);
+#pragma GCC unroll 8
+  for (int l = 0; l < 8; ++l) std::memcpy(to + l * apart, &f[l], sizeof f[l]);
+}
+
+// run<Q>() for the rows Q = 0 to R + 6 of a block of eight taps, in order:
+// row Q is tap Q - r of output r, for the r that have it.
+template <int R, typename Run>
+[[gnu::always_inline]] inline void RowsOfABlock(Run&& run) {
+  [&]<int... Q>(std::integer_sequence<int, Q...>) __attribute__((always_inline)) {
+    (run.template operator()<Q>(), ...);
+  }
+  (std::make_integer_sequence<int, R + 7>{});
+}
+
+// Both phases of k consecutive inputs in each of eight stretches, from rows
+// laid out by Transpose (k + taps - 1 of them): out[2 (l k + m) + j] is
+// phase j of input m of stretch l. k is a multiple of 4.
+template <typename T>
+[[gnu::always_inline]] inline void UpStretchesOf(const double* rows, std::int32_t k,
+                                                 const double* table, std::int32_t taps,
+                                                 float* out) {
+  constexpr int R = 4;
+  const double* phase1 = table + taps;
+  for (std::int32_t b = 0; b < k; b += R) {
+    typename T::V acc[R][2];
+#pragma GCC unroll 8
+    for (int r = 0; r < R; ++r) acc[r][0] = acc[r][1] = T::Zero();
+    const double* at = rows + 8 * static_cast<std::ptrdiff_t>(b);
+    std::int32_t i = 0;
+    for (; i + 8 <= taps; i += 8) {
+      typename T::V t0[8], t1[8];
+#pragma GCC unroll 8
+      for (int s = 0; s < 8; ++s) {
+        t0[s] = T::Each(table + i + s);
+        t1[s] = T::Each(phase1 + i + s);
+      }
+      RowsOfABlock<R>([&]<int Q>() __attribute__((always_inline)) {
+        const typename T::V w = T::Load(at + 8 * (i + Q));
+#pragma GCC unroll 8
+        for (int r = 0; r < R; ++r) {
+          const int s = Q - r;
+          if (s >= 0 && s < 8) {
+            acc[r][0] = T::MulAdd(w, t0[s], acc[r][0]);
+            acc[r][1] = T::MulAdd(w, t1[s], acc[r][1]);
+          }
+        }
+      });
+    }
+    for (; i < taps; ++i) {
+      const typename T::V t0 = T::Each(table + i);
+      const typename T::V t1 = T::Each(phase1 + i);
+#pragma GCC unroll 8
+      for (int r = 0; r < R; ++r) {
+        const typename T::V w = T::Load(at + 8 * (i + r));
+        acc[r][0] = T::MulAdd(w, t0, acc[r][0]);
+        acc[r][1] = T::MulAdd(w, t1, acc[r][1]);
+      }
+    }
+    Octet v[2 * R];
+#pragma GCC unroll 8
+    for (int r = 0; r < R; ++r) {
+      v[2 * r] = acc[r][0];
+      v[2 * r + 1] = acc[r][1];
+    }
+    PutTurned(v, out + 2 * b, 2 * static_cast<std::ptrdiff_t>(k));
+  }
+}
+
+// k consecutive outputs in each of eight stretches of a one-phase table
+// that takes two inputs per output, in C channels, from the even and the
+// odd places of the windows laid out by Transpose: out[C (l k + m) + c] is
+// output m of stretch l in channel c. k is a multiple of 8 / C.
+template <typename T, int C>
+[[gnu::always_inline]] inline void DownStretchesOf(const double* const* even,
+                                                   const double* const* odd, std::int32_t k,
+                                                   const double* table, std::int32_t taps,
+                                                   float* out) {
+  constexpr int R = 8 / C;
+  for (std::int32_t b = 0; b < k; b += R) {
+    typename T::V acc[C][R];
+#pragma GCC unroll 8
+    for (int c = 0; c < C; ++c) {
+#pragma GCC unroll 8
+      for (int r = 0; r < R; ++r) acc[c][r] = T::Zero();
+    }
+    const std::ptrdiff_t at = 8 * static_cast<std::ptrdiff_t>(b);
+    std::int32_t i = 0;
+    std::ptrdiff_t m = 0;
+    for (; i + 16 <= taps; i += 16, m += 8) {
+      typename T::V t0[8], t1[8];
+#pragma GCC unroll 8
+      for (int s = 0; s < 8; ++s) {
+        t0[s] = T::Each(table + i + 2 * s);
+        t1[s] = T::Each(table + i + 2 * s + 1);
+      }
+      RowsOfABlock<R>([&]<int Q>() __attribute__((always_inline)) {
+#pragma GCC unroll 2
+        for (int c = 0; c < C; ++c) {
+          const typename T::V a = T::Load(even[c] + at + 8 * (m + Q));
+          const typename T::V d = T::Load(odd[c] + at + 8 * (m + Q));
+#pragma GCC unroll 8
+          for (int r = 0; r < R; ++r) {
+            const int s = Q - r;
+            if (s >= 0 && s < 8) {
+              acc[c][r] = T::MulAdd(a, t0[s], acc[c][r]);
+              acc[c][r] = T::MulAdd(d, t1[s], acc[c][r]);
+            }
+          }
+        }
+      });
+    }
+    const double* evenAt[C];
+    const double* oddAt[C];
+    for (int c = 0; c < C; ++c) {
+      evenAt[c] = even[c] + at;
+      oddAt[c] = odd[c] + at;
+    }
+    DownTaps<T, C, R>(acc, evenAt, oddAt, 8, 8, table, i, m, taps);
+    Octet v[8];
+#pragma GCC unroll 8
+    for (int r = 0; r < R; ++r) {
+#pragma GCC unroll 2
+      for (int c = 0; c < C; ++c) v[C * r + c] = acc[c][r];
+    }
+    PutTurned(v, out + C * b, C * static_cast<std::ptrdiff_t>(k));
+  }
+}
+
+VELMORA_EIGHT_LANES_TARGET void UpStretches(const double* rows, std::int32_t k, const double* table,
+                                            std::int32_t taps, float* out) {
+  UpStretchesOf<Zmm>(rows, k, table, taps, out);
+}
+
+template <int C>
+VELMORA_EIGHT_LANES_TARGET void DownStretches(const double* const* even, const double* const* odd,
+                                              std::int32_t k, const double* table,
+                                              std::int32_t taps, float* out) {
+  DownStretchesOf<Zmm, C>(even, odd, k, table, taps, out);
 }
 
 #endif
@@ -456,6 +676,21 @@ bool PolyphaseResampler::Configure(double inputRate, double outputRate, double c
     doubled_.reset();
     return false;
   }
+  rowsStore_.reset();
+  rows_ = nullptr;
+#if VELMORA_FOUR_LANES
+  // Two sets of rows at most (the even and the odd places), aligned to 64
+  // bytes. Without them the other batches serve.
+  if (maths::lanes::EightLanes() && taps_ <= kStretchTaps &&
+      ((up_ == 2 && down_ == 1) || (up_ == 1 && down_ == 2))) {
+    rowsStore_.reset(
+        new (std::nothrow) double[16 * static_cast<std::size_t>(kStretch + taps_ + 8)]);
+    if (rowsStore_ != nullptr) {
+      const auto address = reinterpret_cast<std::uintptr_t>(rowsStore_.get());
+      rows_ = rowsStore_.get() + ((64 - address % 64) % 64) / sizeof(double);
+    }
+  }
+#endif
   BuildTable();
   ClearHistory();
   return true;
@@ -507,7 +742,6 @@ template <typename V>
 }
 
 #if VELMORA_FOUR_LANES
-typedef float FloatOctet __attribute__((vector_size(32)));
 typedef float FloatSixteen __attribute__((vector_size(64)));
 
 // Widen's first whole eights of samples, for a stride of 1 or 2; returns
@@ -751,6 +985,53 @@ std::int32_t PolyphaseResampler::RunLanes(PolyphaseResampler* const* lanes, int 
     (void)twice;
     (void)half;
 #if VELMORA_FOUR_LANES
+    // Stretch-major batches first, for as long as eight stretches of at
+    // least a few outputs have their newest inputs, where the outputs of
+    // each channel lie side by side (or, at half the rate, the two channels
+    // interleave).
+    bool stretches = maths::lanes::EightLanes();
+    for (int c = 0; c < laneCount; ++c) stretches = stretches && lanes[c]->rows_ != nullptr;
+    // The most outputs per stretch, and the multiple they come in.
+    const auto stretch = [](std::int64_t ready, std::int32_t multiple) {
+      return static_cast<std::int32_t>(std::min<std::int64_t>(kStretch, ready / 8) / multiple *
+                                       multiple);
+    };
+    if (stretches && twice && outStride == 1) {
+      for (std::int32_t k; (k = stretch(taken - Newest<2, 1>(o), 4)) >= 4;) {
+        const std::ptrdiff_t s = start(Newest<2, 1>(o));
+        for (int c = 0; c < laneCount; ++c) {
+          double* rows = lanes[c]->rows_;
+          Transpose(history[c] + s, k, k + taps - 1, rows);
+          UpStretches(rows, k, table, taps, out[c] + o);
+        }
+        o += 16 * static_cast<std::int64_t>(k);
+      }
+    } else if (stretches && half && (outStride == 1 || interleavedPair)) {
+      for (std::int32_t k; (k = stretch(taken / 2 - o, 8)) >= 8;) {
+        // Tap 2m of output o sits at place s + 2m, tap 2m + 1 after it.
+        const std::ptrdiff_t s = start(Newest<1, 2>(o));
+        const std::ptrdiff_t evenAt = (s & 1) != 0 ? size / 2 + (s - 1) / 2 : s / 2;
+        const std::ptrdiff_t oddAt = (s & 1) != 0 ? (s + 1) / 2 : size / 2 + s / 2;
+        const double* even[kMaxLanes] = {};
+        const double* odd[kMaxLanes] = {};
+        for (int c = 0; c < laneCount; ++c) {
+          double* rows = lanes[c]->rows_;
+          double* oddRows = rows + 8 * static_cast<std::ptrdiff_t>(kStretch + taps);
+          Transpose(split[c] + evenAt, k, k + (taps - 1) / 2, rows);
+          Transpose(split[c] + oddAt, k, k + (taps - 2) / 2, oddRows);
+          even[c] = rows;
+          odd[c] = oddRows;
+        }
+        if (interleavedPair) {
+          DownStretches<2>(even, odd, k, table, taps, out[0] + 2 * o);
+        } else {
+          for (int c = 0; c < laneCount; ++c) {
+            DownStretches<1>(even + c, odd + c, k, table, taps, out[c] + o);
+          }
+        }
+        o += 8 * static_cast<std::int64_t>(k);
+      }
+    }
     if (maths::lanes::EightLanes() && twice) {
       upBatches.template operator()<2, 8>(UpBatchWidest<2, 2>, UpBatchWidest<1, 2>, table);
     } else if (maths::lanes::EightLanes() && half) {
