@@ -26,7 +26,8 @@ constexpr double kPi = 3.14159265358979323846;
 // Larger tables than this come only from rates with no small common ratio.
 constexpr std::int64_t kMaxTableSize = std::int64_t{1} << 20;
 constexpr int kMaxLanes = 2;
-// The stretch-major batches' outputs per stretch at most, and their taps.
+// The stretch-major batches' outputs per stretch at most, and the most
+// taps they take.
 constexpr std::int32_t kStretch = 128;
 constexpr std::int32_t kStretchTaps = 1024;
 

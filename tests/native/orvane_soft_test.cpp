@@ -249,9 +249,10 @@ class PlainResampler {
 
 TEST(PolyphaseResamplerTest, BatchedOutputsAreThePlainSumsBitForBit) {
   // Up and down at 44.1 and at 48 kHz, where the upsampler's 64 taps are
-  // whole blocks of eight.
-  for (const int run : {0, 1, 2, 3}) {
-    const double rate = run < 2 ? 44100.0 : 48000.0;
+  // whole blocks of eight, and at 96 kHz, where the downsampler's taps are
+  // even in number (254).
+  for (const int run : {0, 1, 2, 3, 4, 5}) {
+    const double rate = run < 2 ? 44100.0 : run < 4 ? 48000.0 : 96000.0;
     const bool upward = run % 2 == 0;
     SCOPED_TRACE(::testing::Message() << rate << " " << upward);
     const double fc = 0.48 * rate - 205.0 * 0.4341463414634;
@@ -259,6 +260,9 @@ TEST(PolyphaseResamplerTest, BatchedOutputsAreThePlainSumsBitForBit) {
     const double to = upward ? 2 * from : from / 2;
     PolyphaseResampler single, left, right;
     for (PolyphaseResampler* r : {&single, &left, &right}) ASSERT_TRUE(r->Configure(from, to, fc, 205.0));
+    if (run == 5) {
+      ASSERT_EQ(single.Taps() % 2, 0);
+    }
     PlainResampler plainLeft(single), plainRight(single);
     // Two different signals, in calls of uneven sizes that carry the
     // history across its wrap-around many times; the single resampler and
