@@ -16,9 +16,10 @@
 #include <random>
 #include <vector>
 
-#include "effects/orvane/mastering_engine.h"
 #include "dsp/nsp.h"
+#include "effects/orvane/mastering_engine.h"
 #include "effects/tavelin/compressor_engine.h"
+#include "maths/pairs.h"
 
 namespace {
 
@@ -221,6 +222,40 @@ void BM_TavelinRmsLoaded(benchmark::State& s) { TavelinLoaded(s, kDetectorRms); 
 void BM_TavelinPeakLoaded(benchmark::State& s) { TavelinLoaded(s, kDetectorPeak); }
 BENCHMARK(BM_TavelinRmsLoaded);
 BENCHMARK(BM_TavelinPeakLoaded);
+
+// A loaded case as a processor with AVX2 but not AVX-512 runs it: the
+// eight-lane kernels held back for its length.
+void InFourLanes(benchmark::State& state, void (*loaded)(benchmark::State&)) {
+  namespace lanes = velmora::maths::lanes;
+  if (!lanes::FourLanes()) {
+    state.SkipWithError("this processor has no AVX2 with FMA");
+    return;
+  }
+  const bool had = lanes::EightLanes();
+  lanes::AllowEightLanes(false);
+  loaded(state);
+  lanes::AllowEightLanes(had);
+}
+void BM_OrvaneHardLoadedFourLanes(benchmark::State& s) {
+  InFourLanes(s, BM_OrvaneHardLoaded);
+}
+void BM_OrvaneHardDitherLoadedFourLanes(benchmark::State& s) {
+  InFourLanes(s, BM_OrvaneHardDitherLoaded);
+}
+void BM_OrvaneSoftDitherLoadedFourLanes(benchmark::State& s) {
+  InFourLanes(s, BM_OrvaneSoftDitherLoaded);
+}
+void BM_TavelinRmsLoadedFourLanes(benchmark::State& s) {
+  InFourLanes(s, BM_TavelinRmsLoaded);
+}
+void BM_TavelinPeakLoadedFourLanes(benchmark::State& s) {
+  InFourLanes(s, BM_TavelinPeakLoaded);
+}
+BENCHMARK(BM_OrvaneHardLoadedFourLanes);
+BENCHMARK(BM_OrvaneHardDitherLoadedFourLanes);
+BENCHMARK(BM_OrvaneSoftDitherLoadedFourLanes);
+BENCHMARK(BM_TavelinRmsLoadedFourLanes);
+BENCHMARK(BM_TavelinPeakLoadedFourLanes);
 
 }  // namespace
 
