@@ -411,14 +411,21 @@ VELMORA_EIGHT_LANES_TARGET void DownBatchWidest(const double* const* split, std:
   DownBatchOf<Zmm, C, Q>(split, half, start, table, taps, result);
 }
 
-// Stretch-major batches, for long runs of outputs. The eight lanes of a
-// vector hold eight stretches of k consecutive outputs, the stretches side
-// by side, and the history is first laid out the same way (Transpose): row
-// j holds in lane l the sample at place j of stretch l's first window. A
-// step's window is then one aligned row, with no shifting of lanes and no
-// load across a cache line, and a row once loaded serves the next R outputs
-// of every stretch in turn: row q of a block of eight taps is tap q - r of
-// output r. Each lane still adds its own products in Dot's order.
+// Stretch-major batches, for long runs of outputs. The W lanes of a vector
+// (eight, or four where the processor has no AVX-512) hold W stretches of
+// k consecutive outputs, the stretches side by side, and the history is
+// first laid out the same way (Transpose): row j holds in lane l the sample
+// at place j of stretch l's first window. A step's window is then one
+// aligned row, with no shifting of lanes and no load across a cache line,
+// and a row once loaded serves the next R outputs of every stretch in turn:
+// row q of a block of W taps is tap q - r of output r. Each lane still adds
+// its own products in Dot's order.
+
+// W floats, as W doubles narrow to.
+template <int W>
+struct FloatLanes {
+  typedef float V __attribute__((vector_size(4 * W)));
+};
 
 // Eight vectors of eight lanes turned about: lane l of v[i] becomes lane i
 // of v[l].
@@ -447,74 +454,109 @@ template <typename V>
   }
 }
 
-// rows[8 j + l] = from[l * apart + j] for j < n: eight stretches of a
-// history laid side by side.
-VELMORA_EIGHT_LANES_TARGET void Transpose(const double* from, std::ptrdiff_t apart, std::int32_t n,
-                                          double* rows) {
+// The same of four vectors of four lanes.
+template <typename V>
+[[gnu::always_inline]] inline void Turn(V (&v)[4]) {
+  const V t0 = __builtin_shufflevector(v[0], v[1], 0, 4, 2, 6);
+  const V t1 = __builtin_shufflevector(v[0], v[1], 1, 5, 3, 7);
+  const V t2 = __builtin_shufflevector(v[2], v[3], 0, 4, 2, 6);
+  const V t3 = __builtin_shufflevector(v[2], v[3], 1, 5, 3, 7);
+  v[0] = __builtin_shufflevector(t0, t2, 0, 1, 4, 5);
+  v[1] = __builtin_shufflevector(t1, t3, 0, 1, 4, 5);
+  v[2] = __builtin_shufflevector(t0, t2, 2, 3, 6, 7);
+  v[3] = __builtin_shufflevector(t1, t3, 2, 3, 6, 7);
+}
+
+// rows[W j + l] = from[l * apart + j] for j < n: W stretches of a history
+// laid side by side.
+template <int W>
+[[gnu::always_inline]] inline void TransposeOf(const double* from, std::ptrdiff_t apart,
+                                               std::int32_t n, double* rows) {
+  using V = typename Wide<W>::V;
   std::int32_t j = 0;
-  for (; j + 8 <= n; j += 8) {
-    Octet v[8];
+  for (; j + W <= n; j += W) {
+    V v[W];
 #pragma GCC unroll 8
-    for (int l = 0; l < 8; ++l) std::memcpy(&v[l], from + l * apart + j, sizeof v[l]);
+    for (int l = 0; l < W; ++l) std::memcpy(&v[l], from + l * apart + j, sizeof v[l]);
     Turn(v);
 #pragma GCC unroll 8
-    for (int i = 0; i < 8; ++i) std::memcpy(rows + 8 * (j + i), &v[i], sizeof v[i]);
+    for (int i = 0; i < W; ++i) std::memcpy(rows + W * (j + i), &v[i], sizeof v[i]);
   }
   for (; j < n; ++j) {
 #pragma GCC unroll 8
-    for (int l = 0; l < 8; ++l) rows[8 * j + l] = from[l * apart + j];
+    for (int l = 0; l < W; ++l) rows[W * j + l] = from[l * apart + j];
   }
 }
 
-// Lane l of v[i] to to[l * apart + i] as a float, for i and l below eight:
-// one store of eight floats per lane.
-[[gnu::always_inline]] inline void PutTurned(const Octet (&v)[8], float* to, std::ptrdiff_t apart) {
-  FloatOctet f[8];
+// Lane l of v[i] to to[l * apart + i] as a float, for i and l below W: one
+// store of W floats per lane.
+template <int W>
+[[gnu::always_inline]] inline void PutTurned(const typename Wide<W>::V (&v)[W], float* to,
+                                             std::ptrdiff_t apart) {
+  using F = typename FloatLanes<W>::V;
+  F f[W];
 #pragma GCC unroll 8
-  for (int i = 0; i < 8; ++i) f[i] = __builtin_convertvector(v[i], FloatOctet);
+  for (int i = 0; i < W; ++i) f[i] = __builtin_convertvector(v[i], F);
   Turn(f);
 #pragma GCC unroll 8
-  for (int l = 0; l < 8; ++l) std::memcpy(to + l * apart, &f[l], sizeof f[l]);
+  for (int l = 0; l < W; ++l) std::memcpy(to + l * apart, &f[l], sizeof f[l]);
 }
 
-// run<Q>() for the rows Q = 0 to R + 6 of a block of eight taps, in order:
+// PutTurned of eight vectors, W at a time: lane l of v[i] to
+// to[l * apart + i].
+template <int W>
+[[gnu::always_inline]] inline void PutTurnedOf(const typename Wide<W>::V (&v)[8], float* to,
+                                               std::ptrdiff_t apart) {
+#pragma GCC unroll 2
+  for (int g = 0; g < 8; g += W) {
+    typename Wide<W>::V group[W];
+#pragma GCC unroll 8
+    for (int i = 0; i < W; ++i) group[i] = v[g + i];
+    PutTurned<W>(group, to + g, apart);
+  }
+}
+
+// run<Q>() for the rows Q = 0 to R + W - 2 of a block of W taps, in order:
 // row Q is tap Q - r of output r, for the r that have it.
-template <int R, typename Run>
+template <int R, int W, typename Run>
 [[gnu::always_inline]] inline void RowsOfABlock(Run&& run) {
   [&]<int... Q>(std::integer_sequence<int, Q...>) __attribute__((always_inline)) {
     (run.template operator()<Q>(), ...);
   }
-  (std::make_integer_sequence<int, R + 7>{});
+  (std::make_integer_sequence<int, R + W - 1>{});
 }
 
-// Both phases of k consecutive inputs in each of eight stretches, from rows
+// Both phases of k consecutive inputs in each of W stretches, from rows
 // laid out by Transpose (k + taps - 1 of them): out[2 (l k + m) + j] is
 // phase j of input m of stretch l. k is a multiple of 4.
 template <typename T>
 [[gnu::always_inline]] inline void UpStretchesOf(const double* rows, std::int32_t k,
                                                  const double* table, std::int32_t taps,
                                                  float* out) {
+  constexpr int W = T::kWidth;
   constexpr int R = 4;
   const double* phase1 = table + taps;
   for (std::int32_t b = 0; b < k; b += R) {
     typename T::V acc[R][2];
 #pragma GCC unroll 8
     for (int r = 0; r < R; ++r) acc[r][0] = acc[r][1] = T::Zero();
-    const double* at = rows + 8 * static_cast<std::ptrdiff_t>(b);
+    const double* at = rows + W * static_cast<std::ptrdiff_t>(b);
     std::int32_t i = 0;
-    for (; i + 8 <= taps; i += 8) {
-      typename T::V t0[8], t1[8];
+    // Four lanes have the registers for the sums and a tap of each phase
+    // only: they take the taps one at a time.
+    for (; W == 8 && i + W <= taps; i += W) {
+      typename T::V t0[W], t1[W];
 #pragma GCC unroll 8
-      for (int s = 0; s < 8; ++s) {
+      for (int s = 0; s < W; ++s) {
         t0[s] = T::Each(table + i + s);
         t1[s] = T::Each(phase1 + i + s);
       }
-      RowsOfABlock<R>([&]<int Q>() __attribute__((always_inline)) {
-        const typename T::V w = T::Load(at + 8 * (i + Q));
+      RowsOfABlock<R, W>([&]<int Q>() __attribute__((always_inline)) {
+        const typename T::V w = T::Load(at + W * (i + Q));
 #pragma GCC unroll 8
         for (int r = 0; r < R; ++r) {
           const int s = Q - r;
-          if (s >= 0 && s < 8) {
+          if (s >= 0 && s < W) {
             acc[r][0] = T::MulAdd(w, t0[s], acc[r][0]);
             acc[r][1] = T::MulAdd(w, t1[s], acc[r][1]);
           }
@@ -526,30 +568,31 @@ template <typename T>
       const typename T::V t1 = T::Each(phase1 + i);
 #pragma GCC unroll 8
       for (int r = 0; r < R; ++r) {
-        const typename T::V w = T::Load(at + 8 * (i + r));
+        const typename T::V w = T::Load(at + W * (i + r));
         acc[r][0] = T::MulAdd(w, t0, acc[r][0]);
         acc[r][1] = T::MulAdd(w, t1, acc[r][1]);
       }
     }
-    Octet v[2 * R];
+    typename T::V v[2 * R];
 #pragma GCC unroll 8
     for (int r = 0; r < R; ++r) {
       v[2 * r] = acc[r][0];
       v[2 * r + 1] = acc[r][1];
     }
-    PutTurned(v, out + 2 * b, 2 * static_cast<std::ptrdiff_t>(k));
+    PutTurnedOf<W>(v, out + 2 * b, 2 * static_cast<std::ptrdiff_t>(k));
   }
 }
 
-// k consecutive outputs in each of eight stretches of a one-phase table
-// that takes two inputs per output, in C channels, from the even and the
-// odd places of the windows laid out by Transpose: out[C (l k + m) + c] is
+// k consecutive outputs in each of W stretches of a one-phase table that
+// takes two inputs per output, in C channels, from the even and the odd
+// places of the windows laid out by Transpose: out[C (l k + m) + c] is
 // output m of stretch l in channel c. k is a multiple of 8 / C.
 template <typename T, int C>
 [[gnu::always_inline]] inline void DownStretchesOf(const double* const* even,
                                                    const double* const* odd, std::int32_t k,
                                                    const double* table, std::int32_t taps,
                                                    float* out) {
+  constexpr int W = T::kWidth;
   constexpr int R = 8 / C;
   for (std::int32_t b = 0; b < k; b += R) {
     typename T::V acc[C][R];
@@ -558,25 +601,26 @@ template <typename T, int C>
 #pragma GCC unroll 8
       for (int r = 0; r < R; ++r) acc[c][r] = T::Zero();
     }
-    const std::ptrdiff_t at = 8 * static_cast<std::ptrdiff_t>(b);
+    const std::ptrdiff_t at = W * static_cast<std::ptrdiff_t>(b);
     std::int32_t i = 0;
     std::ptrdiff_t m = 0;
-    for (; i + 16 <= taps; i += 16, m += 8) {
-      typename T::V t0[8], t1[8];
+    // Four lanes take the taps a pair at a time (DownTaps), as up.
+    for (; W == 8 && i + 2 * W <= taps; i += 2 * W, m += W) {
+      typename T::V t0[W], t1[W];
 #pragma GCC unroll 8
-      for (int s = 0; s < 8; ++s) {
+      for (int s = 0; s < W; ++s) {
         t0[s] = T::Each(table + i + 2 * s);
         t1[s] = T::Each(table + i + 2 * s + 1);
       }
-      RowsOfABlock<R>([&]<int Q>() __attribute__((always_inline)) {
+      RowsOfABlock<R, W>([&]<int Q>() __attribute__((always_inline)) {
 #pragma GCC unroll 2
         for (int c = 0; c < C; ++c) {
-          const typename T::V a = T::Load(even[c] + at + 8 * (m + Q));
-          const typename T::V d = T::Load(odd[c] + at + 8 * (m + Q));
+          const typename T::V a = T::Load(even[c] + at + W * (m + Q));
+          const typename T::V d = T::Load(odd[c] + at + W * (m + Q));
 #pragma GCC unroll 8
           for (int r = 0; r < R; ++r) {
             const int s = Q - r;
-            if (s >= 0 && s < 8) {
+            if (s >= 0 && s < W) {
               acc[c][r] = T::MulAdd(a, t0[s], acc[c][r]);
               acc[c][r] = T::MulAdd(d, t1[s], acc[c][r]);
             }
@@ -590,15 +634,20 @@ template <typename T, int C>
       evenAt[c] = even[c] + at;
       oddAt[c] = odd[c] + at;
     }
-    DownTaps<T, C, R>(acc, evenAt, oddAt, 8, 8, table, i, m, taps);
-    Octet v[8];
+    DownTaps<T, C, R>(acc, evenAt, oddAt, W, W, table, i, m, taps);
+    typename T::V v[8];
 #pragma GCC unroll 8
     for (int r = 0; r < R; ++r) {
 #pragma GCC unroll 2
       for (int c = 0; c < C; ++c) v[C * r + c] = acc[c][r];
     }
-    PutTurned(v, out + C * b, C * static_cast<std::ptrdiff_t>(k));
+    PutTurnedOf<W>(v, out + C * b, C * static_cast<std::ptrdiff_t>(k));
   }
+}
+
+VELMORA_EIGHT_LANES_TARGET void Transpose(const double* from, std::ptrdiff_t apart, std::int32_t n,
+                                          double* rows) {
+  TransposeOf<8>(from, apart, n, rows);
 }
 
 VELMORA_EIGHT_LANES_TARGET void UpStretches(const double* rows, std::int32_t k, const double* table,
@@ -611,6 +660,24 @@ VELMORA_EIGHT_LANES_TARGET void DownStretches(const double* const* even, const d
                                               std::int32_t k, const double* table,
                                               std::int32_t taps, float* out) {
   DownStretchesOf<Zmm, C>(even, odd, k, table, taps, out);
+}
+
+VELMORA_FOUR_LANES_TARGET void TransposeFour(const double* from, std::ptrdiff_t apart,
+                                             std::int32_t n, double* rows) {
+  TransposeOf<4>(from, apart, n, rows);
+}
+
+VELMORA_FOUR_LANES_TARGET void UpStretchesFour(const double* rows, std::int32_t k,
+                                               const double* table, std::int32_t taps, float* out) {
+  UpStretchesOf<Ymm>(rows, k, table, taps, out);
+}
+
+template <int C>
+VELMORA_FOUR_LANES_TARGET void DownStretchesFour(const double* const* even,
+                                                 const double* const* odd, std::int32_t k,
+                                                 const double* table, std::int32_t taps,
+                                                 float* out) {
+  DownStretchesOf<Ymm, C>(even, odd, k, table, taps, out);
 }
 
 #endif
@@ -682,7 +749,7 @@ bool PolyphaseResampler::Configure(double inputRate, double outputRate, double c
 #if VELMORA_FOUR_LANES
   // Two sets of rows at most (the even and the odd places), aligned to 64
   // bytes. Without them the other batches serve.
-  if (maths::lanes::EightLanes() && taps_ <= kStretchTaps &&
+  if (maths::lanes::FourLanes() && taps_ <= kStretchTaps &&
       ((up_ == 2 && down_ == 1) || (up_ == 1 && down_ == 2))) {
     rowsStore_.reset(
         new (std::nothrow) double[16 * static_cast<std::size_t>(kStretch + taps_ + 8)]);
@@ -986,15 +1053,17 @@ std::int32_t PolyphaseResampler::RunLanes(PolyphaseResampler* const* lanes, int 
     (void)twice;
     (void)half;
 #if VELMORA_FOUR_LANES
-    // Stretch-major batches first, for as long as eight stretches of at
-    // least a few outputs have their newest inputs, where the outputs of
-    // each channel lie side by side (or, at half the rate, the two channels
-    // interleave).
-    bool stretches = maths::lanes::EightLanes();
+    // Stretch-major batches first, for as long as W stretches of at least
+    // a few outputs have their newest inputs, where the outputs of each
+    // channel lie side by side (or, at half the rate, the two channels
+    // interleave): eight lanes where the processor has them, else four.
+    bool stretches = maths::lanes::FourLanes();
     for (int c = 0; c < laneCount; ++c) stretches = stretches && lanes[c]->rows_ != nullptr;
+    const bool eight = maths::lanes::EightLanes();
+    const std::int32_t w = eight ? 8 : 4;
     // The most outputs per stretch, and the multiple they come in.
-    const auto stretch = [](std::int64_t ready, std::int32_t multiple) {
-      return static_cast<std::int32_t>(std::min<std::int64_t>(kStretch, ready / 8) / multiple *
+    const auto stretch = [w](std::int64_t ready, std::int32_t multiple) {
+      return static_cast<std::int32_t>(std::min<std::int64_t>(kStretch, ready / w) / multiple *
                                        multiple);
     };
     if (stretches && twice && outStride == 1) {
@@ -1002,10 +1071,15 @@ std::int32_t PolyphaseResampler::RunLanes(PolyphaseResampler* const* lanes, int 
         const std::ptrdiff_t s = start(Newest<2, 1>(o));
         for (int c = 0; c < laneCount; ++c) {
           double* rows = lanes[c]->rows_;
-          Transpose(history[c] + s, k, k + taps - 1, rows);
-          UpStretches(rows, k, table, taps, out[c] + o);
+          if (eight) {
+            Transpose(history[c] + s, k, k + taps - 1, rows);
+            UpStretches(rows, k, table, taps, out[c] + o);
+          } else {
+            TransposeFour(history[c] + s, k, k + taps - 1, rows);
+            UpStretchesFour(rows, k, table, taps, out[c] + o);
+          }
         }
-        o += 16 * static_cast<std::int64_t>(k);
+        o += 2 * w * static_cast<std::int64_t>(k);
       }
     } else if (stretches && half && (outStride == 1 || interleavedPair)) {
       for (std::int32_t k; (k = stretch(taken / 2 - o, 8)) >= 8;) {
@@ -1017,20 +1091,23 @@ std::int32_t PolyphaseResampler::RunLanes(PolyphaseResampler* const* lanes, int 
         const double* odd[kMaxLanes] = {};
         for (int c = 0; c < laneCount; ++c) {
           double* rows = lanes[c]->rows_;
-          double* oddRows = rows + 8 * static_cast<std::ptrdiff_t>(kStretch + taps);
-          Transpose(split[c] + evenAt, k, k + (taps - 1) / 2, rows);
-          Transpose(split[c] + oddAt, k, k + (taps - 2) / 2, oddRows);
+          double* oddRows = rows + w * static_cast<std::ptrdiff_t>(kStretch + taps);
+          const auto transpose = eight ? Transpose : TransposeFour;
+          transpose(split[c] + evenAt, k, k + (taps - 1) / 2, rows);
+          transpose(split[c] + oddAt, k, k + (taps - 2) / 2, oddRows);
           even[c] = rows;
           odd[c] = oddRows;
         }
         if (interleavedPair) {
-          DownStretches<2>(even, odd, k, table, taps, out[0] + 2 * o);
+          (eight ? DownStretches<2> : DownStretchesFour<2>)(even, odd, k, table, taps,
+                                                            out[0] + 2 * o);
         } else {
           for (int c = 0; c < laneCount; ++c) {
-            DownStretches<1>(even + c, odd + c, k, table, taps, out[c] + o);
+            (eight ? DownStretches<1> : DownStretchesFour<1>)(even + c, odd + c, k, table, taps,
+                                                              out[c] + o);
           }
         }
-        o += 8 * static_cast<std::int64_t>(k);
+        o += w * static_cast<std::int64_t>(k);
       }
     }
     if (maths::lanes::EightLanes() && twice) {

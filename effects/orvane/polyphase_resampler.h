@@ -88,8 +88,8 @@ class PolyphaseResampler {
   // last whole load of eight may reach one value past the newest sample
   // (a lane it never uses).
   static constexpr std::size_t kReadSlack = 8;
-  // Rows for the stretch-major batches (eight lanes, 64-byte aligned), or
-  // null where those do not run.
+  // Rows for the stretch-major batches (four or eight lanes, 64-byte
+  // aligned), or null where those do not run.
   std::unique_ptr<double[]> rowsStore_;
   double* rows_ = nullptr;
   std::int32_t historySize_ = 0;

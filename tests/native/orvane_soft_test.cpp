@@ -10,6 +10,7 @@
 #include "effects/orvane/mastering_engine.h"
 #include "effects/orvane/polyphase_resampler.h"
 #include "maths/maths.h"
+#include "maths/pairs.h"
 
 namespace velmora::orvane {
 namespace {
@@ -247,14 +248,47 @@ class PlainResampler {
   std::int32_t write_ = 2047;
 };
 
+// The lane widths the processor has: two, then four and eight where it
+// has them.
+std::vector<int> Widths() {
+  std::vector<int> widths{2};
+  if (maths::lanes::FourLanes()) widths.push_back(4);
+  if (maths::lanes::EightLanes()) widths.push_back(8);
+  return widths;
+}
+
+// Only the kernels of `width` lanes and fewer, for as long as it lives.
+class OnlyLanes {
+ public:
+  explicit OnlyLanes(int width)
+      : four_(maths::lanes::FourLanes()), eight_(maths::lanes::EightLanes()) {
+    maths::lanes::AllowFourLanes(width >= 4);
+    maths::lanes::AllowEightLanes(width >= 8);
+  }
+  ~OnlyLanes() {
+    maths::lanes::AllowFourLanes(four_);
+    maths::lanes::AllowEightLanes(eight_);
+  }
+  OnlyLanes(const OnlyLanes&) = delete;
+  OnlyLanes& operator=(const OnlyLanes&) = delete;
+
+ private:
+  bool four_;
+  bool eight_;
+};
+
 TEST(PolyphaseResamplerTest, BatchedOutputsAreThePlainSumsBitForBit) {
   // Up and down at 44.1 and at 48 kHz, where the upsampler's 64 taps are
   // whole blocks of eight, and at 96 kHz, where the downsampler's taps are
-  // even in number (254).
-  for (const int run : {0, 1, 2, 3, 4, 5}) {
+  // even in number (254); in each lane width.
+  const std::vector<int> widths = Widths();
+  for (std::size_t each = 0; each < 6 * widths.size(); ++each) {
+    const int run = static_cast<int>(each % 6);
+    const OnlyLanes lanes(widths[each / 6]);
     const double rate = run < 2 ? 44100.0 : run < 4 ? 48000.0 : 96000.0;
     const bool upward = run % 2 == 0;
-    SCOPED_TRACE(::testing::Message() << rate << " " << upward);
+    SCOPED_TRACE(::testing::Message()
+                 << rate << " " << upward << ", " << widths[each / 6] << " lanes");
     const double fc = 0.48 * rate - 205.0 * 0.4341463414634;
     const double from = upward ? rate : 2 * rate;
     const double to = upward ? 2 * from : from / 2;
@@ -311,8 +345,11 @@ TEST(PolyphaseResamplerTest, BatchedOutputsAreThePlainSumsBitForBit) {
 TEST(PolyphaseResamplerTest, EveryBatchAlignmentAtTheHistorysEndGivesThePlainSums) {
   const double fc = 0.48 * 48000.0 - 205.0 * 0.4341463414634;
   const std::vector<float> in = Sine(2200, 5000.0, 0.8, 48000.0, 1);
-  for (std::size_t lead = 1; lead <= 16; ++lead) {
-    SCOPED_TRACE(lead);
+  const std::vector<int> widths = Widths();
+  for (std::size_t each = 0; each < 16 * widths.size(); ++each) {
+    const std::size_t lead = each % 16 + 1;
+    const OnlyLanes lanes(widths[each / 16]);
+    SCOPED_TRACE(::testing::Message() << lead << ", " << widths[each / 16] << " lanes");
     PolyphaseResampler left, right;
     ASSERT_TRUE(left.Configure(48000.0, 96000.0, fc, 205.0));
     ASSERT_TRUE(right.Configure(48000.0, 96000.0, fc, 205.0));
