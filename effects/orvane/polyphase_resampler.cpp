@@ -183,7 +183,6 @@ using Zmm = Wide<8>;
 // of them lanes of the two side by side (one shuffle). A load of a window of
 // its own would cross a cache line seven times in eight.
 typedef double Octet __attribute__((vector_size(64)));
-typedef float FloatOctet __attribute__((vector_size(32)));
 
 template <int S>
 [[gnu::always_inline]] inline Octet Slid(Octet from, Octet next) {
@@ -810,49 +809,82 @@ template <typename V>
 }
 
 #if VELMORA_FOUR_LANES
-typedef float FloatSixteen __attribute__((vector_size(64)));
-
-// Widen's first whole eights of samples, for a stride of 1 or 2; returns
-// how many it did (nothing past the last sample is read). The vectors move
-// by plain copies: clang will not pass them by value to Load and Put,
-// which are not compiled for these lanes.
-VELMORA_EIGHT_LANES_TARGET std::int32_t WidenEights(const float* from, std::ptrdiff_t stride,
-                                                    double* to, std::int32_t n) {
+// Widen's first whole W samples at a time, W four or eight, for a stride
+// of 1 or 2; returns how many it did (nothing past the last sample is
+// read). The vectors move by plain copies: clang will not pass them by
+// value to Load and Put, which are not compiled for these lanes.
+template <int W>
+[[gnu::always_inline]] inline std::int32_t WidenOf(const float* from, std::ptrdiff_t stride,
+                                                   double* to, std::int32_t n) {
+  using F = typename FloatLanes<W>::V;
+  using D = typename Wide<W>::V;
   std::int32_t k = 0;
   if (stride == 1) {
-    for (; k + 8 <= n; k += 8) {
-      FloatOctet v;
+    for (; k + W <= n; k += W) {
+      F v;
       std::memcpy(&v, from + k, sizeof v);
-      const Octet wide = __builtin_convertvector(v, Octet);
+      const D wide = __builtin_convertvector(v, D);
       std::memcpy(to + k, &wide, sizeof wide);
     }
   } else if (stride == 2) {
-    for (; k + 9 <= n; k += 8) {
-      FloatSixteen v;
+    for (; k + W + 1 <= n; k += W) {
+      typename FloatLanes<2 * W>::V v;
       std::memcpy(&v, from + 2 * k, sizeof v);
-      const FloatOctet even = __builtin_shufflevector(v, v, 0, 2, 4, 6, 8, 10, 12, 14);
-      const Octet wide = __builtin_convertvector(even, Octet);
+      F even;
+      if constexpr (W == 8) {
+        even = __builtin_shufflevector(v, v, 0, 2, 4, 6, 8, 10, 12, 14);
+      } else {
+        even = __builtin_shufflevector(v, v, 0, 2, 4, 6);
+      }
+      const D wide = __builtin_convertvector(even, D);
       std::memcpy(to + k, &wide, sizeof wide);
     }
   }
   return k;
 }
 
-// The split's first whole sixteens of places from an even one: from[k] to
+// The split's first whole 2 W places from an even one: from[k] to
 // even[k / 2] or odd[k / 2] by its parity. Returns how many it did.
-VELMORA_EIGHT_LANES_TARGET std::int32_t SplitSixteens(const double* from, double* even, double* odd,
-                                                      std::int32_t n) {
+template <int W>
+[[gnu::always_inline]] inline std::int32_t SplitOf(const double* from, double* even, double* odd,
+                                                   std::int32_t n) {
+  using D = typename Wide<W>::V;
   std::int32_t k = 0;
-  for (; k + 16 <= n; k += 16) {
-    Octet a, b;
+  for (; k + 2 * W <= n; k += 2 * W) {
+    D a, b, evens, odds;
     std::memcpy(&a, from + k, sizeof a);
-    std::memcpy(&b, from + k + 8, sizeof b);
-    const Octet evens = __builtin_shufflevector(a, b, 0, 2, 4, 6, 8, 10, 12, 14);
-    const Octet odds = __builtin_shufflevector(a, b, 1, 3, 5, 7, 9, 11, 13, 15);
+    std::memcpy(&b, from + k + W, sizeof b);
+    if constexpr (W == 8) {
+      evens = __builtin_shufflevector(a, b, 0, 2, 4, 6, 8, 10, 12, 14);
+      odds = __builtin_shufflevector(a, b, 1, 3, 5, 7, 9, 11, 13, 15);
+    } else {
+      evens = __builtin_shufflevector(a, b, 0, 2, 4, 6);
+      odds = __builtin_shufflevector(a, b, 1, 3, 5, 7);
+    }
     std::memcpy(even + k / 2, &evens, sizeof evens);
     std::memcpy(odd + k / 2, &odds, sizeof odds);
   }
   return k;
+}
+
+VELMORA_EIGHT_LANES_TARGET std::int32_t WidenEights(const float* from, std::ptrdiff_t stride,
+                                                    double* to, std::int32_t n) {
+  return WidenOf<8>(from, stride, to, n);
+}
+
+VELMORA_FOUR_LANES_TARGET std::int32_t WidenFours(const float* from, std::ptrdiff_t stride,
+                                                  double* to, std::int32_t n) {
+  return WidenOf<4>(from, stride, to, n);
+}
+
+VELMORA_EIGHT_LANES_TARGET std::int32_t SplitSixteens(const double* from, double* even, double* odd,
+                                                      std::int32_t n) {
+  return SplitOf<8>(from, even, odd, n);
+}
+
+VELMORA_FOUR_LANES_TARGET std::int32_t SplitEights(const double* from, double* even, double* odd,
+                                                   std::int32_t n) {
+  return SplitOf<4>(from, even, odd, n);
 }
 #endif
 
@@ -861,7 +893,11 @@ VELMORA_EIGHT_LANES_TARGET std::int32_t SplitSixteens(const double* from, double
 void Widen(const float* from, std::ptrdiff_t stride, double* to, std::int32_t n) {
   std::int32_t k = 0;
 #if VELMORA_FOUR_LANES
-  if (maths::lanes::EightLanes()) k = WidenEights(from, stride, to, n);
+  if (maths::lanes::EightLanes()) {
+    k = WidenEights(from, stride, to, n);
+  } else if (maths::lanes::FourLanes()) {
+    k = WidenFours(from, stride, to, n);
+  }
 #endif
   if (stride == 1) {
     for (; k + 2 <= n; k += 2) {
@@ -912,7 +948,11 @@ void PolyphaseResampler::Take(const float* x, std::ptrdiff_t stride, std::int32_
   double* const even = split_.get() + (first + k) / 2;
   double* const odd = even + historySize_ / 2;
 #if VELMORA_FOUR_LANES
-  if (maths::lanes::EightLanes()) k += SplitSixteens(to + k, even, odd, n - k);
+  if (maths::lanes::EightLanes()) {
+    k += SplitSixteens(to + k, even, odd, n - k);
+  } else if (maths::lanes::FourLanes()) {
+    k += SplitEights(to + k, even, odd, n - k);
+  }
 #endif
   std::int32_t j = (k - (first & 1)) / 2;
   for (; k + 4 <= n; k += 4, j += 2) {
