@@ -3,6 +3,8 @@
 // of envelopes spread across the table's octaves and past them, for the
 // exponents the compressors use and the ends of the range the tables take,
 // with one table following the exponent and threshold as they change.
+#include "maths/power_table.h"
+
 #include <gtest/gtest.h>
 
 #include <bit>
@@ -11,8 +13,8 @@
 #include <limits>
 #include <vector>
 
-#include "maths/power_table.h"
 #include "tests/maths/argument_sets.h"
+#include "tests/maths/lane_widths.h"
 
 namespace velmora::maths_test {
 namespace {
@@ -21,14 +23,6 @@ constexpr double kInf = std::numeric_limits<double>::infinity();
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 std::uint64_t B(double v) { return std::bit_cast<std::uint64_t>(v); }
-
-// Every lane width the build and processor have: 2, 4 and 8.
-std::vector<int> Widths() {
-  std::vector<int> widths{2};
-  if (maths::lanes::FourLanes()) widths.push_back(4);
-  if (maths::lanes::EightLanes()) widths.push_back(8);
-  return widths;
-}
 
 void UseWidth(int lanes) {
   maths::lanes::AllowFourLanes(lanes >= 4);

@@ -10,7 +10,7 @@
 #include "effects/orvane/mastering_engine.h"
 #include "effects/orvane/polyphase_resampler.h"
 #include "maths/maths.h"
-#include "maths/pairs.h"
+#include "tests/maths/lane_widths.h"
 
 namespace velmora::orvane {
 namespace {
@@ -248,34 +248,8 @@ class PlainResampler {
   std::int32_t write_ = 2047;
 };
 
-// The lane widths the processor has: two, then four and eight where it
-// has them.
-std::vector<int> Widths() {
-  std::vector<int> widths{2};
-  if (maths::lanes::FourLanes()) widths.push_back(4);
-  if (maths::lanes::EightLanes()) widths.push_back(8);
-  return widths;
-}
-
-// Only the kernels of `width` lanes and fewer, for as long as it lives.
-class OnlyLanes {
- public:
-  explicit OnlyLanes(int width)
-      : four_(maths::lanes::FourLanes()), eight_(maths::lanes::EightLanes()) {
-    maths::lanes::AllowFourLanes(width >= 4);
-    maths::lanes::AllowEightLanes(width >= 8);
-  }
-  ~OnlyLanes() {
-    maths::lanes::AllowFourLanes(four_);
-    maths::lanes::AllowEightLanes(eight_);
-  }
-  OnlyLanes(const OnlyLanes&) = delete;
-  OnlyLanes& operator=(const OnlyLanes&) = delete;
-
- private:
-  bool four_;
-  bool eight_;
-};
+using maths_test::OnlyLanes;
+using maths_test::Widths;
 
 TEST(PolyphaseResamplerTest, BatchedOutputsAreThePlainSumsBitForBit) {
   // Up and down at 44.1 and at 48 kHz, where the upsampler's 64 taps are
