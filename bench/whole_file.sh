@@ -5,8 +5,12 @@
 # the file. Both run alternately, RUNS times each, in one go; the minimum
 # wall-clock and CPU (user + system) times of each and their ratios are
 # printed. The renderer's time includes its fsync before the rename, which
-# sox does not do. Not part of CI: the figures depend on the machine and
-# its load.
+# sox does not do. Each run writes a new file: the previous run's output is
+# removed and the removal synced, untimed, before it. Replacing a file that
+# has reached the disk (the renderer's, after its fsync) costs the freeing
+# of its blocks, where sox's unsynced copy is still only in memory, and a
+# removal left pending is paid by the next fsync. Not part of CI: the
+# figures depend on the machine and its load.
 #   bench/whole_file.sh [BUILD_DIR] [RUNS] [-- extra render arguments]
 # e.g. bench/whole_file.sh build/native 5 -- --set Knee=1 --set Dither=0
 set -euo pipefail
@@ -35,6 +39,10 @@ jobs = {
 }
 
 def timed(argv):
+    out = argv[4] if argv[0] == velmora else argv[2]
+    if os.path.exists(out):
+        os.remove(out)
+        os.sync()
     before = resource.getrusage(resource.RUSAGE_CHILDREN)
     start = time.perf_counter()
     subprocess.run(argv, check=True, stdout=subprocess.DEVNULL)
