@@ -32,14 +32,14 @@ import os, resource, subprocess, sys, time
 
 work, runs, velmora, extra = sys.argv[1], int(sys.argv[2]), sys.argv[3], sys.argv[4:]
 src = os.path.join(work, "in.wav")
-jobs = {
-    "velmora": [velmora, "render", "orvane", src, os.path.join(work, "orvane.wav"),
-                "--set", "Threshold=-1800", "--set", "ThresholdRight=-1800"] + extra,
-    "sox": ["sox", src, os.path.join(work, "copy.wav")],
+rendered, copied = os.path.join(work, "orvane.wav"), os.path.join(work, "copy.wav")
+jobs = {  # each job's command and the file it writes
+    "velmora": ([velmora, "render", "orvane", src, rendered,
+                 "--set", "Threshold=-1800", "--set", "ThresholdRight=-1800"] + extra, rendered),
+    "sox": (["sox", src, copied], copied),
 }
 
-def timed(argv):
-    out = argv[4] if argv[0] == velmora else argv[2]
+def timed(argv, out):
     if os.path.exists(out):
         os.remove(out)
         os.sync()
@@ -53,8 +53,8 @@ def timed(argv):
 
 best = {name: [float("inf"), float("inf")] for name in jobs}
 for _ in range(runs):
-    for name, argv in jobs.items():
-        wall, cpu = timed(argv)
+    for name, (argv, out) in jobs.items():
+        wall, cpu = timed(argv, out)
         best[name][0] = min(best[name][0], wall)
         best[name][1] = min(best[name][1], cpu)
 for name, (wall, cpu) in best.items():
