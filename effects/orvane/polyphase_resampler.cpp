@@ -603,7 +603,8 @@ template <typename T, int C>
     const std::ptrdiff_t at = W * static_cast<std::ptrdiff_t>(b);
     std::int32_t i = 0;
     std::ptrdiff_t m = 0;
-    // Four lanes take the taps a pair at a time (DownTaps), as up.
+    // Four lanes skip the blocks of eight tap pairs, as up skips its blocks
+    // of eight taps, and take the taps a pair at a time (DownTaps).
     for (; W == 8 && i + 2 * W <= taps; i += 2 * W, m += W) {
       typename T::V t0[W], t1[W];
 #pragma GCC unroll 8
